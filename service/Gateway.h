@@ -1,0 +1,43 @@
+// The relay client: posts JSON objects to paths under one base URL and returns the reply's
+// object, and runs the streamed line test. Used from the main thread only.
+#pragma once
+
+#include "Json.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+
+class QNetworkAccessManager;
+
+class Gateway : public QObject
+{
+    Q_OBJECT
+public:
+    // Why `base` is refused as a relay base URL, or an empty text when it is accepted.
+    static QString refusal(const QString &base);
+
+    // Throws Issue{refusal(base)} when the base URL is refused.
+    explicit Gateway(const QString &base, QObject *parent = nullptr);
+
+    const QString &base() const { return origin; }
+
+    // Bearer token of the signed-in account; empty when signed out.
+    QString access;
+
+    // Fails with TransportError, DecodeError or Issue.
+    QCoro::Task<Json> send(QString path, Json body = {});
+
+    // The line test against base + "/v1/responses"; fails with Issue or TransportError.
+    QCoro::Task<> probe(QString model, QString key);
+
+    // No-progress limits; tests may shorten them.
+    std::chrono::milliseconds sendTimeout{15000};
+    std::chrono::milliseconds probeTimeout{60000};
+
+private:
+    QString origin;
+    QNetworkAccessManager *http;
+};

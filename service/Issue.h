@@ -1,0 +1,24 @@
+// The failures that relay calls end with. `Issue` is the program's own error, carrying the
+// message shown to the user; the other two carry what the platform reported, unchanged.
+#pragma once
+
+#include <QNetworkReply>
+#include <QString>
+
+struct Issue
+{
+    QString text;
+};
+
+// The HTTP client failed: no connection, time-out, TLS, a broken stream.
+struct TransportError
+{
+    QNetworkReply::NetworkError code;
+    QString text; // the platform's description
+};
+
+// A reply body that is not JSON.
+struct DecodeError
+{
+    QString text; // the decoder's description
+};

@@ -1,0 +1,15 @@
+# lumora_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
+# Builds one QtTest binary that links the core and the test support, and registers it with CTest.
+# Tests find the built programs through the environment set here, never through fixed paths.
+function(lumora_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE lumora_test_support ${T_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "LUMORA_BIN=$<TARGET_FILE:lumora>;LUMORA_DEVRELAY=$<TARGET_FILE:devrelay>;LUMORA_SOURCE=${PROJECT_SOURCE_DIR};LUMORA_CODEX_ROOT=${PROJECT_SOURCE_DIR}/.cache/codex"
+    LABELS "${T_LABELS}")
+endfunction()

@@ -1,0 +1,45 @@
+// Test fixture: one development relay process on 127.0.0.1, on a free port, with a fresh control
+// key, started by the constructor and stopped by the destructor.
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QString>
+
+class Relay
+{
+public:
+    // Starts devrelay (found through $LUMORA_DEVRELAY) with the repository's seed; fails the
+    // calling test (QFAIL-style, via qFatal with a clear message) when it does not come up.
+    Relay();
+    ~Relay();
+
+    quint16 port() const { return listening; }
+    QString base() const; // "http://127.0.0.1:<port>"
+
+    // POSTs `body` to the control path /_control/<what> with the key; returns the reply object.
+    QJsonObject control(const QString &what, const QJsonObject &body = {});
+
+    // Makes the relay misbehave on `path` (see devrelay/README.md for the members of `fault`).
+    void fault(const QString &path, const QJsonObject &fault);
+    void clearFaults();
+
+    // The requests received so far (oldest first): {"path", "headers" (lower-case names), "body"}.
+    QJsonArray log();
+
+    // Pays a checkout the way a browser would, through the checkout page's own form.
+    void pay(const QString &checkoutId);
+
+    // Changes members of an account's record on the relay (for example credit, total, ends).
+    void patchAccount(const QString &name, const QJsonObject &members);
+
+    // A loopback port on which nothing listens, for refused-connection cases.
+    static quint16 closedPort();
+
+private:
+    QProcess process;
+    QString key;
+    quint16 listening = 0;
+};
