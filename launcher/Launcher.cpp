@@ -1,0 +1,29 @@
+// Profile id and the application's side of the launch-token store.
+#include "Launcher.h"
+
+#include "Issue.h"
+#include "Store.h"
+
+#include <QCryptographicHash>
+
+namespace Launcher {
+
+QString profile(const QString &base, qint64 id)
+{
+    const QByteArray text = (base + u'#' + QString::number(id)).toUtf8();
+    const QByteArray digest = QCryptographicHash::hash(text, QCryptographicHash::Sha256);
+    return QString::fromLatin1(digest.first(12).toHex());
+}
+
+void save(const QString &value, const QString &account)
+{
+    if (!Store::save(account.toStdString(), value.toStdString()))
+        throw Issue{QStringLiteral("无法写入钥匙串，请检查系统授权。")};
+}
+
+void clear(const QString &account)
+{
+    Store::erase(account.toStdString());
+}
+
+} // namespace Launcher

@@ -1,0 +1,30 @@
+// The launch-token store on the Secret Service: one item per profile id, keyed by the attributes
+// service = "app.ferrow.mac" and account = the profile id. Plain C++ on libsecret, so that
+// provider-auth mode can use it without loading Qt.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace Store {
+
+// The service attribute shared by every item.
+inline constexpr const char *service = "app.ferrow.mac";
+
+// The stored bytes of `account`, or nothing when there is no item, its collection is locked or
+// the Secret Service cannot be reached. Never unlocks, so it never prompts.
+std::optional<std::string> lookup(const std::string &account);
+
+// Replaces the item of `account` with one holding `secret` in the default collection: every
+// matching item is deleted first, then one is added. False when the add fails; the earlier item
+// is gone either way.
+bool save(const std::string &account, const std::string &secret);
+
+// Deletes every item of `account`; failures are not reported.
+void erase(const std::string &account);
+
+// Discards every GLib log message of this process from now on, so that a library warning cannot
+// reach stderr (provider-auth mode owns both output streams).
+void silence();
+
+} // namespace Store
