@@ -22,8 +22,9 @@ export XDG_RUNTIME_DIR="$scratch/run"
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-# An empty password creates and unlocks the login keyring, which becomes the default collection.
-eval "$(printf '' | gnome-keyring-daemon --unlock --components=secrets --daemonize)"
+# An empty password (one empty line: no input at all leaves the keyring uncreated) creates and
+# unlocks the login keyring, which becomes the default collection.
+eval "$(printf '\n' | gnome-keyring-daemon --unlock --components=secrets --daemonize)"
 keyring_pid=${GNOME_KEYRING_PID:-}
 export GNOME_KEYRING_CONTROL
 
