@@ -1,0 +1,116 @@
+// The template listing runs the installed Codex tool as a child process awaited on the event
+// loop, so the window keeps drawing while it works; a tool that hangs costs at most the limit.
+#include "Catalog.h"
+
+#include "Discovery.h"
+#include "Files.h"
+#include "Issue.h"
+
+#include <QCoroProcess>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QUuid>
+
+namespace Launcher {
+
+QJsonObject fallback()
+{
+    return QJsonObject{
+        {QStringLiteral("base_instructions"), QStringLiteral("You are Codex, a coding assistant.")},
+        {QStringLiteral("shell_type"), QStringLiteral("unified_exec")},
+        {QStringLiteral("truncation_policy"),
+         QJsonObject{{QStringLiteral("mode"), QStringLiteral("tokens")},
+                     {QStringLiteral("limit"), 10000}}},
+        {QStringLiteral("support_verbosity"), false},
+        {QStringLiteral("supported_reasoning_levels"), QJsonArray()},
+        {QStringLiteral("experimental_supported_tools"), QJsonArray()},
+    };
+}
+
+namespace {
+
+// Removes the throwaway Codex home however the listing ends; a failure to remove is ignored.
+struct Throwaway
+{
+    QString path;
+    ~Throwaway() { QDir(path).removeRecursively(); }
+};
+
+} // namespace
+
+QCoro::Task<std::optional<QList<Json>>> templates(std::chrono::milliseconds limit)
+{
+    const auto tool = cliPath();
+    if (!tool) co_return std::nullopt;
+
+    const QString home =
+        QDir::tempPath() + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    Files::makePath(home);
+    const Throwaway cleanup{home};
+
+    QProcess child;
+    child.setProgram(*tool);
+    child.setArguments(
+        {QStringLiteral("debug"), QStringLiteral("models"), QStringLiteral("--bundled")});
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("CODEX_HOME"), home);
+    environment.insert(QStringLiteral("PATH"),
+                       QStringLiteral("/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin"));
+    child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(home);
+    // The listing reads nothing; a background child must not take the terminal's input.
+    child.setStandardInputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(QProcess::nullDevice());
+
+    const QDeadlineTimer deadline(limit);
+    if (!co_await qCoro(child).start(QIODevice::ReadOnly, limit)) throw Issue{child.errorString()};
+    const auto left = std::max(
+        std::chrono::milliseconds(1),
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
+    if (!co_await qCoro(child).waitForFinished(left)) {
+        child.kill();
+        co_await qCoro(child).waitForFinished(std::chrono::seconds(5));
+        co_return std::nullopt;
+    }
+    const QByteArray output = child.readAllStandardOutput();
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) co_return std::nullopt;
+
+    QJsonParseError error;
+    const QJsonDocument parsed = QJsonDocument::fromJson(output, &error);
+    if (error.error != QJsonParseError::NoError) throw Issue{error.errorString()};
+    if (!parsed.isObject()) co_return std::nullopt;
+    co_return Json(parsed.object()).rows(QStringLiteral("models"));
+}
+
+QJsonObject entry(qsizetype position, const Json &record, const QList<Json> &templates)
+{
+    QJsonObject made = fallback();
+    const QString wanted = record.s(QStringLiteral("capabilityModel"));
+    for (const Json &candidate : templates) {
+        if (candidate.s(QStringLiteral("slug")) == wanted) {
+            made = candidate.object();
+            break;
+        }
+    }
+    made.insert(QStringLiteral("slug"), record.s(QStringLiteral("model")));
+    made.insert(QStringLiteral("display_name"), record.s(QStringLiteral("displayName")) +
+                                                    QStringLiteral(" \u00B7 ") +
+                                                    record.s(QStringLiteral("level")));
+    made.insert(QStringLiteral("description"), position == 0
+                                                   ? QStringLiteral("Lumora \u00B7 默认模型")
+                                                   : QStringLiteral("Lumora"));
+    made.insert(QStringLiteral("visibility"), QStringLiteral("list"));
+    made.insert(QStringLiteral("supported_in_api"), true);
+    made.insert(QStringLiteral("priority"), qint64(position) + 1);
+    made.remove(QStringLiteral("upgrade"));
+    made.remove(QStringLiteral("availability_nux"));
+    made.insert(QStringLiteral("service_tiers"), QJsonArray());
+    made.insert(QStringLiteral("additional_speed_tiers"), QJsonArray());
+    made.insert(QStringLiteral("use_responses_lite"), false);
+    return made;
+}
+
+} // namespace Launcher

@@ -1,0 +1,30 @@
+// The model catalog of a profile: Codex's own model templates, listed by the installed tool,
+// copied once per relay model with identity, presentation and tier fields overridden.
+#pragma once
+
+#include "Json.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+
+#include <chrono>
+#include <optional>
+
+namespace Launcher {
+
+// The template a relay model falls back to when the tool offers none with its slug.
+QJsonObject fallback();
+
+// Runs `codex debug models --bundled` in a throwaway Codex home (removed on every way out) and
+// returns its "models" list. Nothing when there is no tool, it fails, exceeds `limit` (it is then
+// killed) or prints no JSON object; throws Issue when the folder cannot be made, the tool cannot
+// be started or its output is not JSON. Awaited on the calling thread's event loop.
+QCoro::Task<std::optional<QList<Json>>>
+templates(std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// The catalog entry of relay model `record` at `position` (from 0), built on the first template
+// whose "slug" equals the record's "capabilityModel", else on fallback().
+QJsonObject entry(qsizetype position, const Json &record, const QList<Json> &templates);
+
+} // namespace Launcher

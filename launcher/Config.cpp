@@ -1,0 +1,222 @@
+// The profile configuration writer. The merge keeps everything of an old config.toml except the
+// lines this program owns (its top-level keys, the dock line of [desktop] and the whole ferrow
+// provider), which it writes afresh: head block first, provider block last.
+#include "Config.h"
+
+#include "Catalog.h"
+#include "Files.h"
+#include "Issue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <cerrno>
+
+namespace Launcher {
+
+QString literal(const QString &text)
+{
+    static const char16_t hex[] = u"0123456789ABCDEF";
+    QString out;
+    out.reserve(text.size() + 2);
+    out += u'"';
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '"':
+            out += QStringLiteral("\\\"");
+            break;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\b':
+            out += QStringLiteral("\\b");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\f':
+            out += QStringLiteral("\\f");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        default:
+            // TOML allows no raw control character in a basic string, DEL included.
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+                out += QStringLiteral("\\u00");
+                out += QChar(hex[c.unicode() >> 4]);
+                out += QChar(hex[c.unicode() & 0xF]);
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += u'"';
+    return out;
+}
+
+namespace {
+
+const QString dockLine = QStringLiteral("dock-icon-preference = \"codex-system\"");
+
+bool isLineBreak(char16_t c)
+{
+    return c == u'\n' || c == u'\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 ||
+           c == 0x2029;
+}
+
+bool isBlank(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+// Trimmed of spaces and tabs (any Unicode space separator), line breaks kept.
+QString trimmedLine(const QString &line)
+{
+    qsizetype from = 0, to = line.size();
+    while (from < to && isBlank(line.at(from)))
+        ++from;
+    while (to > from && isBlank(line.at(to - 1)))
+        --to;
+    return line.mid(from, to - from);
+}
+
+// Trimmed of spaces, tabs and line breaks.
+QString trimmedText(const QString &text)
+{
+    auto loose = [](QChar c) { return isBlank(c) || isLineBreak(c.unicode()); };
+    qsizetype from = 0, to = text.size();
+    while (from < to && loose(text.at(from)))
+        ++from;
+    while (to > from && loose(text.at(to - 1)))
+        --to;
+    return text.mid(from, to - from);
+}
+
+// Splits at every single line break character; "\r\n" thus gives an empty line between.
+QStringList lines(const QString &text)
+{
+    QStringList out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'\n' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029) {
+            out += text.mid(start, i - start);
+            start = i + 1;
+        }
+    }
+    out += text.mid(start);
+    return out;
+}
+
+} // namespace
+
+QString config(const Settings &settings, const std::optional<QString> &old)
+{
+    static const QRegularExpression topLevel(
+        QStringLiteral("^(model_provider|model|model_catalog_json)\\s*="),
+        QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression dock(QStringLiteral("^[\"']?dock-icon-preference[\"']?\\s*="),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+
+    const QString head =
+        QStringList{
+            QStringLiteral("model_provider = \"ferrow\""),
+            QStringLiteral("model = ") + literal(settings.model),
+            QStringLiteral("model_catalog_json = ") + literal(settings.catalog),
+        }
+            .join(u'\n');
+    const QString provider =
+        QStringList{
+            QStringLiteral("[model_providers.ferrow]"),
+            QStringLiteral("name = ") + literal(settings.accountName.isEmpty()
+                                                    ? QStringLiteral("Lumora")
+                                                    : settings.accountName),
+            QStringLiteral("base_url = ") + literal(settings.base + QStringLiteral("/v1")),
+            QStringLiteral("wire_api = \"responses\""),
+            QStringLiteral("requires_openai_auth = false"),
+            QStringLiteral("[model_providers.ferrow.auth]"),
+            QStringLiteral("command = ") + literal(settings.program),
+            QStringLiteral("args = [\"--provider-auth\", ") + literal(settings.profile) + u']',
+        }
+            .join(u'\n');
+
+    QStringList kept;
+    QString table;
+    bool docked = false;
+    if (old) {
+        for (const QString &line : lines(*old)) {
+            const QString trimmed = trimmedLine(line);
+            if (trimmed.startsWith(u'[')) table = trimmedLine(trimmed.left(trimmed.indexOf(u'#')));
+            if (table == QStringLiteral("[desktop]")) {
+                if (!docked) {
+                    kept += line;
+                    kept += dockLine;
+                    docked = true;
+                    continue;
+                }
+                if (dock.match(trimmed).hasMatch()) continue;
+            }
+            if (table == QStringLiteral("[model_providers.ferrow]") ||
+                table == QStringLiteral("[model_providers.ferrow.auth]"))
+                continue;
+            if (table.isEmpty() && topLevel.match(trimmed).hasMatch()) continue;
+            kept += line;
+        }
+    }
+    if (!docked) {
+        kept += QStringLiteral("[desktop]");
+        kept += dockLine;
+    }
+    const QString middle = trimmedText(kept.join(u'\n'));
+    return head + u'\n' + middle + u'\n' + provider + u'\n';
+}
+
+QCoro::Task<> prepare(QString base, QString profile, QList<Json> models, QString accountName,
+                      QString in, QString program)
+{
+    const QString model = models.isEmpty() ? QString() : models.first().s(QStringLiteral("model"));
+    if (model.isEmpty()) throw Issue{QStringLiteral("暂时没有可用模型。")};
+
+    QList<Json> offered;
+    try {
+        if (auto listed = co_await templates()) offered = std::move(*listed);
+    } catch (...) {
+        // Without templates every entry is built on the fallback.
+    }
+
+    QJsonArray entries;
+    for (qsizetype i = 0; i < models.size(); ++i)
+        entries.append(entry(i, models.at(i), offered));
+    const QDir dir(in);
+    const QString catalog =
+        QFileInfo(dir.filePath(QStringLiteral("ferrow-models.json"))).absoluteFilePath();
+    Files::replace(catalog, QJsonDocument(QJsonObject{{QStringLiteral("models"), entries}})
+                                .toJson(QJsonDocument::Compact));
+
+    if (program.isEmpty()) throw Issue{QStringLiteral("请先将应用拖入应用程序。")};
+
+    const QString target = dir.filePath(QStringLiteral("config.toml"));
+    std::optional<QString> old;
+    if (QFileInfo::exists(target)) {
+        if (QFileInfo(target).isDir()) Files::fail(EISDIR);
+        QFile file(target);
+        if (!file.open(QIODevice::ReadOnly)) throw Issue{file.errorString()};
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        old = utf8.decode(file.readAll());
+        if (utf8.hasError()) throw Issue{QStringLiteral("config.toml is not UTF-8 text")};
+    }
+
+    const Settings settings{model, catalog, accountName, base, program, profile};
+    Files::replace(target, config(settings, old).toUtf8());
+}
+
+} // namespace Launcher

@@ -1,0 +1,42 @@
+// The profile's two files: the catalog "ferrow-models.json" and the Codex configuration
+// "config.toml", which makes the relay the model provider `ferrow` and merges with whatever
+// configuration the folder already holds.
+#pragma once
+
+#include "Discovery.h"
+#include "Json.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace Launcher {
+
+// `text` as a TOML basic string (with its quotes) that reads back as exactly `text`.
+QString literal(const QString &text);
+
+// What the configuration says, apart from what an old file adds.
+struct Settings
+{
+    QString model;       // the default model id
+    QString catalog;     // full path of "ferrow-models.json"
+    QString accountName; // provider name; empty gives "Lumora"
+    QString base;        // relay base URL; "/v1" is appended
+    QString program;     // the auth command: this program's executable
+    QString profile;     // the profile id passed after --provider-auth
+};
+
+// The configuration text for `settings`, merged with the old file's text when there is one.
+// Pure: no files, no environment.
+QString config(const Settings &settings, const std::optional<QString> &old);
+
+// Writes both files of the profile folder `in`, each atomically. Throws Issue "暂时没有可用模型。"
+// (nothing written), "请先将应用拖入应用程序。" when `program` is empty (catalog written), or
+// Issue with the system's description of a file failure. Lists the templates on the way, so it
+// suspends for as long as the tool runs.
+QCoro::Task<> prepare(QString base, QString profile, QList<Json> models, QString accountName,
+                      QString in, QString program = self());
+
+} // namespace Launcher

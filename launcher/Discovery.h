@@ -1,0 +1,64 @@
+// Finding Codex on this machine and naming the per-account profile folder. On a freedesktop
+// system the desktop application is known by its desktop entry; nothing here is cached, so
+// installing, moving or quitting Codex shows at the next question.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace Launcher {
+
+// The desktop entry id is this plus ".desktop".
+inline const QString bundleID = QStringLiteral("com.openai.codex");
+
+// Where discovery looks. Empty members mean the real machine; tests point them at scratch
+// folders.
+struct Places
+{
+    QString root;    // prefix of the fixed tool locations ("/opt/homebrew/bin/codex", ...)
+    QString home;    // the user's home folder; empty: QDir::homePath()
+    QString program; // this program's executable; empty: QCoreApplication::applicationFilePath()
+};
+Places &places();
+
+// The program a desktop entry starts, as its Exec key names it (field codes dropped).
+struct Application
+{
+    QString program;          // absolute path, symbolic links resolved
+    QStringList args;         // the Exec key's remaining arguments
+    QString directory;        // the entry's Path key; empty when it has none
+    QString location() const; // the folder holding `program`
+};
+
+// Splits a desktop entry's Exec value (already unescaped as a string value) into its words:
+// double-quoted words with their backslash escapes, field codes dropped, "%%" kept as "%".
+// Nothing when the quoting is broken.
+std::optional<QStringList> execWords(const QString &exec);
+
+// The installed Codex desktop application, from the first com.openai.codex.desktop found in
+// $XDG_DATA_HOME/applications and then each $XDG_DATA_DIRS/applications.
+std::optional<Application> application();
+
+// The folder of the desktop application (the folder holding its program), or nothing.
+std::optional<QString> desktop();
+
+// Whether some process of this machine runs an executable that lies inside `desktop()`.
+bool running();
+
+// The Codex command-line tool: the first executable file among the six known locations.
+std::optional<QString> cliPath();
+
+// The profile folder of `profile`, "Ferrow/Profiles/<profile>" under the user's data folder
+// ($XDG_DATA_HOME, else ~/.local/share), created first with mode 0700 for every new folder.
+// Throws Issue with the system's description when a folder cannot be made.
+QString folder(const QString &profile);
+
+// `text` as one single-quoted word for a POSIX shell.
+QString quoted(const QString &text);
+
+// This program's executable path as the profile configuration names it (see Places::program).
+QString self();
+
+} // namespace Launcher
