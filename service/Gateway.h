@@ -4,6 +4,7 @@
 
 #include "Json.h"
 
+#include <QByteArrayView>
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -18,6 +19,10 @@ class Gateway : public QObject
 public:
     // Why `base` is refused as a relay base URL, or an empty text when it is accepted.
     static QString refusal(const QString &base);
+
+    // Whether one line of a Responses event stream reports the completed response: "data:"
+    // followed by a JSON object whose "type" is "response.completed".
+    static bool completes(QByteArrayView line);
 
     // Throws Issue{refusal(base)} when the base URL is refused.
     explicit Gateway(const QString &base, QObject *parent = nullptr);

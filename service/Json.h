@@ -12,12 +12,12 @@ public:
     Json() = default;
     Json(QJsonObject object) : o(std::move(object)) {}
 
-    QString s(const QString &key) const;      // text only; numbers are not turned into text
-    qint64 n(const QString &key) const;       // integer, fractions truncated; strict decimal text
-    double d(const QString &key) const;       // number, or text that is wholly a decimal number
-    bool yes(const QString &key) const;       // true, or a number equal to 1
+    QString s(const QString &key) const;        // text only; numbers are not turned into text
+    qint64 n(const QString &key) const;         // integer, fractions truncated; strict decimal text
+    double d(const QString &key) const;         // number, or text that is wholly a decimal number
+    bool yes(const QString &key) const;         // true, or a number equal to 1
     QList<Json> rows(const QString &key) const; // an array of objects only
-    Json obj(const QString &key) const;       // an object only
+    Json obj(const QString &key) const;         // an object only
 
     bool contains(const QString &key) const { return o.contains(key); }
     bool isEmpty() const { return o.isEmpty(); }
