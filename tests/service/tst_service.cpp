@@ -1,0 +1,597 @@
+// Service client tests: the JSON accessors and the base-URL rule as tables, then Gateway::send
+// and Gateway::probe over real HTTP against the development relay and its fault switches.
+#include "API.h"
+#include "Gateway.h"
+#include "Issue.h"
+#include "Json.h"
+#include "Relay.h"
+
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QtTest>
+
+#include <exception>
+#include <optional>
+
+namespace {
+
+// A task's end, caught so that a test can wait for it with QTRY_* and then look at it.
+template <typename T> struct Outcome
+{
+    bool done = false;
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+struct Nothing
+{
+};
+
+QCoro::Task<> capture(QCoro::Task<Json> task, Outcome<Json> &out)
+{
+    try {
+        out.value = co_await std::move(task);
+    } catch (...) {
+        out.error = std::current_exception();
+    }
+    out.done = true;
+}
+
+QCoro::Task<> capture(QCoro::Task<> task, Outcome<Nothing> &out)
+{
+    try {
+        co_await std::move(task);
+        out.value = Nothing{};
+    } catch (...) {
+        out.error = std::current_exception();
+    }
+    out.done = true;
+}
+
+// How a call ended, as one comparable text: "ok", "ok <compact JSON>", "issue:<text>",
+// "decode", or "transport:<QNetworkReply error code>".
+template <typename T> QString verdict(const Outcome<T> &out)
+{
+    if (!out.error) {
+        if constexpr (std::is_same_v<T, Json>)
+            return u"ok "_qs +
+                   QString::fromUtf8(
+                       QJsonDocument(out.value->object()).toJson(QJsonDocument::Compact));
+        else
+            return u"ok"_qs;
+    }
+    try {
+        std::rethrow_exception(out.error);
+    } catch (const Issue &issue) {
+        return u"issue:"_qs + issue.text;
+    } catch (const DecodeError &e) {
+        return e.text.isEmpty() ? u"decode without text"_qs : u"decode"_qs;
+    } catch (const TransportError &e) {
+        return u"transport:"_qs + QString::number(int(e.code));
+    } catch (...) {
+        return u"unexpected exception"_qs;
+    }
+}
+
+const QString transport = QStringLiteral("transport:");
+
+QString httpFailure(int status)
+{
+    return QStringLiteral("issue:线路测试失败（HTTP %1），请检查模型、余额和 Responses 支持。")
+        .arg(status);
+}
+
+const QString unfinished = QStringLiteral("issue:未收到完整的 Responses 流，请更换模型。");
+
+QJsonObject lastRequest(Relay &relay, const QString &path)
+{
+    const QJsonArray log = relay.log();
+    for (qsizetype i = log.size() - 1; i >= 0; --i)
+        if (log[i].toObject().value(u"path").toString() == path) return log[i].toObject();
+    return {};
+}
+
+QJsonObject parse(const QByteArray &text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+// A JSON error object of exactly `size` bytes.
+QByteArray errorBody(qsizetype size)
+{
+    const QByteArray head = R"({"error":{"message":")";
+    const QByteArray tail = R"("}})";
+    return head + QByteArray(size - head.size() - tail.size(), 'm') + tail;
+}
+
+constexpr int patience = 30000; // ms; far above any reply time, only a guard against a hang
+
+} // namespace
+
+class ServiceTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void accessors_data();
+    void accessors();
+    void baseUrl_data();
+    void baseUrl();
+    void completes_data();
+    void completes();
+
+    void authorization_data();
+    void authorization();
+    void replies_data();
+    void replies();
+    void redirectNotFollowed();
+    void refusedConnection();
+    void timeout();
+    void loopKeepsTurning();
+
+    void probeRequest();
+    void probeStreams_data();
+    void probeStreams();
+    void probeNotListening();
+
+private:
+    Outcome<Json> sendTo(Gateway &gateway, const QString &path, const Json &body = {})
+    {
+        Outcome<Json> out;
+        capture(gateway.send(path, body), out);
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(out.done, patience); }();
+        return out;
+    }
+    Outcome<Nothing> probeWith(Gateway &gateway, const QString &model, const QString &key)
+    {
+        Outcome<Nothing> out;
+        capture(gateway.probe(model, key), out);
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(out.done, patience); }();
+        return out;
+    }
+};
+
+// Each row holds the member "v" as JSON text ("" for a missing key), the accessor, and the
+// result rendered as text.
+void ServiceTest::accessors_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("accessor");
+    QTest::addColumn<QString>("expected");
+
+    const auto row = [](const char *name, const char *value, const char *accessor,
+                        const char *expected) {
+        QTest::newRow(name) << QByteArray(value) << QString::fromUtf8(accessor)
+                            << QString::fromUtf8(expected);
+    };
+    row("n text 42", R"("42")", "n", "42");
+    row("n text 4.5", R"("4.5")", "n", "0");
+    row("n 4.9", "4.9", "n", "4");
+    row("n -4.9", "-4.9", "n", "-4");
+    row("n true", "true", "n", "1");
+    row("n false", "false", "n", "0");
+    row("n text +7", R"("+7")", "n", "7");
+    row("n text -7", R"("-7")", "n", "-7");
+    row("n text leading space", R"(" 42")", "n", "0");
+    row("n text trailing space", R"("42 ")", "n", "0");
+    row("n text inner space", R"("4 2")", "n", "0");
+    row("n text sign only", R"("+")", "n", "0");
+    row("n text empty", R"("")", "n", "0");
+    row("n text hex", R"("0x10")", "n", "0");
+    row("n text non-ASCII digits", R"("４２")", "n", "0");
+    row("n text int64 max", R"("9223372036854775807")", "n", "9223372036854775807");
+    row("n text int64 min", R"("-9223372036854775808")", "n", "-9223372036854775808");
+    row("n text above int64", R"("9223372036854775808")", "n", "0");
+    row("n int64 max", "9223372036854775807", "n", "9223372036854775807");
+    row("n int64 min", "-9223372036854775808", "n", "-9223372036854775808");
+    row("n beyond double precision", "9007199254740993", "n", "9007199254740993");
+    row("n 1e19", "1e19", "n", "0");
+    row("n -1e19", "-1e19", "n", "0");
+    row("n 1e300", "1e300", "n", "0");
+    row("n null", "null", "n", "0");
+    row("n missing", "", "n", "0");
+    row("n array", "[1]", "n", "0");
+
+    row("d text 4.5", R"("4.5")", "d", "4.5");
+    row("d text leading space", R"(" 4.5")", "d", "0");
+    row("d text trailing space", R"("4.5 ")", "d", "0");
+    row("d 4.5", "4.5", "d", "4.5");
+    row("d 42", "42", "d", "42");
+    row("d true", "true", "d", "1");
+    row("d text exponent", R"("-2.5e-1")", "d", "-0.25");
+    row("d text .5", R"(".5")", "d", "0.5");
+    row("d text 5.", R"("5.")", "d", "5");
+    row("d text +1E3", R"("+1E3")", "d", "1000");
+    row("d text inf", R"("inf")", "d", "0");
+    row("d text nan", R"("nan")", "d", "0");
+    row("d text hex", R"("0x1p3")", "d", "0");
+    row("d text overflow", R"("1e999")", "d", "0");
+    row("d text bare exponent", R"("1e")", "d", "0");
+    row("d text dot", R"(".")", "d", "0");
+    row("d text word", R"("abc")", "d", "0");
+    row("d object", "{}", "d", "0");
+
+    row("s number 5", "5", "s", "");
+    row("s text", R"("五")", "s", "五");
+    row("s true", "true", "s", "");
+    row("s null", "null", "s", "");
+
+    row("yes 1", "1", "yes", "true");
+    row("yes 1.0", "1.0", "yes", "true");
+    row("yes 2", "2", "yes", "false");
+    row("yes 0", "0", "yes", "false");
+    row("yes true", "true", "yes", "true");
+    row("yes false", "false", "yes", "false");
+    row("yes text true", R"("true")", "yes", "false");
+    row("yes text 1", R"("1")", "yes", "false");
+
+    row("rows object and number", R"([{"a":1},1])", "rows", "[]");
+    row("rows two objects", R"([{"a":1},{}])", "rows", R"([{"a":1},{}])");
+    row("rows empty array", "[]", "rows", "[]");
+    row("rows nested array", "[[]]", "rows", "[]");
+    row("rows object", R"({"a":{}})", "rows", "[]");
+
+    row("obj object", R"({"a":1})", "obj", R"({"a":1})");
+    row("obj array", "[]", "obj", "{}");
+    row("obj text", R"("x")", "obj", "{}");
+}
+
+void ServiceTest::accessors()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, accessor);
+    QFETCH(QString, expected);
+
+    const QByteArray text = value.isEmpty() ? "{}" : R"({"v":)" + value + "}";
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const Json json(document.object());
+    const QString key = QStringLiteral("v");
+
+    QString got;
+    if (accessor == u"n") {
+        got = QString::number(json.n(key));
+    } else if (accessor == u"d") {
+        got = QString::number(json.d(key), 'g', 17);
+    } else if (accessor == u"s") {
+        got = json.s(key);
+    } else if (accessor == u"yes") {
+        got = json.yes(key) ? u"true"_qs : u"false"_qs;
+    } else if (accessor == u"rows") {
+        QJsonArray array;
+        for (const Json &row : json.rows(key))
+            array.append(row.object());
+        got = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    } else {
+        got =
+            QString::fromUtf8(QJsonDocument(json.obj(key).object()).toJson(QJsonDocument::Compact));
+    }
+    QCOMPARE(got, expected);
+}
+
+// `names` is a word the refusal must contain, so that it says what is wrong; empty = accepted.
+void ServiceTest::baseUrl_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("names");
+
+    const auto row = [](const char *base, const char *names) {
+        QTest::newRow(base) << QString::fromUtf8(base) << QString::fromUtf8(names);
+    };
+    row("http://127.0.0.1:8787", "");
+    row("http://127.0.0.1", "");
+    row("https://relay.example.com", "");
+    row("https://relay.example.com:8443", "");
+    row("https://[::1]:8443", "");
+
+    row("http://localhost:8787", "127.0.0.1");
+    row("http://127.1:8787", "127.0.0.1"); // QUrl would read this as 127.0.0.1
+    row("http://0x7f.0.0.1", "127.0.0.1");
+    row("http://10.0.0.1", "127.0.0.1");
+    row("HTTPS://relay.example.com", "https");
+    row("Http://127.0.0.1", "https");
+    row("ftp://127.0.0.1", "https");
+    row("http://127.0.0.1:8787/", "路径");
+    row("https://relay.example.com/api", "路径");
+    row("https://relay.example.com?", "查询");
+    row("https://relay.example.com?a=1", "查询");
+    row("https://relay.example.com#", "片段");
+    row("https://relay.example.com#top", "片段");
+    row("https://user@relay.example.com", "用户名");
+    row("https://@relay.example.com", "用户名");
+    row("https://user:secret@relay.example.com", "密码");
+    row("https://:@relay.example.com", "密码");
+    row("http://@127.0.0.1:8787", "用户名");
+    row("https://", "主机");
+    row("https:relay.example.com", "主机");
+    row("relay.example.com", "网址");
+    row(" https://relay.example.com", "网址");
+    row("https://relay example.com", "网址");
+    row("http://127.0.0.1:99999", "网址");
+    row("", "中继");
+}
+
+void ServiceTest::baseUrl()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, names);
+
+    const QString why = Gateway::refusal(base);
+    if (names.isEmpty()) {
+        QCOMPARE(why, QString());
+        Gateway gateway(base);
+        QCOMPARE(gateway.base(), base);
+        QCOMPARE(gateway.access, QString());
+        return;
+    }
+    QVERIFY2(why.contains(names), qPrintable(why));
+    QVERIFY(!why.contains(u"secret")); // a refused URL is not echoed, it may carry a password
+    try {
+        Gateway gateway(base);
+        QFAIL("a refused base URL made a Gateway");
+    } catch (const Issue &issue) {
+        QCOMPARE(issue.text, why);
+    }
+}
+
+void ServiceTest::completes_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("with space") << QByteArray(R"(data: {"type":"response.completed"})") << true;
+    QTest::newRow("without space") << QByteArray(R"(data:{"type":"response.completed"})") << true;
+    QTest::newRow("many spaces") << QByteArray(R"(data:    {"type":"response.completed"})") << true;
+    QTest::newRow("more members")
+        << QByteArray(R"(data: {"type":"response.completed","response":{"id":"r"}})") << true;
+    QTest::newRow("space before data")
+        << QByteArray(R"( data: {"type":"response.completed"})") << false;
+    QTest::newRow("capital D") << QByteArray(R"(Data: {"type":"response.completed"})") << false;
+    QTest::newRow("no data field") << QByteArray(R"({"type":"response.completed"})") << false;
+    QTest::newRow("other type") << QByteArray(R"(data: {"type":"response.created"})") << false;
+    QTest::newRow("error event") << QByteArray(R"(data: {"type":"error"})") << false;
+    QTest::newRow("type not text") << QByteArray(R"(data: {"type":1})") << false;
+    QTest::newRow("marker") << QByteArray("data: [DONE]") << false;
+    QTest::newRow("array") << QByteArray(R"(data: ["response.completed"])") << false;
+    QTest::newRow("text") << QByteArray(R"(data: "response.completed")") << false;
+    QTest::newRow("garbage after")
+        << QByteArray(R"(data: {"type":"response.completed"} x)") << false;
+    QTest::newRow("event line") << QByteArray("event: response.completed") << false;
+    QTest::newRow("empty data") << QByteArray("data:") << false;
+    QTest::newRow("blank") << QByteArray() << false;
+}
+
+void ServiceTest::completes()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, expected);
+    QCOMPARE(Gateway::completes(line), expected);
+}
+
+void ServiceTest::authorization_data()
+{
+    QTest::addColumn<QString>("access");
+    QTest::newRow("signed out") << QString();
+    QTest::newRow("signed in") << QStringLiteral("sign-in-token");
+}
+
+void ServiceTest::authorization()
+{
+    QFETCH(QString, access);
+    Relay relay;
+    relay.fault(API::me, {{"status", 200}, {"body", "{}"}});
+    Gateway gateway(relay.base());
+    gateway.access = access;
+
+    QCOMPARE(verdict(sendTo(gateway, API::me)), u"ok {}"_qs);
+    QCOMPARE(gateway.access, access);
+
+    const QJsonObject request = lastRequest(relay, API::me);
+    const QJsonObject headers = request.value(u"headers").toObject();
+    if (access.isEmpty())
+        QVERIFY(!headers.contains(u"authorization"));
+    else
+        QCOMPARE(headers.value(u"authorization").toString(), u"Bearer "_qs + access);
+    QCOMPARE(headers.value(u"content-type").toString(), u"application/json"_qs);
+    QCOMPARE(request.value(u"body").toString(), u"{}"_qs);
+}
+
+// Each row makes the relay answer /me with `status` and the raw `body`.
+void ServiceTest::replies_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("drop");
+    QTest::addColumn<QString>("expected");
+
+    const auto row = [](const char *name, int status, const QByteArray &body, const char *expected,
+                        bool drop = false) {
+        QTest::newRow(name) << status << body << drop << QString::fromUtf8(expected);
+    };
+    row("200 empty object", 200, "{}", "ok {}");
+    row("200 object", 200, R"({"id":7,"name":"amy"})", R"(ok {"id":7,"name":"amy"})");
+    row("200 array", 200, "[{}]", "issue:服务响应格式异常");
+    row("401 message", 401, R"({"error":{"message":"登录已过期"}})", "issue:登录已过期");
+    row("500 empty object", 500, "{}", "issue:");
+    row("201 object", 201, R"({"id":7})", "issue:");
+    row("400 error without message", 400, R"({"error":{}})", "issue:");
+    row("403 array", 403, "[]", "issue:服务响应格式异常");
+    row("500 plain text", 500, "Internal Server Error", "decode");
+    row("200 plain text", 200, "OK", "decode");
+    row("200 empty body", 200, "", "decode");
+    row("200 text value", 200, R"("ok")", "decode");
+    row("200 garbage after object", 200, "{} {}", "decode");
+    row("dropped connection", 200, R"({"id":7,"name":"amy","padding":")" + QByteArray(4096, 'x'),
+        "transport:", true);
+}
+
+void ServiceTest::replies()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, drop);
+    QFETCH(QString, expected);
+
+    Relay relay;
+    QJsonObject fault{{"status", status}, {"body", QString::fromUtf8(body)}};
+    if (drop) fault.insert(u"drop"_qs, true);
+    relay.fault(API::me, fault);
+    Gateway gateway(relay.base());
+
+    const QString got = verdict(sendTo(gateway, API::me));
+    if (expected == transport)
+        QVERIFY2(got.startsWith(transport), qPrintable(got));
+    else
+        QCOMPARE(got, expected);
+}
+
+void ServiceTest::redirectNotFollowed()
+{
+    Relay relay;
+    relay.fault(API::me, {{"status", 302},
+                          {"redirect", relay.base() + API::login},
+                          {"body", R"({"error":{"message":"已迁移"}})"}});
+    Gateway gateway(relay.base());
+
+    QCOMPARE(verdict(sendTo(gateway, API::me)), u"issue:已迁移"_qs);
+    QVERIFY(lastRequest(relay, API::login).isEmpty());
+}
+
+void ServiceTest::refusedConnection()
+{
+    Gateway gateway(u"http://127.0.0.1:"_qs + QString::number(Relay::closedPort()));
+    QCOMPARE(verdict(sendTo(gateway, API::me)),
+             transport + QString::number(QNetworkReply::ConnectionRefusedError));
+}
+
+void ServiceTest::timeout()
+{
+    Relay relay;
+    relay.fault(API::me, {{"status", 200}, {"body", "{}"}, {"delay", 10000}});
+    Gateway gateway(relay.base());
+    gateway.sendTimeout = std::chrono::milliseconds(200);
+
+    QCOMPARE(verdict(sendTo(gateway, API::me)),
+             transport + QString::number(QNetworkReply::OperationCanceledError));
+}
+
+void ServiceTest::loopKeepsTurning()
+{
+    Relay relay;
+    relay.fault(API::me, {{"status", 200}, {"body", "{}"}, {"delay", 3000}});
+    Gateway gateway(relay.base());
+
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+
+    Outcome<Json> out;
+    capture(gateway.send(API::me), out);
+    QTRY_VERIFY(ticks >= 3);
+    QVERIFY(!out.done);
+    QTRY_VERIFY_WITH_TIMEOUT(out.done, patience);
+    QCOMPARE(verdict(out), u"ok {}"_qs);
+}
+
+void ServiceTest::probeRequest()
+{
+    Relay relay;
+    relay.fault(API::responses,
+                {{"status", 200}, {"body", "data: {\"type\":\"response.completed\"}\n\n"}});
+    Gateway gateway(relay.base());
+    gateway.access = QStringLiteral("sign-in-token");
+
+    QCOMPARE(verdict(probeWith(gateway, u"gpt-test"_qs, u"launch-key"_qs)), u"ok"_qs);
+
+    const QJsonObject request = lastRequest(relay, API::responses);
+    const QJsonObject headers = request.value(u"headers").toObject();
+    QCOMPARE(headers.value(u"authorization").toString(), u"Bearer launch-key"_qs);
+    QCOMPARE(headers.value(u"content-type").toString(), u"application/json"_qs);
+    const QJsonObject expected{
+        {"model", "gpt-test"},
+        {"input", QJsonArray{QJsonObject{{"role", "user"}, {"content", "Reply only OK."}}}},
+        {"instructions", "Answer briefly."},
+        {"store", false},
+        {"stream", true}};
+    QCOMPARE(parse(request.value(u"body").toString().toUtf8()), expected);
+}
+
+void ServiceTest::probeStreams_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("drop");
+    QTest::addColumn<QString>("expected");
+
+    const auto row = [](const char *name, int status, const QByteArray &body,
+                        const QString &expected, bool drop = false) {
+        QTest::newRow(name) << status << body << drop << expected;
+    };
+    row("completion after other events", 200,
+        "event: response.created\n"
+        "data: {\"type\":\"response.created\"}\n\n"
+        ": keep-alive\n"
+        "event: response.output_text.delta\n"
+        "data: {\"type\":\"response.output_text.delta\",\"delta\":\"OK\"}\n\n"
+        "data: [1]\n"
+        "event: response.completed\n"
+        "data: {\"type\":\"response.completed\"}\n\n",
+        u"ok"_qs);
+    row("without space", 200, "data:{\"type\":\"response.completed\"}\n", u"ok"_qs);
+    row("crlf lines", 200,
+        "data: {\"type\":\"response.created\"}\r\n\r\ndata: {\"type\":\"response.completed\"}\r\n",
+        u"ok"_qs);
+    row("last line without newline", 200, "data: {\"type\":\"response.completed\"}", u"ok"_qs);
+    row("rest not needed", 200,
+        "data: {\"type\":\"response.completed\"}\n" + QByteArray(200000, 'x'), u"ok"_qs, true);
+    row("done marker without completion", 200,
+        "data: {\"type\":\"response.created\"}\n\ndata: [DONE]\n\n", unfinished);
+    row("error event then end", 200,
+        "event: error\ndata: {\"type\":\"error\",\"error\":{\"message\":\"上游错误\"}}\n\n",
+        unfinished);
+    row("empty stream", 200, "", unfinished);
+    row("completion in a comment", 200, ": data: {\"type\":\"response.completed\"}\n", unfinished);
+    row("broken stream", 200, "data: {\"type\":\"response.created\"}\n\n" + QByteArray(8192, ' '),
+        transport, true);
+    row("401 message", 401, R"({"error":{"message":"启动令牌无效"}})", u"issue:启动令牌无效"_qs);
+    row("502 plain text", 502, "Bad Gateway", httpFailure(502));
+    row("400 object without error", 400, R"({"detail":"bad"})", u"issue:"_qs);
+    row("404 array", 404, "[]", httpFailure(404));
+    row("error object of 4097 bytes", 500, errorBody(4097),
+        u"issue:"_qs + QString(4097 - errorBody(0).size(), u'm'));
+    row("error object of 4098 bytes", 500, errorBody(4098), httpFailure(500));
+    row("big plain-text error", 503, QByteArray(1 << 20, 'e'), httpFailure(503));
+}
+
+void ServiceTest::probeStreams()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, drop);
+    QFETCH(QString, expected);
+
+    Relay relay;
+    QJsonObject fault{{"status", status}, {"body", QString::fromUtf8(body)}};
+    if (drop) fault.insert(u"drop"_qs, true);
+    relay.fault(API::responses, fault);
+    Gateway gateway(relay.base());
+
+    const QString got = verdict(probeWith(gateway, u"gpt-test"_qs, u"launch-key"_qs));
+    if (expected == transport)
+        QVERIFY2(got.startsWith(transport), qPrintable(got));
+    else
+        QCOMPARE(got, expected);
+}
+
+void ServiceTest::probeNotListening()
+{
+    Gateway gateway(u"http://127.0.0.1:"_qs + QString::number(Relay::closedPort()));
+    QCOMPARE(verdict(probeWith(gateway, u"gpt-test"_qs, u"launch-key"_qs)),
+             transport + QString::number(QNetworkReply::ConnectionRefusedError));
+}
+
+QTEST_GUILESS_MAIN(ServiceTest)
+#include "tst_service.moc"
