@@ -1,0 +1,37 @@
+// Routes requests to the relay endpoints, the checkout pages and the test control interface,
+// and applies the fault switches that tests set.
+#pragma once
+
+#include "Http.h"
+#include "Ledger.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QObject>
+
+class Router : public QObject
+{
+    Q_OBJECT
+public:
+    // An empty control key switches the control interface off.
+    Router(Ledger &ledger, QString controlKey, QObject *parent = nullptr);
+
+    void setBase(const QString &base) { baseUrl = base; }
+    void handle(Http::Connection *c, const Http::Request &request);
+
+private:
+    void answer(Http::Connection *c, const Http::Request &request, const QJsonObject &fault);
+    Http::Reply route(const Http::Request &request);
+    Http::Reply api(const Http::Request &request);
+    Http::Reply responses(const Http::Request &request);
+    Http::Reply page(const Http::Request &request);
+    Http::Reply control(const Http::Request &request);
+    void remember(const Http::Request &request);
+
+    Ledger &ledger;
+    QString key;
+    QString baseUrl;
+    QMap<QString, QJsonObject> faults; // by path
+    QJsonArray requests;
+};
