@@ -85,9 +85,10 @@ bool save(const std::string &account, const std::string &secret)
     GHashTable *attributes = query(account);
     SecretValue *value = secret_value_new(secret.data(), gssize(secret.size()), "text/plain");
     GError *error = nullptr;
-    // The label only names the item in keyring browsers; it is not matched.
+    // Without a schema the item carries the two attributes and nothing else (no xdg:schema),
+    // like one made by secret-tool. The label only names it in keyring browsers.
     const gboolean stored =
-        secret_service_store_sync(service, &schema, attributes, SECRET_COLLECTION_DEFAULT,
+        secret_service_store_sync(service, nullptr, attributes, SECRET_COLLECTION_DEFAULT,
                                   Store::service, value, nullptr, &error);
     secret_value_unref(value);
     g_hash_table_unref(attributes);
