@@ -166,7 +166,7 @@ void Connection::readMore()
         }
         case State::Waiting:
             // Pipelined requests wait their turn, within reason.
-            if (buffer.size() > maxHead + maxBody) socket->abort();
+            if (buffer.size() > maxHead + maxControlBody) socket->abort();
             return;
         case State::Closing:
             buffer.clear();
@@ -260,7 +260,7 @@ bool Connection::parseHead()
         }
         length = v;
     }
-    if (length > maxBody) {
+    if (length > bodyLimit()) {
         // Send the refusal at once; read the rest of the body away so the client gets to see it.
         if (!expectContinue && length <= maxDiscard) {
             linger = true;
@@ -299,7 +299,7 @@ bool Connection::parseChunked()
             fail(400, "分块编码无效。");
             return false;
         }
-        if (body.size() + size > maxBody) {
+        if (body.size() + size > bodyLimit()) {
             fail(413, "请求体过大（上限 1 MiB）。");
             return false;
         }
@@ -334,6 +334,11 @@ bool Connection::parseChunked()
     }
 }
 
+qsizetype Connection::bodyLimit() const
+{
+    return current.path.startsWith("/_control/") ? maxControlBody : maxBody;
+}
+
 void Connection::fail(int status, const QByteArray &message)
 {
     keepAlive = false;
@@ -350,15 +355,21 @@ void Connection::dispatch()
 void Connection::send(const Reply &reply, bool drop)
 {
     if (state != State::Waiting || socket->state() != QAbstractSocket::ConnectedState) return;
-    const bool streamed = !reply.stream.isEmpty();
-    const bool keep = keepAlive && !drop && !streamed;
+    // A dropped stream announces its full length, so that a client cannot take the cut for a
+    // stream that ended on its own.
+    const bool streamed = !reply.stream.isEmpty() && !drop;
+    const QByteArray body = reply.stream.isEmpty() ? reply.body : reply.stream.join();
+    const QByteArray sent =
+        reply.stream.isEmpty() ? body.left(body.size() / 2) : reply.stream.first();
+    const bool keep = keepAlive && !drop && reply.stream.isEmpty();
     QByteArray head =
         "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason(reply.status) + "\r\n";
     if (!reply.type.isEmpty()) head += "Content-Type: " + reply.type + "\r\n";
+    if (!reply.stream.isEmpty()) head += "Cache-Control: no-cache\r\n";
     if (streamed)
-        head += "Transfer-Encoding: chunked\r\nCache-Control: no-cache\r\n";
+        head += "Transfer-Encoding: chunked\r\n";
     else
-        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     head += keep ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     for (const auto &[name, value] : reply.headers)
         head += name + ": " + value + "\r\n";
@@ -367,17 +378,16 @@ void Connection::send(const Reply &reply, bool drop)
 
     if (streamed) {
         pending = reply.stream;
-        dropStream = drop;
         streamNext();
         return;
     }
     if (drop) {
-        socket->write(reply.body.left(reply.body.size() / 2));
+        socket->write(sent);
         state = State::Closing;
         socket->disconnectFromHost();
         return;
     }
-    socket->write(reply.body);
+    socket->write(body);
     finished(keep);
 }
 
@@ -392,12 +402,6 @@ void Connection::streamNext()
     const QByteArray piece = pending.takeFirst();
     socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
     idle.start();
-    if (dropStream) {
-        // The stream breaks after its first event.
-        state = State::Closing;
-        socket->disconnectFromHost();
-        return;
-    }
     QTimer::singleShot(streamGapMs, this, &Connection::streamNext);
 }
 

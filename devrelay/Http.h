@@ -19,6 +19,8 @@ namespace Http {
 
 // Largest request body accepted; larger ones get 413.
 constexpr qsizetype maxBody = 1024 * 1024;
+// The control interface takes more, since a test may set a fault whose reply is itself 1 MiB.
+constexpr qsizetype maxControlBody = 16 * 1024 * 1024;
 // Largest request head (request line and headers); larger ones get 431.
 constexpr qsizetype maxHead = 64 * 1024;
 
@@ -65,6 +67,7 @@ private:
     bool parseHead();
     bool parseChunked();
     void fail(int status, const QByteArray &message);
+    qsizetype bodyLimit() const;
     void dispatch();
     void finished(bool keepOpen);
     void streamNext();
@@ -80,7 +83,6 @@ private:
     bool keepAlive = true;
     bool linger = false;       // read an oversized body away after refusing it
     QList<QByteArray> pending; // stream pieces not yet written
-    bool dropStream = false;
     QTimer idle;
 };
 

@@ -150,7 +150,10 @@ void Router::answer(Http::Connection *c, const Http::Request &request, const QJs
             reply.body = fault.value("body").toString().toUtf8();
             QJsonParseError err;
             QJsonDocument::fromJson(reply.body, &err);
-            if (err.error != QJsonParseError::NoError) reply.type = "text/plain; charset=utf-8";
+            if (err.error != QJsonParseError::NoError)
+                reply.type = request.path == "/v1/responses" && reply.status == 200
+                                 ? "text/event-stream; charset=utf-8"
+                                 : "text/plain; charset=utf-8";
         } else {
             reply.body = Http::errorBody(QStringLiteral("服务暂时不可用（模拟故障）。"));
         }
