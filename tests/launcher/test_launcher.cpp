@@ -1,0 +1,786 @@
+// The Codex launcher against real parts: configurations read back with a real TOML parser, the
+// pinned Codex CLI listing its templates and reading the prepared profile, the terminal script
+// run by zsh, and desktop mode through a desktop entry whose program is a recorder.
+#include "Catalog.h"
+#include "Config.h"
+#include "Discovery.h"
+#include "Issue.h"
+#include "Launch.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <toml++/toml.h>
+
+#include <memory>
+#include <optional>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Runs `task` to its end on a nested event loop; an Issue it throws lands in `issue`.
+template <typename T> std::optional<T> run(QCoro::Task<T> task, QString &issue)
+{
+    std::optional<T> result;
+    bool done = false;
+    QEventLoop loop;
+    auto body = [&]() -> QCoro::Task<> {
+        try {
+            result = co_await std::move(task);
+        } catch (const Issue &failure) {
+            issue = failure.text.isEmpty() ? QStringLiteral("(empty)") : failure.text;
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = body();
+    if (!done) loop.exec();
+    return result;
+}
+
+QString run(QCoro::Task<> task)
+{
+    QString issue;
+    auto wrapped = [](QCoro::Task<> inner) -> QCoro::Task<bool> {
+        co_await std::move(inner);
+        co_return true;
+    };
+    run(wrapped(std::move(task)), issue);
+    return issue;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes, bool executable = false)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    if (executable)
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The NUL-separated fields a recorder script wrote, once it has written them.
+QStringList record(const QString &path)
+{
+    QStringList fields = QString::fromUtf8(readFile(path)).split(QChar(0));
+    if (!fields.isEmpty() && fields.last().isEmpty()) fields.removeLast();
+    return fields;
+}
+
+QList<Json> modelList(const QJsonArray &array)
+{
+    QList<Json> out;
+    for (const auto &value : array)
+        out += Json(value.toObject());
+    return out;
+}
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+QString codexBinary()
+{
+    return qEnvironmentVariable("LUMORA_CODEX_ROOT") + QStringLiteral("/node_modules/.bin/codex");
+}
+
+// A stand-in for the tool that runs the real Codex quietly (no plugins, no analytics) in a
+// private network namespace with only loopback, or offline where no namespace can be made.
+QByteArray netless(const QString &real)
+{
+    return "#!/bin/sh\n"
+           "tool='" +
+           QFile::encodeName(real) +
+           "'\n"
+           "quiet='--disable plugins -c analytics.enabled=false'\n"
+           "if unshare -rn true 2>/dev/null; then\n"
+           "  exec unshare -rn sh -c 'ip link set lo up 2>/dev/null; exec \"$@\"' sh \"$tool\" "
+           "$quiet \"$@\"\n"
+           "fi\n"
+           "exec \"$tool\" $quiet \"$@\"\n";
+}
+
+const Launcher::Settings plain{
+    QStringLiteral("m1"),
+    QStringLiteral("/p/ferrow-models.json"),
+    QStringLiteral("acct"),
+    QStringLiteral("http://127.0.0.1:8787"),
+    QStringLiteral("/usr/bin/lumora"),
+    QStringLiteral("0123456789abcdef01234567"),
+};
+
+// Reads `text` as TOML and checks every value this program owns against `settings`.
+void checkOwned(const QString &text, const Launcher::Settings &settings)
+{
+    toml::table table;
+    try {
+        table = toml::parse(utf8(text));
+    } catch (const toml::parse_error &error) {
+        QFAIL(qPrintable(QStringLiteral("not TOML: %1\n%2").arg(error.what(), text)));
+    }
+    QCOMPARE(table["model_provider"].value<std::string>(), std::optional<std::string>("ferrow"));
+    QCOMPARE(table["model"].value<std::string>(), utf8(settings.model));
+    QCOMPARE(table["model_catalog_json"].value<std::string>(), utf8(settings.catalog));
+    QCOMPARE(table["desktop"]["dock-icon-preference"].value<std::string>(),
+             std::optional<std::string>("codex-system"));
+    const auto provider = table["model_providers"]["ferrow"];
+    const QString name =
+        settings.accountName.isEmpty() ? QStringLiteral("Lumora") : settings.accountName;
+    QCOMPARE(provider["name"].value<std::string>(), utf8(name));
+    QCOMPARE(provider["base_url"].value<std::string>(),
+             utf8(settings.base + QStringLiteral("/v1")));
+    QCOMPARE(provider["wire_api"].value<std::string>(), std::optional<std::string>("responses"));
+    QCOMPARE(provider["requires_openai_auth"].value<bool>(), std::optional<bool>(false));
+    QCOMPARE(provider["auth"]["command"].value<std::string>(), utf8(settings.program));
+    const toml::array *args = provider["auth"]["args"].as_array();
+    QVERIFY(args);
+    QCOMPARE(args->size(), size_t(2));
+    QCOMPARE((*args)[0].value<std::string>(), std::optional<std::string>("--provider-auth"));
+    QCOMPARE((*args)[1].value<std::string>(), utf8(settings.profile));
+}
+
+} // namespace
+
+class TestLauncher : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> scratch;
+    QString at(const QString &relative) const { return scratch->filePath(relative); }
+
+private slots:
+    void init()
+    {
+        // Outside /tmp, which the Codex CLI warns about as a temporary folder.
+        scratch = std::make_unique<QTemporaryDir>(QDir::currentPath() +
+                                                  QStringLiteral("/scratch-XXXXXX"));
+        QVERIFY(scratch->isValid());
+        QVERIFY(QDir().mkpath(at("data")) && QDir().mkpath(at("dirs")) && QDir().mkpath(at("tmp")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(at("data")));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(at("dirs")));
+        qputenv("TMPDIR", QFile::encodeName(at("tmp")));
+        qunsetenv("TERMINAL");
+        qunsetenv("CODEX_HOME");
+        Launcher::places() = {at("root"), at("home"), QString()};
+    }
+
+    void quoted_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("plain") << "abc"
+                               << "'abc'";
+        QTest::newRow("one quote") << "it's"
+                                   << "'it'\\''s'";
+        QTest::newRow("two quotes") << "a'b'c"
+                                    << "'a'\\''b'\\''c'";
+        QTest::newRow("empty") << ""
+                               << "''";
+        QTest::newRow("others literal") << "a \"$x\"\n"
+                                        << "'a \"$x\"\n'";
+    }
+    void quoted()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, word);
+        QCOMPARE(Launcher::quoted(text), word);
+    }
+
+    void execWords_data()
+    {
+        QTest::addColumn<QString>("exec");
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("field codes")
+            << "/opt/codex/codex %U --x=%f" << QStringList{"/opt/codex/codex", "--x="} << true;
+        QTest::newRow("quoted program")
+            << "\"/opt/My App/codex\" --new" << QStringList{"/opt/My App/codex", "--new"} << true;
+        QTest::newRow("escapes in quotes")
+            << "codex \"a\\\"b\\$c\\\\d\\`e\"" << QStringList{"codex", "a\"b$c\\d`e"} << true;
+        QTest::newRow("percent") << "codex 100%%" << QStringList{"codex", "100%"} << true;
+        QTest::newRow("empty argument") << "codex \"\"" << QStringList{"codex", ""} << true;
+        QTest::newRow("broken quote") << "\"codex --x" << QStringList{} << false;
+    }
+    void execWords()
+    {
+        QFETCH(QString, exec);
+        QFETCH(QStringList, words);
+        QFETCH(bool, valid);
+        const auto parsed = Launcher::execWords(exec);
+        QCOMPARE(parsed.has_value(), valid);
+        if (valid) QCOMPARE(*parsed, words);
+    }
+
+    void cliPath_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("locked"); // present without execute permission
+        QTest::addColumn<QString>("expected");
+        const QString app = "desk/Contents/Resources/codex-cli/bin/codex";
+        const QString chat = "root/Applications/ChatGPT.app/Contents/Resources/codex-cli/bin/codex";
+        const QString brew = "root/opt/homebrew/bin/codex";
+        const QString local = "root/usr/local/bin/codex";
+        const QString npm = "home/.npm-global/bin/codex";
+        QTest::newRow("none") << QStringList{} << QStringList{} << QString();
+        QTest::newRow("inside the desktop app first")
+            << QStringList{chat, app, brew} << QStringList{} << app;
+        QTest::newRow("homebrew before local")
+            << QStringList{brew, local, npm} << QStringList{} << brew;
+        QTest::newRow("npm last") << QStringList{npm} << QStringList{} << npm;
+        QTest::newRow("not executable skipped")
+            << QStringList{local} << QStringList{chat, brew} << local;
+    }
+    void cliPath()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, locked);
+        QFETCH(QString, expected);
+        // A desktop entry whose program lies in "desk": the folder of candidate 1.
+        writeFile(at("desk/codex-desktop"), "#!/bin/sh\n", true);
+        writeFile(at("data/applications/com.openai.codex.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Codex\nExec=" +
+                      QFile::encodeName(at("desk/codex-desktop")) + " %U\n");
+        QCOMPARE(Launcher::desktop(),
+                 std::optional<QString>(QFileInfo(at("desk")).canonicalFilePath()));
+        for (const QString &path : present)
+            writeFile(at(path), "#!/bin/sh\n", true);
+        for (const QString &path : locked)
+            writeFile(at(path), "#!/bin/sh\n", false);
+        const auto found = Launcher::cliPath();
+        if (expected.isEmpty())
+            QVERIFY(!found);
+        else
+            QCOMPARE(QFileInfo(found.value_or(QString())).canonicalFilePath(),
+                     QFileInfo(at(expected)).canonicalFilePath());
+    }
+
+    void folder()
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(at("fresh/share")));
+        const QString path = Launcher::folder("0123456789abcdef01234567");
+        QCOMPARE(path, at("fresh/share/Ferrow/Profiles/0123456789abcdef01234567"));
+        for (const QString &made : QStringList{
+                 "fresh", "fresh/share", "fresh/share/Ferrow", "fresh/share/Ferrow/Profiles",
+                 "fresh/share/Ferrow/Profiles/0123456789abcdef01234567"})
+            QCOMPARE(QFile::permissions(at(made)) & 0x7777, QFile::ReadOwner | QFile::WriteOwner |
+                                                                QFile::ExeOwner | QFile::ReadUser |
+                                                                QFile::WriteUser | QFile::ExeUser);
+        // An existing folder is reused and keeps its permissions.
+        QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadGroup |
+                                                QFile::ExeGroup));
+        QCOMPARE(Launcher::folder("0123456789abcdef01234567"), path);
+        QVERIFY(QFile::permissions(path) & QFile::ReadGroup);
+        // Where the data folder cannot be made, the system's reason comes back.
+        writeFile(at("blocked"), "");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(at("blocked/share")));
+        QString issue;
+        try {
+            Launcher::folder("0123456789abcdef01234567");
+        } catch (const Issue &failure) {
+            issue = failure.text;
+        }
+        QVERIFY(!issue.isEmpty());
+    }
+
+    void merge_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<std::optional<QString>>("old");
+        QTest::addColumn<QString>("middle");
+        const QString dock = "[desktop]\ndock-icon-preference = \"codex-system\"";
+        QTest::newRow("no old file") << "acct" << std::optional<QString>() << dock;
+        QTest::newRow("empty name") << "" << std::optional<QString>() << dock;
+        QTest::newRow("quotes and backslashes") << "a\"b\\c" << std::optional<QString>() << dock;
+        QTest::newRow("model at top level and in a table")
+            << "acct"
+            << std::optional<QString>(
+                   "model = \"old\"\nmodel_provider=\"x\"\n  model_catalog_json = "
+                   "\"/x\"\napproval_policy = \"never\"\nmodels = 1\n[profiles.fast]\n"
+                   "model = \"gpt\"\n")
+            << "approval_policy = \"never\"\nmodels = 1\n[profiles.fast]\nmodel = \"gpt\"\n\n" +
+                   dock;
+        QTest::newRow("quoted dock key")
+            << "acct"
+            << std::optional<QString>("[desktop]\n\"dock-icon-preference\" = \"x\"\nk = 1\n")
+            << dock + "\nk = 1";
+        QTest::newRow("two desktop headers")
+            << "acct"
+            << std::optional<QString>("[desktop]\nk = 1\n[other]\nx = 2\n[desktop]  # again\n"
+                                      "'dock-icon-preference'='z'\nj = 3\n")
+            << dock + "\nk = 1\n[other]\nx = 2\n[desktop]  # again\nj = 3";
+        QTest::newRow("old ferrow provider")
+            << "acct"
+            << std::optional<QString>(
+                   "[model_providers.ferrow]\n# mine\nname = \"old\"\nextra = 1\n"
+                   "[model_providers.ferrow.auth]\ncommand = \"/old\"\n[tui]\nx = 1\n")
+            << "[tui]\nx = 1\n\n" + dock;
+        QTest::newRow("other providers kept")
+            << "acct"
+            << std::optional<QString>(
+                   "[model_providers.other]\nname = \"o\"\nbase_url = \"http://o\"\n"
+                   "[model_providers.ferrow.extra]\nk = 1\n")
+            << "[model_providers.other]\nname = \"o\"\nbase_url = \"http://o\"\n"
+               "[model_providers.ferrow.extra]\nk = 1\n\n" +
+                   dock;
+        QTest::newRow("trailing blank lines")
+            << "acct" << std::optional<QString>("[desktop]\nk = 1\n\n\n  \n\n") << dock + "\nk = 1";
+        QTest::newRow("crlf") << "acct" << std::optional<QString>("a = 1\r\n[desktop]\r\nk = 2\r\n")
+                              << "a = 1\n\n" + dock + "\n\nk = 2";
+    }
+    void merge()
+    {
+        QFETCH(QString, name);
+        QFETCH(std::optional<QString>, old);
+        QFETCH(QString, middle);
+        Launcher::Settings settings = plain;
+        settings.accountName = name;
+        const QString written = Launcher::config(settings, old);
+        const QString shown = name.isEmpty()
+                                  ? QStringLiteral("Lumora")
+                                  : QString(name).replace("\\", "\\\\").replace("\"", "\\\"");
+        QCOMPARE(written, "model_provider = \"ferrow\"\n"
+                          "model = \"m1\"\n"
+                          "model_catalog_json = \"/p/ferrow-models.json\"\n" +
+                              middle +
+                              "\n[model_providers.ferrow]\n"
+                              "name = \"" +
+                              shown +
+                              "\"\n"
+                              "base_url = \"http://127.0.0.1:8787/v1\"\n"
+                              "wire_api = \"responses\"\n"
+                              "requires_openai_auth = false\n"
+                              "[model_providers.ferrow.auth]\n"
+                              "command = \"/usr/bin/lumora\"\n"
+                              "args = [\"--provider-auth\", \"0123456789abcdef01234567\"]\n");
+        // A valid old file stays valid (two [desktop] headers were never valid TOML).
+        if (!QByteArray(QTest::currentDataTag()).startsWith("two desktop"))
+            checkOwned(written, settings);
+        QCOMPARE(Launcher::config(settings, written), written);
+    }
+
+    void hostile_data()
+    {
+        QTest::addColumn<QString>("folderName");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("program");
+        QTest::newRow("quotes and backslashes") << "pro\"fi\\le 'x'"
+                                                << "a\"b\\c\\\""
+                                                << "m\\\"1"
+                                                << "/opt/lu\"mo\\ra/bin/lumora";
+        QTest::newRow("line breaks and controls")
+            << QString("p\nq\rr\tu\x01v\x1fw\x7fx") << QString("n\nm\r\n\t\b\f\x01\x1b\x7f")
+            << QString("id\x7f\n") << QString("/opt/a\nb/\x01\x7f/lumora");
+        QTest::newRow("non-ascii and escapes as text") << "配置 ü \\u0041 \\/"
+                                                       << "账户 \U0001F600 \u2028\u0085 \\/ \\n"
+                                                       << "模型-\u00e9"
+                                                       << "/opt/ü/\\/lumora";
+    }
+    void hostile()
+    {
+        QFETCH(QString, folderName);
+        QFETCH(QString, name);
+        QFETCH(QString, model);
+        QFETCH(QString, program);
+        const QString dir = at(folderName);
+        QVERIFY(QDir().mkpath(dir));
+        const QString base = "http://127.0.0.1:1\"\\";
+        const QJsonArray models{QJsonObject{{"model", model}, {"displayName", name}}};
+        QCOMPARE(run(Launcher::prepare(base, "0123456789abcdef01234567", modelList(models), name,
+                                       dir, program)),
+                 QString());
+        const QByteArray first = readFile(dir + "/config.toml");
+        const QByteArray catalog = readFile(dir + "/ferrow-models.json");
+        const Launcher::Settings settings{
+            model,   QFileInfo(dir + "/ferrow-models.json").absoluteFilePath(),
+            name,    base,
+            program, "0123456789abcdef01234567"};
+        checkOwned(QString::fromUtf8(first), settings);
+        QCOMPARE(QJsonDocument::fromJson(catalog)["models"][0]["slug"].toString(), model);
+
+        QCOMPARE(run(Launcher::prepare(base, "0123456789abcdef01234567", modelList(models), name,
+                                       dir, program)),
+                 QString());
+        QCOMPARE(readFile(dir + "/config.toml"), first);
+        QCOMPARE(readFile(dir + "/ferrow-models.json"), catalog);
+    }
+
+    void prepareFails_data()
+    {
+        QTest::addColumn<QJsonArray>("models");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QByteArray>("old"); // "dir": a folder stands at config.toml
+        QTest::addColumn<QString>("issue");  // "*": the system's own description
+        QTest::addColumn<bool>("catalog");
+        const QJsonArray one{QJsonObject{{"model", "m1"}}};
+        QTest::newRow("no models")
+            << QJsonArray() << "/usr/bin/lumora" << QByteArray() << "暂时没有可用模型。" << false;
+        QTest::newRow("first model without id")
+            << QJsonArray{QJsonObject{{"displayName", "x"}}, QJsonObject{{"model", "m2"}}}
+            << "/usr/bin/lumora" << QByteArray() << "暂时没有可用模型。" << false;
+        QTest::newRow("no executable path")
+            << one << "" << QByteArray() << "请先将应用拖入应用程序。" << true;
+        QTest::newRow("config is a folder")
+            << one << "/usr/bin/lumora" << QByteArray("dir") << "*" << true;
+        QTest::newRow("config not utf-8")
+            << one << "/usr/bin/lumora" << QByteArray("a = \"\xff\xfe\"\n") << "*" << true;
+    }
+    void prepareFails()
+    {
+        QFETCH(QJsonArray, models);
+        QFETCH(QString, program);
+        QFETCH(QByteArray, old);
+        QFETCH(QString, issue);
+        QFETCH(bool, catalog);
+        const QString dir = at("profile");
+        QVERIFY(QDir().mkpath(dir));
+        if (old == "dir")
+            QVERIFY(QDir().mkpath(dir + "/config.toml"));
+        else if (!old.isEmpty())
+            writeFile(dir + "/config.toml", old);
+        const QString got = run(Launcher::prepare("http://127.0.0.1:1", "0123456789abcdef01234567",
+                                                  modelList(models), "acct", dir, program));
+        if (issue == "*")
+            QVERIFY(!got.isEmpty());
+        else
+            QCOMPARE(got, issue);
+        QCOMPARE(QFileInfo::exists(dir + "/ferrow-models.json"), catalog);
+        if (old == "dir")
+            QVERIFY(QFileInfo(dir + "/config.toml").isDir());
+        else if (old.isEmpty())
+            QVERIFY(!QFileInfo::exists(dir + "/config.toml"));
+        else
+            QCOMPARE(readFile(dir + "/config.toml"), old);
+    }
+
+    void entries()
+    {
+        const QList<Json> offered{
+            Json(QJsonObject{{"slug", "s1"},
+                             {"shell_type", "x"},
+                             {"upgrade", 1},
+                             {"availability_nux", 2},
+                             {"priority", 99},
+                             {"extra", QJsonArray{1, 2}}}),
+            Json(QJsonObject{{"slug", "s3"}, {"shell_type", "y"}}),
+            Json(QJsonObject{{"shell_type", "no slug"}}),
+        };
+        const QJsonObject a = Launcher::entry(0,
+                                              Json(QJsonObject{{"model", "A"},
+                                                               {"displayName", "Alpha"},
+                                                               {"level", "Pro"},
+                                                               {"capabilityModel", "s1"}}),
+                                              offered);
+        QCOMPARE(a, (QJsonObject{{"slug", "A"},
+                                 {"shell_type", "x"},
+                                 {"extra", QJsonArray{1, 2}},
+                                 {"display_name", "Alpha · Pro"},
+                                 {"description", "Lumora · 默认模型"},
+                                 {"visibility", "list"},
+                                 {"supported_in_api", true},
+                                 {"priority", 1},
+                                 {"service_tiers", QJsonArray()},
+                                 {"additional_speed_tiers", QJsonArray()},
+                                 {"use_responses_lite", false}}));
+        QJsonObject b = Launcher::entry(
+            1, Json(QJsonObject{{"model", "B"}, {"capabilityModel", "s2"}}), offered);
+        QJsonObject expected = Launcher::fallback();
+        for (auto [key, value] : std::initializer_list<std::pair<QString, QJsonValue>>{
+                 {"slug", "B"},
+                 {"display_name", " · "},
+                 {"description", "Lumora"},
+                 {"visibility", "list"},
+                 {"supported_in_api", true},
+                 {"priority", 2},
+                 {"service_tiers", QJsonArray()},
+                 {"additional_speed_tiers", QJsonArray()},
+                 {"use_responses_lite", false}})
+            expected.insert(key, value);
+        QCOMPARE(b, expected);
+        QCOMPARE(Launcher::fallback().keys().size(), 6);
+        // No capability model: the template without a slug.
+        const QJsonObject c = Launcher::entry(2, Json(QJsonObject{{"model", "C"}}), offered);
+        QCOMPARE(c["shell_type"].toString(), QStringLiteral("no slug"));
+        QCOMPARE(c["priority"].toInteger(), 3);
+        QCOMPARE(Launcher::entry(2, Json(QJsonObject{{"model", "C"}}), {})["shell_type"].toString(),
+                 QStringLiteral("unified_exec"));
+    }
+
+    void listingFails_data()
+    {
+        QTest::addColumn<QByteArray>("tool"); // empty: no tool installed
+        QTest::addColumn<bool>("throws");
+        const QByteArray json = "{\"models\":[{\"slug\":\"s1\"}]}";
+        QTest::newRow("no tool") << QByteArray() << false;
+        QTest::newRow("exit 1") << "#!/bin/sh\necho '" + json + "'\nexit 1\n" << false;
+        QTest::newRow("a list") << QByteArray("#!/bin/sh\necho '[{\"slug\":\"s1\"}]'\n") << false;
+        QTest::newRow("no models") << QByteArray("#!/bin/sh\necho '{\"slugs\":[]}'\n") << false;
+        QTest::newRow("not json") << QByteArray("#!/bin/sh\necho 'models: s1'\n") << true;
+        QTest::newRow("cannot start") << QByteArray("#!/nonexistent/interpreter\n") << true;
+        QTest::newRow("never exits") << QByteArray("#!/bin/sh\nexec sleep 600\n") << false;
+    }
+    void listingFails()
+    {
+        QFETCH(QByteArray, tool);
+        QFETCH(bool, throws);
+        if (!tool.isEmpty()) writeFile(at("home/.npm-global/bin/codex"), tool, true);
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+        ticker.start(10);
+        QString issue;
+        const auto listed = run(Launcher::templates(400ms), issue);
+        QVERIFY(listed || throws);
+        QCOMPARE(listed.value_or(std::nullopt).value_or(QList<Json>()).size(), 0); // no templates
+        QCOMPARE(!issue.isEmpty(), throws);
+        QCOMPARE(QDir(at("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+        if (QByteArray(QTest::currentDataTag()) == "never exits")
+            QVERIFY(ticks > 0); // the event loop kept turning while the tool ran
+    }
+
+    void listingRunsTool()
+    {
+        // A recorder in place of the tool: what it was given, and a listing to return.
+        writeFile(
+            at("home/.npm-global/bin/codex"),
+            "#!/bin/sh\n{ printf '%s\\0' \"$(pwd -P)\" \"$#\" \"$@\"; cat /proc/$$/environ; } > '" +
+                QFile::encodeName(at("record")) +
+                "'\necho '{\"models\":[{\"slug\":\"s1\",\"k\":[1]},{\"slug\":\"s2\"},3]}'\n",
+            true);
+        QString issue;
+        const auto listed = run(Launcher::templates(), issue);
+        QCOMPARE(issue, QString());
+        QVERIFY(listed && listed->has_value());
+        QCOMPARE((*listed)->size(), 0); // one element is not an object: no list of objects
+        const QStringList fields = record(at("record"));
+        QVERIFY(fields.size() >= 5);
+        const QString home = fields.at(0);
+        QVERIFY(home.startsWith(QFileInfo(at("tmp")).canonicalFilePath() + "/"));
+        QCOMPARE(fields.mid(1, 4), (QStringList{"3", "debug", "models", "--bundled"}));
+        QStringList environment = fields.mid(5);
+        environment.sort();
+        QCOMPARE(environment, (QStringList{"CODEX_HOME=" + home,
+                                           "PATH=/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin"}));
+        QVERIFY(!QFileInfo::exists(home));
+
+        writeFile(
+            at("home/.npm-global/bin/codex"),
+            "#!/bin/sh\necho '{\"models\":[{\"slug\":\"s1\",\"k\":[1]},{\"slug\":\"s2\"}]}'\n",
+            true);
+        const auto good = run(Launcher::templates(), issue);
+        QVERIFY(good && good->has_value());
+        QCOMPARE((*good)->size(), 2);
+        QCOMPARE((*good)->at(0).object(), (QJsonObject{{"slug", "s1"}, {"k", QJsonArray{1}}}));
+    }
+
+    void realCodex()
+    {
+        const QString real = codexBinary();
+        if (!QFileInfo(real).isExecutable())
+            QFAIL("the pinned Codex CLI is not installed ($LUMORA_CODEX_ROOT)");
+        writeFile(at("home/.npm-global/bin/codex"), netless(real), true);
+
+        // What the tool itself prints, run here directly.
+        QProcess direct;
+        QVERIFY(QDir().mkpath(at("direct")));
+        QProcessEnvironment environment;
+        environment.insert("CODEX_HOME", at("direct"));
+        environment.insert("PATH", "/usr/bin:/bin");
+        environment.insert("TMPDIR", at("tmp"));
+        direct.setProcessEnvironment(environment);
+        direct.setStandardInputFile(QProcess::nullDevice());
+        direct.start(at("home/.npm-global/bin/codex"), {"debug", "models", "--bundled"});
+        QVERIFY(direct.waitForFinished(60000));
+        const QJsonArray printed =
+            QJsonDocument::fromJson(direct.readAllStandardOutput())["models"].toArray();
+        QVERIFY(!printed.isEmpty());
+
+        QString issue;
+        const auto listed = run(Launcher::templates(), issue);
+        QCOMPARE(issue, QString());
+        QVERIFY(listed && listed->has_value());
+        QCOMPARE((*listed)->size(), printed.size());
+        const QJsonObject chosen = printed.last().toObject();
+        const QString slug = chosen["slug"].toString();
+        QCOMPARE((*listed)->last().object(), chosen);
+
+        // A profile built on that template and on the fallback, then read by Codex itself.
+        const QJsonArray models{
+            QJsonObject{{"model", "relay-one"},
+                        {"displayName", "One"},
+                        {"level", "Max"},
+                        {"capabilityModel", slug}},
+            QJsonObject{{"model", "relay-two"},
+                        {"displayName", "Two"},
+                        {"level", "Lite"},
+                        {"capabilityModel", "nope"}},
+        };
+        const QString dir = at("profile");
+        QVERIFY(QDir().mkpath(dir));
+        QCOMPARE(run(Launcher::prepare("http://127.0.0.1:9", "0123456789abcdef01234567",
+                                       modelList(models), "acct", dir, "/usr/bin/lumora")),
+                 QString());
+        const QJsonArray written =
+            QJsonDocument::fromJson(readFile(dir + "/ferrow-models.json"))["models"].toArray();
+        QCOMPARE(written.size(), 2);
+        QJsonObject one = written[0].toObject();
+        for (const QString &key : chosen.keys()) {
+            if (key == "upgrade" || key == "availability_nux")
+                QVERIFY2(!one.contains(key), qPrintable(key));
+            else if (!QStringList{"slug", "display_name", "description", "visibility",
+                                  "supported_in_api", "priority", "service_tiers",
+                                  "additional_speed_tiers", "use_responses_lite"}
+                          .contains(key))
+                QVERIFY2(one[key] == chosen[key], qPrintable(key));
+        }
+        QCOMPARE(one["display_name"].toString(), QStringLiteral("One · Max"));
+        QCOMPARE(written[1].toObject()["shell_type"].toString(), QStringLiteral("unified_exec"));
+        QCOMPARE(written[1].toObject().keys().size(), 6 + 9);
+
+        // Codex reads the profile's catalog back through its configuration.
+        QProcess reader;
+        environment.insert("CODEX_HOME", dir);
+        reader.setProcessEnvironment(environment);
+        reader.setStandardInputFile(QProcess::nullDevice());
+        reader.start(at("home/.npm-global/bin/codex"), {"debug", "models"});
+        QVERIFY(reader.waitForFinished(60000));
+        const QJsonArray seen =
+            QJsonDocument::fromJson(reader.readAllStandardOutput())["models"].toArray();
+        QStringList slugs;
+        for (const auto &model : seen)
+            slugs += model.toObject()["slug"].toString();
+        QVERIFY2(slugs.contains("relay-one") && slugs.contains("relay-two"),
+                 qPrintable(slugs.join(',')));
+    }
+
+    void terminal()
+    {
+        // The recorder terminal hands the script to zsh, as a terminal window would.
+        writeFile(at("bin/term"), "#!/bin/sh\n[ \"$1\" = -e ] && shift\nexec /bin/zsh \"$@\"\n",
+                  true);
+        qputenv("TERMINAL", QFile::encodeName(at("bin/term")));
+        writeFile(at("home/.npm-global/bin/codex"),
+                  "#!/bin/sh\nprintf '%s\\0' \"$(pwd -P)\" \"$CODEX_HOME\" \"$#\" \"$@\" > '" +
+                      QFile::encodeName(at("record.part")) + "'\nmv '" +
+                      QFile::encodeName(at("record.part")) + "' '" +
+                      QFile::encodeName(at("record")) + "'\n",
+                  true);
+        const QString project = at("it's a $(touch pwned) `id` dir\nsecond line");
+        const QString folder = at("profile 'x'");
+        QVERIFY(QDir().mkpath(project) && QDir().mkpath(folder));
+
+        QCOMPARE(run(Launcher::launch(folder, project)), QString());
+        const QString script = folder + "/Open.command";
+        QCOMPARE(QFile::permissions(script) & 0x7777, QFile::ReadOwner | QFile::WriteOwner |
+                                                          QFile::ExeOwner | QFile::ReadUser |
+                                                          QFile::WriteUser | QFile::ExeUser);
+        const QByteArray text = readFile(script);
+        QVERIFY(text.startsWith("#!/bin/zsh\nset -eu\ncd '"));
+        QVERIFY(
+            text.endsWith("'\nexec '" + QFile::encodeName(at("home/.npm-global/bin/codex")) + "'"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(at("record")), 20000);
+        QCOMPARE(record(at("record")),
+                 (QStringList{QFileInfo(project).canonicalFilePath(), folder, "0"}));
+        QVERIFY(!QFileInfo::exists(at("pwned")) && !QFileInfo::exists(project + "/pwned"));
+    }
+
+    void terminalFails_data()
+    {
+        QTest::addColumn<bool>("tool");
+        QTest::addColumn<QByteArray>("terminal"); // empty: none on PATH
+        QTest::addColumn<QString>("issue");
+        QTest::newRow("no tool") << false << QByteArray("#!/bin/sh\n")
+                                 << "没有找到 Codex，请先安装桌面版或 CLI。";
+        QTest::newRow("no terminal") << true << QByteArray() << "无法打开终端。";
+        QTest::newRow("terminal refuses")
+            << true << QByteArray("#!/nonexistent/interpreter\n") << "无法打开终端。";
+    }
+    void terminalFails()
+    {
+        QFETCH(bool, tool);
+        QFETCH(QByteArray, terminal);
+        QFETCH(QString, issue);
+        if (tool) writeFile(at("home/.npm-global/bin/codex"), "#!/bin/sh\n", true);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(at("bin")));
+        if (!terminal.isEmpty()) {
+            writeFile(at("bin/term"), terminal, true);
+            qputenv("TERMINAL", QFile::encodeName(at("bin/term")));
+        }
+        QVERIFY(QDir().mkpath(at("profile")));
+        const QString got = run(Launcher::launch(at("profile"), at("project")));
+        qputenv("PATH", path);
+        QCOMPARE(got, issue);
+        QCOMPARE(QFileInfo::exists(at("profile/Open.command")), tool);
+    }
+
+    void desktop()
+    {
+        // A desktop entry whose program, in a folder with a space, records what it was given.
+        const QString location = at("Codex Desktop");
+        writeFile(location + "/codex-desktop",
+                  "#!/bin/sh\nprintf '%s\\0' \"${CODEX_HOME-(none)}\" \"${LUMORA_PROBE-(none)}\" "
+                  "\"$@\" > '" +
+                      QFile::encodeName(at("record.part")) + "'\nmv '" +
+                      QFile::encodeName(at("record.part")) + "' '" +
+                      QFile::encodeName(at("record")) + "'\n",
+                  true);
+        QCOMPARE(run(Launcher::launch(at("profile"), std::nullopt)),
+                 QString("未找到 Codex 桌面版，请先安装。"));
+        QVERIFY(!Launcher::running());
+
+        writeFile(at("dirs/applications/com.openai.codex.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Codex\nExec=\"" +
+                      QFile::encodeName(location) + "/codex-desktop\" --flag %U\n");
+        qputenv("LUMORA_PROBE", "kept");
+        QVERIFY(!Launcher::running());
+        QCOMPARE(run(Launcher::launch(at("profile"), std::nullopt)), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(at("record")), 20000);
+        QCOMPARE(record(at("record")), (QStringList{at("profile"), "kept", "--flag"}));
+
+        QFile::remove(at("record"));
+        QCOMPARE(run(Launcher::launch(std::nullopt, at("project"))), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(at("record")), 20000);
+        QCOMPARE(record(at("record")), (QStringList{"(none)", "kept", "--flag"}));
+        qunsetenv("LUMORA_PROBE");
+
+        // A process whose executable lies in the location counts as a running instance.
+        QFile::remove(at("record"));
+        QVERIFY(QFile::copy("/bin/sleep", location + "/helper"));
+        QProcess instance;
+        instance.start(location + "/helper", {"600"});
+        QVERIFY(instance.waitForStarted());
+        QTRY_VERIFY(Launcher::running());
+        QCOMPARE(run(Launcher::launch(at("profile"), std::nullopt)),
+                 QString("请先保存工作并用 ⌘Q 退出 Codex，再切换。也可直接选择终端模式。"));
+        QCOMPARE(run(Launcher::launch(std::nullopt, std::nullopt)),
+                 QString("请先保存工作并用 ⌘Q 退出 Codex，再切换。也可直接选择终端模式。"));
+        instance.kill();
+        instance.waitForFinished();
+        QVERIFY(!QFileInfo::exists(at("record")));
+        QVERIFY(!Launcher::running());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLauncher)
+#include "test_launcher.moc"
