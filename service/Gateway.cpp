@@ -90,6 +90,12 @@ QStringView authorityOf(QStringView text, qsizetype schemeEnd)
     return authority;
 }
 
+// Drops what has arrived; the reply is being stopped and nothing more of it is read.
+void discard(QNetworkReply *reply)
+{
+    if (reply->isOpen() && reply->bytesAvailable() > 0) reply->skip(reply->bytesAvailable());
+}
+
 // Stops a finished line-test reply on the next turn of the event loop, not inside its own signal.
 void stopLater(QNetworkReply *reply)
 {
@@ -200,7 +206,7 @@ QCoro::Task<> Gateway::probe(QString model, QString key)
     QNetworkReply *raw = reply.get();
     const auto take = [raw, progress] {
         if (progress->completed || progress->capped) {
-            raw->skip(raw->bytesAvailable());
+            discard(raw);
             return;
         }
         if (status(raw) == 200) {
@@ -226,7 +232,7 @@ QCoro::Task<> Gateway::probe(QString model, QString key)
             if (progress->kept.size() == errorLimit &&
                 (raw->bytesAvailable() || !raw->isFinished())) {
                 progress->capped = true;
-                raw->skip(raw->bytesAvailable());
+                discard(raw);
                 stopLater(raw);
             }
         }

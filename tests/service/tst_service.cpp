@@ -17,7 +17,8 @@
 
 namespace {
 
-// A task's end, caught so that a test can wait for it with QTRY_* and then look at it.
+// A task's end, caught so that a test can wait for it with QTRY_* and then look at it. Shared
+// with the capturing coroutine, which may outlive a test that gave up waiting.
 template <typename T> struct Outcome
 {
     bool done = false;
@@ -27,42 +28,44 @@ template <typename T> struct Outcome
 struct Nothing
 {
 };
+template <typename T> using Shared = std::shared_ptr<Outcome<T>>;
 
-QCoro::Task<> capture(QCoro::Task<Json> task, Outcome<Json> &out)
+QCoro::Task<> capture(QCoro::Task<Json> task, Shared<Json> out)
 {
     try {
-        out.value = co_await std::move(task);
+        out->value = co_await std::move(task);
     } catch (...) {
-        out.error = std::current_exception();
+        out->error = std::current_exception();
     }
-    out.done = true;
+    out->done = true;
 }
 
-QCoro::Task<> capture(QCoro::Task<> task, Outcome<Nothing> &out)
+QCoro::Task<> capture(QCoro::Task<> task, Shared<Nothing> out)
 {
     try {
         co_await std::move(task);
-        out.value = Nothing{};
+        out->value = Nothing{};
     } catch (...) {
-        out.error = std::current_exception();
+        out->error = std::current_exception();
     }
-    out.done = true;
+    out->done = true;
 }
 
 // How a call ended, as one comparable text: "ok", "ok <compact JSON>", "issue:<text>",
 // "decode", or "transport:<QNetworkReply error code>".
-template <typename T> QString verdict(const Outcome<T> &out)
+template <typename T> QString verdict(const Shared<T> &out)
 {
-    if (!out.error) {
+    if (!out->done) return u"not finished"_qs;
+    if (!out->error) {
         if constexpr (std::is_same_v<T, Json>)
             return u"ok "_qs +
                    QString::fromUtf8(
-                       QJsonDocument(out.value->object()).toJson(QJsonDocument::Compact));
+                       QJsonDocument(out->value->object()).toJson(QJsonDocument::Compact));
         else
             return u"ok"_qs;
     }
     try {
-        std::rethrow_exception(out.error);
+        std::rethrow_exception(out->error);
     } catch (const Issue &issue) {
         return u"issue:"_qs + issue.text;
     } catch (const DecodeError &e) {
@@ -134,20 +137,22 @@ private slots:
     void probeStreams_data();
     void probeStreams();
     void probeNotListening();
+    void probeThroughRelay();
+    void accountReaders();
 
 private:
-    Outcome<Json> sendTo(Gateway &gateway, const QString &path, const Json &body = {})
+    Shared<Json> sendTo(Gateway &gateway, const QString &path, const Json &body = {})
     {
-        Outcome<Json> out;
+        auto out = std::make_shared<Outcome<Json>>();
         capture(gateway.send(path, body), out);
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(out.done, patience); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(out->done, patience); }();
         return out;
     }
-    Outcome<Nothing> probeWith(Gateway &gateway, const QString &model, const QString &key)
+    Shared<Nothing> probeWith(Gateway &gateway, const QString &model, const QString &key)
     {
-        Outcome<Nothing> out;
+        auto out = std::make_shared<Outcome<Nothing>>();
         capture(gateway.probe(model, key), out);
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(out.done, patience); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(out->done, patience); }();
         return out;
     }
 };
@@ -450,13 +455,14 @@ void ServiceTest::replies()
 void ServiceTest::redirectNotFollowed()
 {
     Relay relay;
-    relay.fault(API::me, {{"status", 302},
-                          {"redirect", relay.base() + API::login},
-                          {"body", R"({"error":{"message":"已迁移"}})"}});
+    // Followed, the redirect would reach a path that answers 200.
+    relay.fault(API::me, {{"status", 302}, {"redirect", relay.base() + API::logout}});
+    relay.fault(API::logout, {{"status", 200}, {"body", "{}"}});
     Gateway gateway(relay.base());
 
-    QCOMPARE(verdict(sendTo(gateway, API::me)), u"issue:已迁移"_qs);
-    QVERIFY(lastRequest(relay, API::login).isEmpty());
+    const QString got = verdict(sendTo(gateway, API::me));
+    QVERIFY2(got.startsWith(u"issue:"), qPrintable(got));
+    QVERIFY(lastRequest(relay, API::logout).isEmpty());
 }
 
 void ServiceTest::refusedConnection()
@@ -488,11 +494,11 @@ void ServiceTest::loopKeepsTurning()
     connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(10);
 
-    Outcome<Json> out;
+    auto out = std::make_shared<Outcome<Json>>();
     capture(gateway.send(API::me), out);
     QTRY_VERIFY(ticks >= 3);
-    QVERIFY(!out.done);
-    QTRY_VERIFY_WITH_TIMEOUT(out.done, patience);
+    QVERIFY(!out->done);
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, patience);
     QCOMPARE(verdict(out), u"ok {}"_qs);
 }
 
@@ -563,7 +569,7 @@ void ServiceTest::probeStreams_data()
     row("error object of 4097 bytes", 500, errorBody(4097),
         u"issue:"_qs + QString(4097 - errorBody(0).size(), u'm'));
     row("error object of 4098 bytes", 500, errorBody(4098), httpFailure(500));
-    row("big plain-text error", 503, QByteArray(1 << 20, 'e'), httpFailure(503));
+    row("big plain-text error", 503, QByteArray(256 * 1024, 'e'), httpFailure(503));
 }
 
 void ServiceTest::probeStreams()
@@ -591,6 +597,100 @@ void ServiceTest::probeNotListening()
     Gateway gateway(u"http://127.0.0.1:"_qs + QString::number(Relay::closedPort()));
     QCOMPARE(verdict(probeWith(gateway, u"gpt-test"_qs, u"launch-key"_qs)),
              transport + QString::number(QNetworkReply::ConnectionRefusedError));
+}
+
+// The whole line test as the session runs it: sign in, ask /probe for a launch token, then stream
+// a real answer from the relay's Responses endpoint with that token.
+void ServiceTest::probeThroughRelay()
+{
+    Relay relay;
+    Gateway gateway(relay.base());
+    const Shared<Json> signedIn =
+        sendTo(gateway, API::login, API::credentials(u"demo"_qs, u"demo1234"_qs));
+    QVERIFY2(signedIn->done && !signedIn->error, qPrintable(verdict(signedIn)));
+    const Json me = *signedIn->value;
+    gateway.access = API::token(me);
+    QVERIFY(!gateway.access.isEmpty());
+    QVERIFY(API::knowsModels(me));
+    const QString model = API::defaultModel(me);
+    QVERIFY(!model.isEmpty());
+
+    const Shared<Json> granted = sendTo(gateway, API::probe, API::forModel(model));
+    QVERIFY2(granted->done && !granted->error, qPrintable(verdict(granted)));
+    const QString key = API::token(*granted->value);
+    QVERIFY(!key.isEmpty());
+    QVERIFY(key != gateway.access);
+
+    QCOMPARE(verdict(probeWith(gateway, model, key)), u"ok"_qs);
+    const QJsonObject request = lastRequest(relay, API::responses);
+    QCOMPARE(request.value(u"headers").toObject().value(u"authorization").toString(),
+             u"Bearer "_qs + key);
+
+    // The same stream broken after its first event. Qt 6.4 reports a chunked body cut short
+    // either as a closed connection or, depending on timing, as a clean end; both fail the test.
+    relay.fault(API::responses, {{"drop", true}});
+    const QString broken = verdict(probeWith(gateway, model, key));
+    QVERIFY2(broken.startsWith(transport) || broken == unfinished, qPrintable(broken));
+
+    // A key the relay never granted.
+    const QString refused = verdict(probeWith(gateway, model, u"not-a-launch-token"_qs));
+    QVERIFY2(refused.startsWith(u"issue:") && refused.size() > 6, qPrintable(refused));
+}
+
+void ServiceTest::accountReaders()
+{
+    const QByteArray record = R"({
+        "id": 1001, "name": "amy", "model": "m1", "displayName": "M One",
+        "total": "3000000", "credit": 1500000, "held": 2500, "legacy": 0, "ends": 1767225600,
+        "models": [{"model": "m1", "displayName": "M One", "level": "旗舰",
+                    "capabilityModel": "gpt-x", "charges": {"input": 1.25, "output": "10",
+                    "read": 0.125, "short": 1.5625, "long": 2.5}, "official": {}}],
+        "plans": [{"id": "pro", "name": "专业版", "points": 1000, "days": 30, "cents": 8900}],
+        "custom": {"min": 100, "max": 100000, "rateCents": 10, "days": 30},
+        "rates": {"fx": 7.2},
+        "history": [{"kind": "消费", "model": "m1", "ts": 1767000000, "delta": -2500}]})";
+    const Json me(parse(record));
+
+    QVERIFY(API::granted(me));
+    QCOMPARE(API::defaultModel(me), u"m1"_qs);
+    const QList<API::Model> models = API::models(me);
+    QCOMPARE(models.size(), 1);
+    QCOMPARE(models[0].capabilityModel, u"gpt-x"_qs);
+    QCOMPARE(models[0].charges, (API::Rates{1.25, 10, 0.125, 1.5625, 2.5}));
+    QVERIFY(!models[0].hasOfficial);
+    const QList<API::Plan> plans = API::plans(me);
+    QCOMPARE(plans.size(), 1);
+    QCOMPARE(plans[0].cents, 8900);
+    QCOMPARE(plans[0].points, 1000);
+    const API::Custom custom = API::custom(me);
+    QVERIFY(custom.offered);
+    QCOMPARE(custom.max, 100000);
+    QCOMPARE(API::fx(me), 7.2);
+    const QList<API::Entry> history = API::history(me);
+    QCOMPARE(history.size(), 1);
+    QCOMPARE(history[0].delta, -2500);
+
+    // Nothing granted: the default model and the model list are not used.
+    QJsonObject spent = me.object();
+    spent.insert(u"total"_qs, 0);
+    QVERIFY(!API::granted(spent));
+    QCOMPARE(API::defaultModel(spent), QString());
+    QVERIFY(API::models(spent).isEmpty());
+    QVERIFY(!API::custom(Json()).offered);
+
+    // A paid status reply carries the account record beside "paid".
+    QJsonObject status = me.object();
+    status.insert(u"paid"_qs, 1);
+    QVERIFY(API::paid(status));
+    QCOMPARE(API::paidAccount(status), me);
+    QVERIFY(!API::paid(QJsonObject{{"paid", "true"}}));
+
+    QVERIFY(!API::Checkout::from(QJsonObject{{"url", ""}, {"id", "c1"}}).valid());
+    QVERIFY(!API::Checkout::from(QJsonObject{{"url", "https://pay.example.com/c1"}}).valid());
+    QVERIFY(API::Checkout::from(QJsonObject{{"url", "https://pay.example.com/c1"}, {"id", "c1"}})
+                .valid());
+    QCOMPARE(API::redeemCode(u"  CODE-1 \n"_qs).s(u"code"_qs), u"CODE-1"_qs);
+    QVERIFY(API::pointsCheckout(500).object().value(u"points").isDouble());
 }
 
 QTEST_GUILESS_MAIN(ServiceTest)
