@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Compares provider-auth mode with the desktop's own Secret Service lookup: stores one item, times
+# `lumora --provider-auth <id>` and `secret-tool lookup` side by side with hyperfine, prints both
+# medians and their ratio, and removes the item again. Needs a running, unlocked Secret Service:
+#   dbus-run-session -- bash scripts/desktop-session.sh bash scripts/bench-provider-auth.sh
+# The program is $LUMORA_BIN, else bin/lumora of $LUMORA_BUILD (default build/).
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+lumora=${LUMORA_BIN:-${LUMORA_BUILD:-$here/build}/bin/lumora}
+[ -x "$lumora" ] || { echo "no lumora executable at $lumora (build first)" >&2; exit 2; }
+
+# A profile id of the usual shape that no account uses.
+account=$(printf 'bench#%s' "$$" | sha256sum | cut -c1-24)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/lumora-bench.XXXXXX")
+cleanup() {
+  secret-tool clear service app.ferrow.mac account "$account" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+printf 'bench-token-%s' "$account" |
+  secret-tool store --label "lumora benchmark" service app.ferrow.mac account "$account"
+[ "$("$lumora" --provider-auth "$account")" = "bench-token-$account" ] ||
+  { echo "lumora did not read the stored item" >&2; exit 1; }
+
+hyperfine --shell=none --warmup 20 --min-runs 200 --style basic \
+  --export-json "$scratch/times.json" \
+  -n lumora "$lumora --provider-auth $account" \
+  -n secret-tool "secret-tool lookup service app.ferrow.mac account $account" >/dev/null
+
+python3 - "$scratch/times.json" <<'PY'
+import json, sys
+results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+lumora, tool = results["lumora"]["median"], results["secret-tool"]["median"]
+print(f"lumora --provider-auth  median {lumora * 1000:.2f} ms")
+print(f"secret-tool lookup      median {tool * 1000:.2f} ms")
+print(f"ratio                   {lumora / tool:.3f}")
+PY
