@@ -26,7 +26,8 @@ Places &places()
 
 QString Application::location() const
 {
-    return QFileInfo(program).absolutePath();
+    // Where the program really lies, as the process table names running executables.
+    return QFileInfo(QFileInfo(program).canonicalFilePath()).absolutePath();
 }
 
 namespace {
@@ -167,9 +168,8 @@ std::optional<Application> application()
         QString program = words->first();
         if (!program.contains(u'/')) program = QStandardPaths::findExecutable(program);
         if (!QFileInfo(program).isAbsolute()) return std::nullopt;
-        const QString real = QFileInfo(program).canonicalFilePath();
-        if (real.isEmpty()) return std::nullopt;
-        return Application{real, words->mid(1), entry->path};
+        if (!QFileInfo::exists(program)) return std::nullopt;
+        return Application{QDir::cleanPath(program), words->mid(1), entry->path};
     }
     return std::nullopt;
 }
@@ -195,7 +195,9 @@ bool running()
         const ssize_t size = ::readlink(link.constData(), target, sizeof target);
         if (size <= 0) continue; // gone, a kernel thread, or another user's process
         QString exe = QFile::decodeName(QByteArray(target, size));
-        exe.remove(QRegularExpression(QStringLiteral(" \\(deleted\\)$")));
+        // An instance whose executable was replaced since it started still runs.
+        static const QRegularExpression deleted(QStringLiteral(" \\(deleted\\)$"));
+        exe.remove(deleted);
         if (exe.startsWith(inside)) return true;
     }
     return false;

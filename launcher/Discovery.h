@@ -29,7 +29,7 @@ struct Application
     QString program;          // absolute path, symbolic links resolved
     QStringList args;         // the Exec key's remaining arguments
     QString directory;        // the entry's Path key; empty when it has none
-    QString location() const; // the folder holding `program`
+    QString location() const; // the folder holding `program`, symbolic links resolved
 };
 
 // Splits a desktop entry's Exec value (already unescaped as a string value) into its words:

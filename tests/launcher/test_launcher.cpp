@@ -21,8 +21,12 @@
 
 #include <toml++/toml.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -782,5 +786,31 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLauncher)
+// Codex, the relay and this test share one private network namespace with only loopback up where
+// one can be made (as root or through a user namespace); elsewhere the test runs as it is, and
+// Codex stays offline through its own switches.
+int main(int argc, char **argv)
+{
+    static char self[4096];
+    const ssize_t size = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (!qEnvironmentVariableIsSet("LUMORA_NETNS") && size > 0) {
+        self[size] = 0;
+        const char *flag = ::geteuid() == 0 ? "-n" : "-rn";
+        const std::string probe =
+            std::string("unshare ") + flag + " sh -c 'ip link set lo up' >/dev/null 2>&1";
+        if (std::system(probe.c_str()) == 0) {
+            ::setenv("LUMORA_NETNS", "1", 1);
+            std::vector<const char *> args{
+                "unshare", flag, "sh", "-c", "ip link set lo up && exec \"$0\" \"$@\"", self};
+            for (int i = 1; i < argc; ++i)
+                args.push_back(argv[i]);
+            args.push_back(nullptr);
+            ::execvp("unshare", const_cast<char *const *>(args.data()));
+        }
+    }
+    QCoreApplication app(argc, argv);
+    TestLauncher test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_launcher.moc"
