@@ -69,7 +69,8 @@ QString relayEndpoint(const QString &path)
     if (!value) fail(QStringLiteral("设置文件 %1 中没有这一项。").arg(path));
     if (value->isEmpty()) fail(QStringLiteral("设置文件 %1 中的值为空。").arg(path));
     const QString refusal = Gateway::refusal(*value);
-    if (!refusal.isEmpty()) fail(QStringLiteral("服务地址 %1 不可用：%2").arg(*value, refusal));
+    // The reason only: a refused value may carry a user name and password, which stay off stderr.
+    if (!refusal.isEmpty()) fail(refusal);
     return *value;
 }
 

@@ -388,6 +388,8 @@ private slots:
             << QByteArray("RelayEndpoint=http://relay.example\n") << false;
         QTest::newRow("trailing slash refused")
             << QByteArray("RelayEndpoint=https://relay.example/\n") << false;
+        QTest::newRow("user and password refused")
+            << QByteArray("RelayEndpoint=https://me:hunter2@relay.example\n") << false;
         QTest::newRow("not a URL") << QByteArray("RelayEndpoint=relay\n") << false;
         QTest::newRow("given twice")
             << QByteArray("RelayEndpoint=https://a.example\nRelayEndpoint=https://b.example\n")
@@ -410,6 +412,7 @@ private slots:
         } else {
             QCOMPARE(result.status, 2);
             QVERIFY2(oneLineNaming(result.err, "RelayEndpoint"), result.err.constData());
+            QVERIFY(!result.err.contains("hunter2"));
         }
         QCOMPARE(result.out, QByteArray());
     }
