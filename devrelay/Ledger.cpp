@@ -6,10 +6,12 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <tuple>
 
 namespace {
 
-constexpr int pbkdf2Rounds = 50'000;
+// The count of NIST SP 800-63B; more makes every test that starts a relay noticeably slower.
+constexpr int pbkdf2Rounds = 10'000;
 constexpr qint64 unitsPerCredit = 10'000;
 constexpr qint64 daySeconds = 86'400;
 constexpr qsizetype historyKept = 50;
@@ -64,6 +66,14 @@ std::optional<QString> Ledger::load(const QJsonObject &given)
             return QStringLiteral("seed: every account needs a name and a password");
     }
     seed = given;
+    // Hashed once: a reset brings back the same passwords.
+    seedKeys.clear();
+    for (const auto &a : seed.value("accounts").toArray()) {
+        const QJsonObject def = a.toObject();
+        const QByteArray salt = QByteArray::fromHex(randomHex(16).toLatin1());
+        seedKeys.insert(def.value("name").toString(),
+                        {salt, digest(def.value("password").toString(), salt)});
+    }
     reset();
     return std::nullopt;
 }
@@ -86,8 +96,7 @@ void Ledger::reset()
     for (const auto &a : seed.value("accounts").toArray()) {
         const QJsonObject def = a.toObject();
         Account acc;
-        acc.salt = QByteArray::fromHex(randomHex(16).toLatin1());
-        acc.hash = digest(def.value("password").toString(), acc.salt);
+        std::tie(acc.salt, acc.hash) = seedKeys.value(def.value("name").toString());
         acc.record = fresh(def);
         accounts.insert(acc.record.value("name").toString(), acc);
     }

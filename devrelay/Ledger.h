@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 // A refused request: the status and the Chinese message of its error object.
 struct Refusal
@@ -92,6 +93,7 @@ private:
     static QByteArray digest(const QString &password, const QByteArray &salt);
 
     QJsonObject seed;
+    QHash<QString, std::pair<QByteArray, QByteArray>> seedKeys; // salt and hash by account name
     QJsonArray models;
     QJsonArray plans;
     QJsonObject custom;

@@ -27,8 +27,12 @@ QJsonObject parse(const Http::Request &r)
     if (r.body.trimmed().isEmpty()) return {};
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(r.body, &err);
-    if (err.error != QJsonParseError::NoError)
-        throw Refusal{400, QStringLiteral("请求不是有效的 JSON。")};
+    if (err.error != QJsonParseError::NoError) {
+        // A lone text or number is valid JSON too, just not an object.
+        const bool scalar = QJsonDocument::fromJson("[" + r.body + "]").array().size() == 1;
+        throw Refusal{400, scalar ? QStringLiteral("请求体必须是 JSON 对象。")
+                                  : QStringLiteral("请求不是有效的 JSON。")};
+    }
     if (!doc.isObject()) throw Refusal{400, QStringLiteral("请求体必须是 JSON 对象。")};
     return doc.object();
 }
