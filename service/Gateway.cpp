@@ -210,10 +210,12 @@ QCoro::Task<> Gateway::probe(QString model, QString key)
             return;
         }
         if (status(raw) == 200) {
+            // `kept` holds no line end yet, so only the new bytes need scanning.
             QByteArray &kept = progress->kept;
+            const qsizetype seen = kept.size();
             kept += raw->readAll();
             qsizetype start = 0;
-            for (qsizetype i = 0; i < kept.size(); ++i) {
+            for (qsizetype i = seen; i < kept.size(); ++i) {
                 // CR, LF and CRLF all end a line; the empty line between CR and LF is skipped
                 // like any other blank line.
                 if (kept[i] != '\n' && kept[i] != '\r') continue;

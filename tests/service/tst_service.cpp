@@ -628,13 +628,15 @@ void ServiceTest::probeThroughRelay()
 
     // The same stream broken after its first event. Qt 6.4 reports a chunked body cut short
     // either as a closed connection or, depending on timing, as a clean end; both fail the test.
-    relay.fault(API::responses, {{"drop", true}});
+    relay.fault(API::responses, {{"drop", true}, {"times", 1}});
     const QString broken = verdict(probeWith(gateway, model, key));
     QVERIFY2(broken.startsWith(transport) || broken == unfinished, qPrintable(broken));
 
     // A key the relay never granted.
     const QString refused = verdict(probeWith(gateway, model, u"not-a-launch-token"_qs));
-    QVERIFY2(refused.startsWith(u"issue:") && refused.size() > 6, qPrintable(refused));
+    // The relay's own message, not the HTTP failure text.
+    QVERIFY2(refused.startsWith(u"issue:") && refused.size() > 6 && refused != httpFailure(401),
+             qPrintable(refused));
 }
 
 void ServiceTest::accountReaders()
