@@ -2,6 +2,7 @@
 // the Responses endpoint. Replies belong to the Gateway and are deleted as soon as they are read.
 #include "Gateway.h"
 
+#include "API.h"
 #include "Issue.h"
 
 #include <QCoroNetworkReply>
@@ -187,7 +188,7 @@ QCoro::Task<> Gateway::probe(QString model, QString key)
                            {QStringLiteral("instructions"), QStringLiteral("Answer briefly.")},
                            {QStringLiteral("store"), false},
                            {QStringLiteral("stream"), true}};
-    QNetworkRequest r = request(QUrl(origin + QStringLiteral("/v1/responses")), probeTimeout);
+    QNetworkRequest r = request(QUrl(origin + API::responses), probeTimeout);
     r.setRawHeader(QByteArrayLiteral("Authorization"), "Bearer " + key.toUtf8());
 
     Reply reply(http->post(r, QJsonDocument(body).toJson(QJsonDocument::Compact)));
