@@ -1,0 +1,636 @@
+// The session's state, its action wrapper, refresh and credit poll, sign-in and sign-out, and
+// the credit flows: redeem, checkout and the payment watcher.
+//
+// Every flow is a member coroutine on the main thread. QCoro has no cancellation, so a flow
+// holds an Era and checks it after each wait: a sign-out or the session's end makes every older
+// flow stop there without writing anything. The poll and the watcher also carry a run number
+// that moves on when they are replaced or stopped, and their sleeps are woken early to end them.
+#include "Session.h"
+
+#include "Gateway.h"
+#include "Issue.h"
+#include "Launcher.h"
+#include "Settings.h"
+
+#include <QCoroTimer>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// Thrown inside a flow that resumed after its account signed out; ends the flow silently.
+struct Superseded
+{
+};
+
+const QString refused = QStringLiteral("连接不到本机服务，请先启动 Lumora 服务。");
+
+// The whole decimal number of `text`: an optional sign, then ASCII digits, within 64 bits.
+std::optional<qint64> whole(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!form.match(text).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+// A checkout page address that may be handed to the desktop's URL handler. Only web pages: an
+// address from the relay must not open local files or other registered handlers.
+bool webPage(const QString &text)
+{
+    if (text.isEmpty()) return false;
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() &&
+           (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) &&
+           !url.host().isEmpty();
+}
+
+// A request body of one member.
+Json one(const QString &key, const QJsonValue &value)
+{
+    QJsonObject body;
+    body.insert(key, value);
+    return body;
+}
+
+} // namespace
+
+const QString Session::logoutMessage = QStringLiteral("退出 Lumora？");
+const QString Session::logoutDetail = QStringLiteral("该账号的模型授权会失效。请先保存工作。");
+const QStringList Session::logoutButtons = {QStringLiteral("退出"), QStringLiteral("取消")};
+
+bool Session::Era::live() const
+{
+    return self && self->epoch == epoch;
+}
+
+void Session::Era::check() const
+{
+    if (!live()) throw Superseded{};
+}
+
+Session::Session(const QString &base, Durations durations, QObject *parent)
+    : QObject(parent), opener([](const QUrl &url) { return QDesktopServices::openUrl(url); }),
+      gateway(new Gateway(base, this)), pace(durations)
+{
+}
+
+Session::~Session()
+{
+    // Flows still suspended find the session gone when they resume; wake the sleeping ones now.
+    ++epoch;
+    ++pollRun;
+    ++payRun;
+    if (pollNap) pollNap->start(0);
+    if (payNap) payNap->start(0);
+}
+
+std::unique_ptr<Session> Session::fromSettings(QObject *parent)
+{
+    return std::make_unique<Session>(Settings::relayEndpoint(), Durations{}, parent);
+}
+
+// Fields
+
+void Session::setBusy(bool value)
+{
+    if (m_busy == value) return;
+    m_busy = value;
+    emit busyChanged();
+}
+
+void Session::setSigned(bool value)
+{
+    if (m_signed == value) return;
+    m_signed = value;
+    emit signedChanged();
+}
+
+void Session::setSignup(bool value)
+{
+    if (m_signup == value) return;
+    m_signup = value;
+    emit signupChanged();
+}
+
+void Session::setName(const QString &value)
+{
+    if (m_name == value) return;
+    m_name = value;
+    emit nameChanged();
+}
+
+void Session::setPassword(const QString &value)
+{
+    if (m_password == value) return;
+    m_password = value;
+    emit passwordChanged();
+}
+
+void Session::setConfirm(const QString &value)
+{
+    if (m_confirm == value) return;
+    m_confirm = value;
+    emit confirmChanged();
+}
+
+void Session::setCode(const QString &value)
+{
+    if (m_code == value) return;
+    m_code = value;
+    emit codeChanged();
+}
+
+void Session::setNotice(const QString &value)
+{
+    if (m_notice == value) return;
+    m_notice = value;
+    emit noticeChanged();
+}
+
+void Session::setFailed(bool value)
+{
+    if (m_failed == value) return;
+    m_failed = value;
+    emit failedChanged();
+}
+
+void Session::setMe(const Json &value)
+{
+    if (m_me == value) return;
+    m_me = value;
+    emit meChanged();
+}
+
+void Session::setPage(int value)
+{
+    if (m_page == value) return;
+    m_page = value;
+    emit pageChanged();
+}
+
+void Session::setTesting(bool value)
+{
+    if (m_testing == value) return;
+    m_testing = value;
+    emit testingChanged();
+}
+
+void Session::setCustomPoints(const QString &value)
+{
+    if (m_customPoints == value) return;
+    m_customPoints = value;
+    emit customPointsChanged();
+}
+
+void Session::setPayment(bool paying, const QString &plan, const QString &url, const QString &id)
+{
+    payID = id;
+    if (m_paying == paying && m_payPlan == plan && m_payURL == url) return;
+    m_paying = paying;
+    m_payPlan = plan;
+    m_payURL = url;
+    emit paymentChanged();
+}
+
+// Derived values
+
+QString Session::profile() const
+{
+    return Launcher::profile(gateway->base(), m_me.n(QStringLiteral("id")));
+}
+
+QString Session::accountName() const
+{
+    return m_me.s(QStringLiteral("name"));
+}
+
+QString Session::model() const
+{
+    if (m_me.n(QStringLiteral("total")) < 1) return {};
+    return m_me.s(QStringLiteral("model"));
+}
+
+QString Session::title() const
+{
+    const QString shown = m_me.s(QStringLiteral("displayName"));
+    return shown.isEmpty() ? model() : shown;
+}
+
+bool Session::usable() const
+{
+    return m_me.n(QStringLiteral("credit")) > 0 && !model().isEmpty();
+}
+
+QList<Json> Session::models() const
+{
+    if (m_me.n(QStringLiteral("total")) < 1) return {};
+    return m_me.rows(QStringLiteral("models"));
+}
+
+QJsonArray Session::modelList() const
+{
+    QJsonArray list;
+    for (const Json &row : models())
+        list.append(row.object());
+    return list;
+}
+
+double Session::ratio() const
+{
+    const double credit = double(m_me.n(QStringLiteral("credit")));
+    const double total = double(m_me.n(QStringLiteral("total")));
+    return std::min(1.0, credit / std::max(1.0, total));
+}
+
+QString Session::expiry() const
+{
+    const qint64 ends = m_me.n(QStringLiteral("ends"));
+    if (ends == 0) {
+        return m_me.n(QStringLiteral("total")) < 1 ? QStringLiteral("兑换积分后即可开始使用")
+                                                   : QStringLiteral("长期有效");
+    }
+    const double left = double(ends) - double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    const double days = std::max(0.0, std::ceil(left / 86400.0));
+    const QString prefix = days > 0 ? QStringLiteral("剩余 ") + QString::number(qint64(days)) +
+                                          QStringLiteral(" 天  ·  ")
+                                    : QStringLiteral("已到期  ·  ");
+    // The locale's short date-time format: its short date followed by its short time, in the
+    // local time zone (for en_US "1/5/26 3:04 PM").
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(ends);
+    return prefix + QLocale().toString(at, QLocale::ShortFormat) + QStringLiteral(" 到期");
+}
+
+QString Session::amount(qint64 value) const
+{
+    // Exactly as many fraction digits as the ten-thousandths need, so nothing is rounded away.
+    int digits = 4;
+    for (qint64 rest = value % 10000; digits > 0 && rest % 10 == 0; rest /= 10)
+        --digits;
+    return QLocale().toString(double(value) / 10000.0, 'f', digits);
+}
+
+// Action wrapper
+
+QString Session::describe(std::exception_ptr failure, bool plain)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Issue &issue) {
+        return issue.text;
+    } catch (const TransportError &error) {
+        if (!plain && error.code == QNetworkReply::ConnectionRefusedError) return refused;
+        return error.text;
+    } catch (const DecodeError &error) {
+        return error.text;
+    } catch (const std::exception &error) {
+        return QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        return QStringLiteral("未知错误。");
+    }
+}
+
+bool Session::task(std::function<QCoro::Task<>()> body)
+{
+    if (m_busy) return false;
+    setBusy(true);
+    setNotice({});
+    setFailed(false);
+    perform(here(), std::move(body));
+    return true;
+}
+
+QCoro::Task<> Session::perform(Era era, std::function<QCoro::Task<>()> body)
+{
+    std::exception_ptr failure;
+    try {
+        co_await body();
+    } catch (const Superseded &) {
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!era.self) co_return;
+    if (failure && era.live()) {
+        setFailed(true);
+        setNotice(describe(failure));
+    }
+    setBusy(false);
+}
+
+QCoro::Task<Json> Session::call(Era era, QString path, Json body)
+{
+    std::exception_ptr failure;
+    Json reply;
+    try {
+        reply = co_await gateway->send(path, body);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    era.check();
+    if (failure) std::rethrow_exception(failure);
+    co_return reply;
+}
+
+QCoro::Task<> Session::rest(std::chrono::milliseconds span, QPointer<QTimer> &slot)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    slot = &timer;
+    timer.start(span);
+    co_await timer;
+}
+
+void Session::runSignIn()
+{
+    task([this] { return signIn(); });
+}
+
+void Session::runRefresh()
+{
+    task([this] { return refresh(); });
+}
+
+// Refresh and the credit poll
+
+Json Session::checked(Json reply)
+{
+    if (!reply.contains(QStringLiteral("models")))
+        throw Issue{QStringLiteral("请先重启并升级 Lumora 服务到 0.3。")};
+    return reply;
+}
+
+QCoro::Task<> Session::refresh()
+{
+    const Era era = here();
+    if (m_paying && !payID.isEmpty()) {
+        const Json status =
+            co_await call(era, QStringLiteral("/billing/status"), one(QStringLiteral("id"), payID));
+        if (status.yes(QStringLiteral("paid"))) {
+            applyPaid(status);
+            co_return;
+        }
+    }
+    const Json reply = co_await call(era, QStringLiteral("/me"));
+    setMe(checked(reply));
+}
+
+void Session::startPolling()
+{
+    stopPolling();
+    if (!m_signed) return;
+    pollLoop(pollRun);
+}
+
+void Session::stopPolling()
+{
+    ++pollRun;
+    if (pollNap) pollNap->start(0);
+}
+
+QCoro::Task<> Session::pollLoop(quint64 run)
+{
+    const Era era = here();
+    for (;;) {
+        co_await rest(pace.poll, pollNap);
+        if (!era.live() || run != pollRun) co_return;
+        if (m_signed && !m_busy) {
+            try {
+                co_await refresh();
+            } catch (...) {
+                // The next round tries again; the poll never reports.
+            }
+            if (!era.live() || run != pollRun) co_return;
+        }
+    }
+}
+
+// Sign-in and sign-out
+
+QCoro::Task<> Session::signIn()
+{
+    const Era era = here();
+    if (m_name.isEmpty() || m_password.isEmpty()) throw Issue{QStringLiteral("请输入账号和密码。")};
+    if (m_signup && m_password != m_confirm) throw Issue{QStringLiteral("两次输入的密码不一致。")};
+
+    const QString path = m_signup ? QStringLiteral("/register") : QStringLiteral("/login");
+    QJsonObject body;
+    body.insert(QStringLiteral("name"), m_name);
+    body.insert(QStringLiteral("password"), m_password);
+    Json reply = checked(co_await call(era, path, body));
+
+    gateway->access = reply.s(QStringLiteral("token"));
+    reply.object().remove(QStringLiteral("token"));
+    setPassword({});
+    setConfirm({});
+    setMe(reply);
+    setSigned(true);
+    setSignup(false);
+    setPage(0);
+    startPolling();
+}
+
+QCoro::Task<> Session::signOut()
+{
+    // A new generation at once: whatever was waiting on the relay for this account is dropped.
+    QPointer<Session> self(this);
+    const quint64 mine = ++epoch;
+    bool confirmed = false;
+    try {
+        co_await gateway->send(QStringLiteral("/logout"));
+        confirmed = true;
+    } catch (...) {
+    }
+    if (!self || epoch != mine) co_return; // a later sign-out finishes the job
+    // And again: actions started while the revocation was in flight belong to this account too.
+    ++epoch;
+
+    stopPolling();
+    endPayment();
+    Launcher::clear(profile());
+    gateway->access.clear();
+    setMe({});
+    setSigned(false);
+    setName({});
+    setCode({});
+    setNotice(confirmed ? QStringLiteral("已退出登录")
+                        : QStringLiteral("本机已退出，服务端凭证撤销未确认，最长 24 小时过期。"));
+}
+
+void Session::confirmLogout()
+{
+    asking = true;
+    emit logoutAsked(logoutMessage, logoutDetail, logoutButtons);
+}
+
+void Session::answerLogout(int button)
+{
+    if (!asking) return;
+    asking = false;
+    if (button == 0) signOut();
+}
+
+// Credits
+
+void Session::redeem()
+{
+    const QString trimmed = m_code.trimmed();
+    if (trimmed.isEmpty()) return;
+    task([this, trimmed] { return redeemCode(trimmed); });
+}
+
+QCoro::Task<> Session::redeemCode(QString code)
+{
+    const Json reply =
+        co_await call(here(), QStringLiteral("/redeem"), one(QStringLiteral("code"), code));
+    setMe(reply);
+    setCode({});
+    setNotice(reply.s(QStringLiteral("message")));
+    setPage(0);
+}
+
+void Session::recharge(const QVariantMap &plan)
+{
+    recharge(Json(QJsonObject::fromVariantMap(plan)));
+}
+
+void Session::recharge(const Json &plan)
+{
+    if (m_busy || m_paying) return;
+    const QString id = plan.s(QStringLiteral("id"));
+    if (id.isEmpty()) return;
+    task([this, id] { return checkout(one(QStringLiteral("plan"), id), id); });
+}
+
+void Session::rechargeCustom()
+{
+    if (m_busy || m_paying) return;
+    const Json custom = m_me.obj(QStringLiteral("custom"));
+    const qint64 low = std::max<qint64>(1, custom.n(QStringLiteral("min")));
+    const qint64 high = custom.n(QStringLiteral("max"));
+    const std::optional<qint64> points = whole(m_customPoints.trimmed());
+    if (!points || *points < low || *points < 1 || *points > high) {
+        const QLocale locale;
+        setFailed(true);
+        setNotice(QStringLiteral("自定义积分须为 ") + locale.toString(low) + QStringLiteral("–") +
+                  locale.toString(high) + QStringLiteral(" 的整数。"));
+        return;
+    }
+    const qint64 number = *points;
+    task([this, number] {
+        return checkout(one(QStringLiteral("points"), number), QStringLiteral("custom"));
+    });
+}
+
+QCoro::Task<> Session::checkout(Json body, QString plan)
+{
+    const Json reply = co_await call(here(), QStringLiteral("/billing/checkout"), body);
+    const QString url = reply.s(QStringLiteral("url"));
+    const QString id = reply.s(QStringLiteral("id"));
+    if (!webPage(url) || id.isEmpty())
+        throw Issue{QStringLiteral("未能创建支付会话，请稍后重试。")};
+    setPayment(true, plan, url, id);
+    if (openCheckout())
+        setNotice(QStringLiteral("已打开 Stripe 结算页面，支付完成后积分会自动到账。"));
+    watchPayment(id);
+}
+
+bool Session::openCheckout()
+{
+    if (!webPage(m_payURL)) return false;
+    if (opener && opener(QUrl(m_payURL, QUrl::StrictMode))) return true;
+    setFailed(true);
+    setNotice(QStringLiteral("无法打开浏览器，请稍后重试。"));
+    return false;
+}
+
+void Session::reopenPayment()
+{
+    openCheckout();
+}
+
+void Session::cancelPayment()
+{
+    if (!m_paying) return;
+    endPayment();
+    setNotice(QStringLiteral("已取消等待支付。如已完成付款，请点击「刷新」核对额度。"));
+    setFailed(false);
+}
+
+void Session::watchPayment(const QString &id)
+{
+    ++payRun;
+    if (payNap) payNap->start(0);
+    watchLoop(payRun, id);
+}
+
+QCoro::Task<> Session::watchLoop(quint64 run, QString id)
+{
+    const Era era = here();
+    std::chrono::milliseconds waited{0};
+    int failures = 0;
+    for (;;) {
+        co_await rest(pace.watch, payNap);
+        if (!era.live() || run != payRun) co_return;
+        if (!m_paying || payID != id || !m_signed) co_return;
+        if (m_busy) continue; // a running action pauses the watch without spending its budget
+
+        waited += pace.watch;
+        if (waited > pace.budget) {
+            setFailed(true);
+            setNotice(QStringLiteral("等待支付结果超时。如已完成付款，请点击「刷新」核对额度。"));
+            endPayment();
+            co_return;
+        }
+
+        Json status;
+        std::exception_ptr failure;
+        try {
+            status = co_await gateway->send(QStringLiteral("/billing/status"),
+                                            one(QStringLiteral("id"), id));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!era.live() || run != payRun) co_return;
+
+        if (!failure) {
+            failures = 0;
+            if (status.yes(QStringLiteral("paid"))) {
+                applyPaid(status);
+                co_return;
+            }
+            continue;
+        }
+        if (++failures >= pace.failures) {
+            setFailed(true);
+            setNotice(describe(failure, true));
+            endPayment();
+            co_return;
+        }
+    }
+}
+
+void Session::applyPaid(Json reply)
+{
+    reply.object().remove(QStringLiteral("paid"));
+    setMe(reply);
+    const QString message = reply.s(QStringLiteral("message"));
+    setNotice(message.isEmpty() ? QStringLiteral("支付成功，积分已到账。") : message);
+    setFailed(false);
+    endPayment();
+}
+
+void Session::endPayment()
+{
+    ++payRun;
+    if (payNap) payNap->start(0);
+    setPayment(false, {}, {}, {});
+}

@@ -1,0 +1,242 @@
+// Session: the one state object of the application. It owns the relay client, holds the signed-in
+// account, the form fields, the notice line and the payment state, and runs every user action as
+// a coroutine on the main thread. Views read its properties and call its invokable operations.
+#pragma once
+
+#include "Json.h"
+
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+
+class Gateway;
+class QTimer;
+
+// How often the background work wakes and when it gives up. Tests make them short.
+struct Durations
+{
+    std::chrono::milliseconds poll{30000};    // credit poll: between two refreshes
+    std::chrono::milliseconds watch{4000};    // payment watcher: between two status requests
+    std::chrono::milliseconds budget{900000}; // payment watcher: waiting counted before timeout
+    int failures = 3;                         // payment watcher: failed requests in a row
+};
+
+class Session : public QObject
+{
+    Q_OBJECT
+
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // `signed` is a C++ keyword, which moc cannot take as a property name.
+    Q_PROPERTY(bool signedIn READ isSigned NOTIFY signedChanged)
+    Q_PROPERTY(bool signup READ signup WRITE setSignup NOTIFY signupChanged)
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+    Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY passwordChanged)
+    Q_PROPERTY(QString confirm READ confirm WRITE setConfirm NOTIFY confirmChanged)
+    Q_PROPERTY(QString code READ code WRITE setCode NOTIFY codeChanged)
+    Q_PROPERTY(QString notice READ notice WRITE setNotice NOTIFY noticeChanged)
+    Q_PROPERTY(bool failed READ failed NOTIFY failedChanged)
+    Q_PROPERTY(QJsonObject me READ record NOTIFY meChanged)
+    Q_PROPERTY(int page READ page WRITE setPage NOTIFY pageChanged)
+    Q_PROPERTY(bool testing READ testing WRITE setTesting NOTIFY testingChanged)
+    Q_PROPERTY(bool paying READ paying NOTIFY paymentChanged)
+    Q_PROPERTY(QString payPlan READ payPlan NOTIFY paymentChanged)
+    Q_PROPERTY(QString payURL READ payURL NOTIFY paymentChanged)
+    Q_PROPERTY(
+        QString customPoints READ customPoints WRITE setCustomPoints NOTIFY customPointsChanged)
+
+    // Derived from `me` on every read.
+    Q_PROPERTY(QString profile READ profile NOTIFY meChanged)
+    Q_PROPERTY(QString accountName READ accountName NOTIFY meChanged)
+    Q_PROPERTY(QString model READ model NOTIFY meChanged)
+    Q_PROPERTY(QString title READ title NOTIFY meChanged)
+    Q_PROPERTY(bool usable READ usable NOTIFY meChanged)
+    Q_PROPERTY(QJsonArray models READ modelList NOTIFY meChanged)
+    Q_PROPERTY(double ratio READ ratio NOTIFY meChanged)
+    Q_PROPERTY(QString expiry READ expiry NOTIFY meChanged)
+
+public:
+    // Makes the relay client for `base`; throws what Gateway throws (Issue) for a refused base.
+    // Nothing is sent until sign-in.
+    explicit Session(const QString &base, Durations durations = {}, QObject *parent = nullptr);
+    ~Session() override;
+
+    // The session of the application, for the relay base URL of the installed settings.
+    // Throws Settings::Error or Issue when the setting is missing or refused.
+    static std::unique_ptr<Session> fromSettings(QObject *parent = nullptr);
+
+    Gateway &api() const { return *gateway; }
+
+    bool busy() const { return m_busy; }
+    bool isSigned() const { return m_signed; }
+    bool signup() const { return m_signup; }
+    QString name() const { return m_name; }
+    QString password() const { return m_password; }
+    QString confirm() const { return m_confirm; }
+    QString code() const { return m_code; }
+    QString notice() const { return m_notice; }
+    bool failed() const { return m_failed; }
+    const Json &me() const { return m_me; }
+    QJsonObject record() const { return m_me.object(); }
+    int page() const { return m_page; }
+    bool testing() const { return m_testing; }
+    bool paying() const { return m_paying; }
+    QString payPlan() const { return m_payPlan; }
+    QString payURL() const { return m_payURL; }
+    QString customPoints() const { return m_customPoints; }
+
+    void setSignup(bool value);
+    void setName(const QString &value);
+    void setPassword(const QString &value);
+    void setConfirm(const QString &value);
+    void setCode(const QString &value);
+    void setNotice(const QString &value);
+    void setPage(int value);
+    void setTesting(bool value);
+    void setCustomPoints(const QString &value);
+
+    QString profile() const;
+    QString accountName() const;
+    QString model() const;
+    QString title() const;
+    bool usable() const;
+    QList<Json> models() const;
+    QJsonArray modelList() const;
+    double ratio() const;
+    QString expiry() const;
+
+    // A credit balance in ten-thousandths as the user's locale writes it: up to four fraction
+    // digits, trailing zeros dropped, grouped.
+    Q_INVOKABLE QString amount(qint64 value) const;
+
+    // Runs one user action. Dropped (returns false) while another runs; otherwise `busy` is set
+    // and the notice cleared before this returns, and a failure of `body` becomes the notice.
+    bool task(std::function<QCoro::Task<>()> body);
+
+    // Actions, meant to run through task().
+    QCoro::Task<> refresh();
+    QCoro::Task<> signIn();
+
+    // Revokes the token at the relay, then forgets the account locally whatever the relay said.
+    QCoro::Task<> signOut();
+
+    // Fails with Issue when a relay reply of the account record lacks "models".
+    static Json checked(Json reply);
+
+    // What the views call.
+    Q_INVOKABLE void runSignIn();
+    Q_INVOKABLE void runRefresh();
+    Q_INVOKABLE void confirmLogout();
+    Q_INVOKABLE void answerLogout(int button); // 0 is "退出"
+    Q_INVOKABLE void redeem();
+    Q_INVOKABLE void recharge(const QVariantMap &plan);
+    void recharge(const Json &plan);
+    Q_INVOKABLE void rechargeCustom();
+    Q_INVOKABLE void reopenPayment();
+    Q_INVOKABLE void cancelPayment();
+
+    // The texts of the sign-out confirmation: message, informative text, buttons in order.
+    static const QString logoutMessage;
+    static const QString logoutDetail;
+    static const QStringList logoutButtons;
+
+    // Opens an address with the user's default handler; true when the system could. Defaults to
+    // the desktop's URL handler; tests record instead.
+    std::function<bool(const QUrl &)> opener;
+
+signals:
+    void busyChanged();
+    void signedChanged();
+    void signupChanged();
+    void nameChanged();
+    void passwordChanged();
+    void confirmChanged();
+    void codeChanged();
+    void noticeChanged();
+    void failedChanged();
+    void meChanged();
+    void pageChanged();
+    void testingChanged();
+    void paymentChanged();
+    void customPointsChanged();
+
+    // The UI shows a modal confirmation with these texts and answers through answerLogout().
+    void logoutAsked(const QString &message, const QString &detail, const QStringList &buttons);
+
+private:
+    // A flow's hold on the sign-out generation it began in. After every wait a flow checks it:
+    // once the account signed out (or the session is gone) the flow ends without writing.
+    struct Era
+    {
+        QPointer<Session> self;
+        quint64 epoch = 0;
+        bool live() const;
+        void check() const; // throws Superseded when no longer live
+    };
+    Era here() { return {this, epoch}; }
+
+    QCoro::Task<> perform(Era era, std::function<QCoro::Task<>()> body);
+    QCoro::Task<Json> call(Era era, QString path, Json body = {});
+    QCoro::Task<> rest(std::chrono::milliseconds span, QPointer<QTimer> &slot);
+
+    void setBusy(bool value);
+    void setFailed(bool value);
+    void setSigned(bool value);
+    void setMe(const Json &value);
+    void setPayment(bool paying, const QString &plan, const QString &url, const QString &id);
+
+    void startPolling();
+    void stopPolling();
+    QCoro::Task<> pollLoop(quint64 run);
+
+    QCoro::Task<> redeemCode(QString code);
+    QCoro::Task<> checkout(Json body, QString plan);
+    bool openCheckout();
+    void watchPayment(const QString &id);
+    QCoro::Task<> watchLoop(quint64 run, QString id);
+    void applyPaid(Json reply);
+    void endPayment();
+
+    // The notice for a failure: `plain` keeps a refused connection's own description.
+    static QString describe(std::exception_ptr failure, bool plain = false);
+
+    Gateway *gateway;
+    const Durations pace;
+
+    bool m_busy = false;
+    bool m_signed = false;
+    bool m_signup = false;
+    QString m_name;
+    QString m_password;
+    QString m_confirm;
+    QString m_code;
+    QString m_notice;
+    bool m_failed = false;
+    Json m_me;
+    int m_page = 0;
+    bool m_testing = false;
+    bool m_paying = false;
+    QString m_payPlan;
+    QString m_payURL;
+    QString m_customPoints;
+    QString payID;
+
+    // Generations: `epoch` moves on at each sign-out; `pollRun` and `payRun` move on whenever
+    // the credit poll or the payment watcher is replaced or stopped.
+    quint64 epoch = 0;
+    quint64 pollRun = 0;
+    quint64 payRun = 0;
+    QPointer<QTimer> pollNap; // the credit poll's current sleep, woken early to stop it
+    QPointer<QTimer> payNap;  // the payment watcher's current sleep
+    bool asking = false;      // a sign-out confirmation is on screen
+};
