@@ -1,0 +1,1018 @@
+// Session flows against the development relay over real HTTP and the real Secret Service:
+// sign-in and sign-out, refresh and the credit poll, derived values and formats, redeem,
+// checkout and the payment watcher, and the sign-out race.
+#include "Gateway.h"
+#include "Issue.h"
+#include "Launcher.h"
+#include "Relay.h"
+#include "Session.h"
+#include "Store.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <ctime>
+#include <optional>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString refused = QStringLiteral("连接不到本机服务，请先启动 Lumora 服务。");
+const QString tooOld = QStringLiteral("请先重启并升级 Lumora 服务到 0.3。");
+const QString bye = QStringLiteral("已退出登录");
+const QString byeUnconfirmed =
+    QStringLiteral("本机已退出，服务端凭证撤销未确认，最长 24 小时过期。");
+const QString opened = QStringLiteral("已打开 Stripe 结算页面，支付完成后积分会自动到账。");
+const QString paid = QStringLiteral("支付成功，积分已到账。");
+const QString timedOut = QStringLiteral("等待支付结果超时。如已完成付款，请点击「刷新」核对额度。");
+const QString noCheckout = QStringLiteral("未能创建支付会话，请稍后重试。");
+
+// The requests the relay received on `path`, oldest first.
+QList<QJsonObject> requests(Relay &relay, const QString &path)
+{
+    QList<QJsonObject> found;
+    for (const QJsonValue &entry : relay.log()) {
+        if (entry.toObject().value("path").toString() == path) found.append(entry.toObject());
+    }
+    return found;
+}
+
+int count(Relay &relay, const QString &path)
+{
+    return int(requests(relay, path).size());
+}
+
+QJsonObject bodyOf(const QJsonObject &request)
+{
+    return QJsonDocument::fromJson(request.value("body").toString().toUtf8()).object();
+}
+
+QString text(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString errorBody(const QString &message)
+{
+    return text({{"error", QJsonObject{{"message", message}}}});
+}
+
+QString closedBase()
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(Relay::closedPort());
+}
+
+Json plan(const QString &id)
+{
+    return QJsonObject{{"id", id}};
+}
+
+// Stands in for the desktop's URL handler and remembers what it was asked to open.
+struct Browser
+{
+    QList<QUrl> opened;
+    bool works = true;
+
+    void attach(Session &s)
+    {
+        s.opener = [this](const QUrl &url) {
+            opened.append(url);
+            return works;
+        };
+    }
+    QString checkoutId() const
+    {
+        return opened.isEmpty() ? QString() : opened.last().path().section('/', -1);
+    }
+};
+
+// What a request to a port on which nothing listens fails with, as the platform words it.
+QString refusedDescription()
+{
+    Gateway gateway(closedBase());
+    QString description;
+    // waitFor must not see the failure itself: it would never return.
+    QCoro::waitFor([&]() -> QCoro::Task<> {
+        try {
+            co_await gateway.send(QStringLiteral("/me"));
+        } catch (const TransportError &error) {
+            description = error.text;
+        }
+    }());
+    return description;
+}
+
+} // namespace
+
+// Signs `s` in as `who`, failing the calling test when that does not work.
+#define SIGN_IN(s, who, password)                                                                  \
+    do {                                                                                           \
+        (s).setName(who);                                                                          \
+        (s).setPassword(password);                                                                 \
+        (s).runSignIn();                                                                           \
+        QTRY_VERIFY(!(s).busy());                                                                  \
+        QVERIFY2((s).isSigned(), qPrintable((s).notice()));                                        \
+    } while (false)
+
+#define SIGN_IN_DEMO(s) SIGN_IN(s, QStringLiteral("demo"), QStringLiteral("demo1234"))
+
+class TestSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+
+    void task()
+    {
+        Relay relay;
+        Session s(relay.base());
+
+        // An Issue of empty text: an empty notice that is still a failure.
+        s.setNotice(QStringLiteral("earlier"));
+        QVERIFY(s.task([]() -> QCoro::Task<> {
+            throw Issue{};
+            co_return;
+        }));
+        QTRY_VERIFY(!s.busy());
+        QCOMPARE(s.notice(), QString());
+        QVERIFY(s.failed());
+
+        // While one action waits on the relay, another is dropped without a trace.
+        relay.fault("/login", {{"delay", 400}});
+        s.setName("demo");
+        s.setPassword("demo1234");
+        s.runSignIn();
+        QVERIFY(s.busy());
+        QCOMPARE(s.notice(), QString());
+        QVERIFY(!s.failed());
+        bool ran = false;
+        QVERIFY(!s.task([&ran]() -> QCoro::Task<> {
+            ran = true;
+            co_return;
+        }));
+        s.setCode("LUMORA-TRY-100");
+        s.redeem();
+        s.recharge(plan("basic"));
+        QTRY_VERIFY(!s.busy());
+        QVERIFY(s.isSigned());
+        QVERIFY(!ran);
+        QCOMPARE(count(relay, "/redeem"), 0);
+        QCOMPARE(count(relay, "/billing/checkout"), 0);
+        QCOMPARE(s.code(), QStringLiteral("LUMORA-TRY-100"));
+    }
+
+    void signInFailures_data()
+    {
+        QTest::addColumn<bool>("signup");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<bool>("down");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("notice");
+
+        const QString empty = QStringLiteral("请输入账号和密码。");
+        const QString differ = QStringLiteral("两次输入的密码不一致。");
+        QTest::newRow("empty name") << false << ""
+                                    << "demo1234"
+                                    << "" << QJsonObject() << false << false << empty;
+        QTest::newRow("empty password") << false << "demo"
+                                        << ""
+                                        << "" << QJsonObject() << false << false << empty;
+        QTest::newRow("registration, confirmation empty")
+            << true << "fresh1"
+            << "secret1"
+            << "" << QJsonObject() << false << false << differ;
+        QTest::newRow("registration, confirmation differs")
+            << true << "fresh1"
+            << "secret1"
+            << "secret2" << QJsonObject() << false << false << differ;
+        QTest::newRow("relay refuses")
+            << false << "demo"
+            << "wrong"
+            << "" << QJsonObject() << false << true << QStringLiteral("账号或密码错误。");
+        QTest::newRow("relay refuses with no message")
+            << false << "demo"
+            << "demo1234"
+            << "" << QJsonObject{{"status", 500}, {"body", "{}"}} << false << true << QString();
+        QTest::newRow("relay too old")
+            << false << "demo"
+            << "demo1234"
+            << "" << QJsonObject{{"omit", QJsonArray{"models"}}} << false << true << tooOld;
+        QTest::newRow("registration, relay too old")
+            << true << "fresh1"
+            << "secret1"
+            << "secret1" << QJsonObject{{"omit", QJsonArray{"models"}}} << false << true << tooOld;
+        QTest::newRow("relay down") << false << "demo"
+                                    << "demo1234"
+                                    << "" << QJsonObject() << true << false << refused;
+    }
+
+    void signInFailures()
+    {
+        QFETCH(bool, signup);
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, confirm);
+        QFETCH(QJsonObject, fault);
+        QFETCH(bool, down);
+        QFETCH(bool, sent);
+        QFETCH(QString, notice);
+
+        Relay relay;
+        const QString path = signup ? QStringLiteral("/register") : QStringLiteral("/login");
+        if (!fault.isEmpty()) relay.fault(path, fault);
+        Session s(down ? closedBase() : relay.base());
+        s.setSignup(signup);
+        s.setName(name);
+        s.setPassword(password);
+        s.setConfirm(confirm);
+        s.runSignIn();
+        QTRY_VERIFY(!s.busy());
+
+        QVERIFY(s.failed());
+        QCOMPARE(s.notice(), notice);
+        QCOMPARE(s.password(), password);
+        QCOMPARE(s.confirm(), confirm);
+        QCOMPARE(s.name(), name);
+        QVERIFY(!s.isSigned());
+        QVERIFY(s.me().isEmpty());
+        QCOMPARE(s.api().access, QString());
+        QCOMPARE(count(relay, path), sent ? 1 : 0);
+    }
+
+    void signInSucceeds_data()
+    {
+        QTest::addColumn<bool>("signup");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("confirm");
+
+        // In sign-in mode a confirmation left over from registration is neither compared nor sent.
+        QTest::newRow("sign-in") << false << "demo"
+                                 << "demo1234"
+                                 << "leftover";
+        QTest::newRow("registration") << true << "newbie7"
+                                      << "secret123"
+                                      << "secret123";
+    }
+
+    void signInSucceeds()
+    {
+        QFETCH(bool, signup);
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, confirm);
+
+        Relay relay;
+        Session s(relay.base());
+        s.setSignup(signup);
+        s.setName(name);
+        s.setPassword(password);
+        s.setConfirm(confirm);
+        s.setPage(2);
+        s.runSignIn();
+        QTRY_VERIFY(!s.busy());
+
+        QVERIFY2(s.isSigned(), qPrintable(s.notice()));
+        QVERIFY(!s.failed());
+        QCOMPARE(s.notice(), QString());
+        QCOMPARE(s.password(), QString());
+        QCOMPARE(s.confirm(), QString());
+        QCOMPARE(s.name(), name);
+        QCOMPARE(s.page(), 0);
+        QVERIFY(!s.signup());
+        QVERIFY(!s.me().contains("token"));
+        QVERIFY(!s.record().contains("token"));
+        QCOMPARE(s.accountName(), name);
+        QVERIFY(!s.api().access.isEmpty());
+
+        const QList<QJsonObject> sent = requests(relay, signup ? "/register" : "/login");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(bodyOf(sent[0]), (QJsonObject{{"name", name}, {"password", password}}));
+        QVERIFY(!sent[0].value("headers").toObject().contains("authorization"));
+    }
+
+    void signOut_data()
+    {
+        QTest::addColumn<bool>("down");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("relay confirms") << false << bye;
+        QTest::newRow("relay down") << true << byeUnconfirmed;
+    }
+
+    void signOut()
+    {
+        QFETCH(bool, down);
+        QFETCH(QString, notice);
+
+        std::optional<Relay> relay(std::in_place);
+        Session s(relay->base());
+        SIGN_IN_DEMO(s);
+        const QString token = s.api().access;
+        const QString profile = s.profile();
+        QCOMPARE(profile, Launcher::profile(relay->base(), 1001));
+        Launcher::save(QStringLiteral("lt_stored"), profile);
+        QVERIFY(Store::lookup(profile.toStdString()).has_value());
+        s.setCode("typed");
+        s.setCustomPoints("500");
+        s.setPage(1);
+        s.setPassword("again");
+
+        if (down) relay.reset();
+        QCoro::waitFor(s.signOut());
+
+        QVERIFY(!s.isSigned());
+        QCOMPARE(s.notice(), notice);
+        QVERIFY(s.me().isEmpty());
+        QCOMPARE(s.api().access, QString());
+        QCOMPARE(s.name(), QString());
+        QCOMPARE(s.code(), QString());
+        QVERIFY(!Store::lookup(profile.toStdString()).has_value());
+        // What sign-out leaves alone.
+        QCOMPARE(s.page(), 1);
+        QCOMPARE(s.customPoints(), QStringLiteral("500"));
+        QCOMPARE(s.password(), QStringLiteral("again"));
+        QVERIFY(!s.failed());
+        if (!down) {
+            const QList<QJsonObject> sent = requests(*relay, "/logout");
+            QCOMPARE(sent.size(), 1);
+            QCOMPARE(sent[0].value("headers").toObject().value("authorization").toString(),
+                     "Bearer " + token);
+        }
+    }
+
+    void confirmLogout()
+    {
+        Relay relay;
+        Session s(relay.base());
+        SIGN_IN_DEMO(s);
+        QSignalSpy asked(&s, &Session::logoutAsked);
+
+        s.confirmLogout();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0][0].toString(), QStringLiteral("退出 Lumora？"));
+        QCOMPARE(asked[0][1].toString(), QStringLiteral("该账号的模型授权会失效。请先保存工作。"));
+        QCOMPARE(asked[0][2].toStringList(), (QStringList{"退出", "取消"}));
+        s.answerLogout(1); // "取消"
+        QVERIFY(s.isSigned());
+
+        s.answerLogout(0); // no question is open: nothing
+        QVERIFY(s.isSigned());
+
+        s.confirmLogout();
+        s.answerLogout(0); // "退出"
+        QTRY_VERIFY(!s.isSigned());
+        QCOMPARE(s.notice(), bye);
+        QCOMPARE(count(relay, "/logout"), 1);
+    }
+
+    void onePollAfterTwoSignIns()
+    {
+        const auto every = 200ms;
+        Relay relay;
+        Session s(relay.base(), {.poll = every});
+        SIGN_IN_DEMO(s);
+        QCoro::waitFor(s.signOut());
+        SIGN_IN_DEMO(s);
+
+        QElapsedTimer clock;
+        clock.start();
+        const int before = count(relay, "/me");
+        QTRY_VERIFY_WITH_TIMEOUT(count(relay, "/me") >= before + 4, 10000);
+        // One poll cannot make its fourth request before four periods have passed; two polls
+        // would. A slow machine only makes this larger.
+        QVERIFY2(clock.elapsed() >= 4 * every.count() * 9 / 10,
+                 qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!s.failed());
+
+        // Signed out: the poll is gone.
+        QCoro::waitFor(s.signOut());
+        const int after = count(relay, "/me");
+        QSignalSpy me(&s, &Session::meChanged);
+        QVERIFY(!me.wait(int(5 * every.count())));
+        QCOMPARE(count(relay, "/me"), after);
+    }
+
+    void refreshNeedsModels()
+    {
+        Relay relay;
+        Session s(relay.base());
+        SIGN_IN_DEMO(s);
+        const Json before = s.me();
+        relay.patchAccount("demo", {{"credit", 1}});
+        relay.fault("/me", {{"omit", QJsonArray{"models"}}});
+        s.runRefresh();
+        QTRY_VERIFY(!s.busy());
+        QVERIFY(s.failed());
+        QCOMPARE(s.notice(), tooOld);
+        QVERIFY(s.me() == before);
+    }
+
+    void derived_data()
+    {
+        QTest::addColumn<QJsonObject>("members");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("usable");
+        QTest::addColumn<int>("models");
+        QTest::addColumn<double>("ratio");
+
+        QTest::newRow("seeded") << QJsonObject() << "gpt-6.3-astra"
+                                << "GPT-6.3 Astra" << true << 3 << 0.8234567;
+        QTest::newRow("nothing granted hides the model")
+            << QJsonObject{{"total", 0}, {"credit", 50000}, {"displayName", ""}} << ""
+            << "" << false << 0 << 1.0;
+        QTest::newRow("nothing granted, display name kept")
+            << QJsonObject{{"total", 0}, {"displayName", "Shown"}} << ""
+            << "Shown" << false << 0 << 1.0;
+        QTest::newRow("no display name") << QJsonObject{{"displayName", ""}} << "gpt-6.3-astra"
+                                         << "gpt-6.3-astra" << true << 3 << 0.8234567;
+        QTest::newRow("credit above total")
+            << QJsonObject{{"credit", 150000}, {"total", 100000}} << "gpt-6.3-astra"
+            << "GPT-6.3 Astra" << true << 3 << 1.0;
+        QTest::newRow("no credit") << QJsonObject{{"credit", 0}} << "gpt-6.3-astra"
+                                   << "GPT-6.3 Astra" << false << 3 << 0.0;
+        QTest::newRow("negative credit")
+            << QJsonObject{{"credit", -5000}, {"total", 10000}} << "gpt-6.3-astra"
+            << "GPT-6.3 Astra" << false << 3 << -0.5;
+        QTest::newRow("no model") << QJsonObject{{"model", ""}} << ""
+                                  << "GPT-6.3 Astra" << false << 3 << 0.8234567;
+    }
+
+    void derived()
+    {
+        QFETCH(QJsonObject, members);
+        Relay relay;
+        Session s(relay.base());
+        SIGN_IN_DEMO(s);
+        relay.patchAccount("demo", members);
+        QSignalSpy changed(&s, &Session::meChanged);
+        s.runRefresh();
+        QTRY_VERIFY(!s.busy());
+        QVERIFY2(!s.failed(), qPrintable(s.notice()));
+        if (!members.isEmpty()) QCOMPARE(changed.size(), 1);
+
+        QTEST(s.model(), "model");
+        QTEST(s.title(), "title");
+        QTEST(s.usable(), "usable");
+        QTEST(int(s.models().size()), "models");
+        QTEST(int(s.modelList().size()), "models");
+        QTEST(s.ratio(), "ratio");
+        QCOMPARE(s.accountName(), QStringLiteral("demo"));
+        QCOMPARE(s.profile(), Launcher::profile(relay.base(), 1001));
+        QCOMPARE(s.profile().size(), 24);
+    }
+
+    void amount_data()
+    {
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("four digits") << qint64(12345) << "1.2345";
+        QTest::newRow("whole") << qint64(10000) << "1";
+        QTest::newRow("trailing zeros") << qint64(2500) << "0.25";
+        QTest::newRow("grouped") << qint64(123456789) << "12,345.6789";
+        QTest::newRow("negative") << qint64(-5000) << "-0.5";
+        QTest::newRow("zero") << qint64(0) << "0";
+        QTest::newRow("smallest") << qint64(1) << "0.0001";
+        QTest::newRow("large whole") << qint64(12345670000) << "1,234,567";
+    }
+
+    void amount()
+    {
+        QFETCH(qint64, value);
+        Session s(closedBase());
+        QTEST(s.amount(value), "shown");
+    }
+
+    void expiry_data()
+    {
+        QTest::addColumn<qint64>("ends"); // absolute; 0 with an offset means now + offset
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("whole"); // empty: only the prefix and suffix are fixed
+
+        QTest::newRow("no end, nothing granted") << qint64(0) << qint64(0) << qint64(0) << ""
+                                                 << "兑换积分后即可开始使用";
+        QTest::newRow("no end, granted") << qint64(0) << qint64(0) << qint64(10000) << ""
+                                         << "长期有效";
+        QTest::newRow("long past") << qint64(946684800) << qint64(0) << qint64(10000) << ""
+                                   << "已到期  ·  1/1/00 12:00 AM 到期";
+        QTest::newRow("a second ago") << qint64(0) << qint64(-1) << qint64(10000) << "已到期  ·  "
+                                      << "";
+        QTest::newRow("one minute left")
+            << qint64(0) << qint64(60) << qint64(10000) << "剩余 1 天  ·  "
+            << "";
+        QTest::newRow("ten days and a minute")
+            << qint64(0) << qint64(10 * 86400 + 60) << qint64(10000) << "剩余 11 天  ·  "
+            << "";
+    }
+
+    void expiry()
+    {
+        QFETCH(qint64, ends);
+        QFETCH(qint64, offset);
+        QFETCH(qint64, total);
+        QFETCH(QString, prefix);
+        QFETCH(QString, whole);
+
+        Relay relay;
+        Session s(relay.base());
+        SIGN_IN_DEMO(s);
+        if (offset != 0) ends = QDateTime::currentSecsSinceEpoch() + offset;
+        relay.patchAccount("demo", {{"ends", ends}, {"total", total}});
+        s.runRefresh();
+        QTRY_VERIFY(!s.busy());
+        QVERIFY2(!s.failed(), qPrintable(s.notice()));
+
+        if (!whole.isEmpty()) {
+            QCOMPARE(s.expiry(), whole);
+        } else {
+            QVERIFY2(s.expiry().startsWith(prefix), qPrintable(s.expiry()));
+            QVERIFY2(s.expiry().endsWith(QStringLiteral(" 到期")), qPrintable(s.expiry()));
+            QVERIFY(s.expiry().size() > prefix.size() + 3);
+        }
+    }
+
+    void redeem_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<int>("page");
+
+        QTest::newRow("trimmed") << " \tLUMORA-TRY-100 \n"
+                                 << QJsonObject() << true << "兑换成功，100 积分已到账。" << false
+                                 << "" << 0;
+        QTest::newRow("refused, code kept") << "  NOPE-0000 " << QJsonObject() << true
+                                            << "兑换码无效。" << true << "  NOPE-0000 " << 1;
+        QTest::newRow("no message")
+            << "LUMORA-TRY-100" << QJsonObject{{"omit", QJsonArray{"message"}}} << true << ""
+            << false << "" << 0;
+        QTest::newRow("blank") << " \n\t " << QJsonObject() << false << "untouched" << false
+                               << " \n\t " << 1;
+    }
+
+    void redeem()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QJsonObject, fault);
+        QFETCH(bool, sent);
+
+        Relay relay;
+        Session s(relay.base());
+        SIGN_IN_DEMO(s);
+        const qint64 credit = s.me().n("credit");
+        if (!fault.isEmpty()) relay.fault("/redeem", fault);
+        s.setPage(1);
+        s.setNotice("untouched");
+        s.setCode(typed);
+        s.redeem();
+        QTRY_VERIFY(!s.busy());
+
+        QTEST(s.notice(), "notice");
+        QTEST(s.failed(), "failed");
+        QTEST(s.code(), "left");
+        QTEST(s.page(), "page");
+        const QList<QJsonObject> calls = requests(relay, "/redeem");
+        QCOMPARE(calls.size(), sent ? 1 : 0);
+        if (sent) QCOMPARE(bodyOf(calls[0]), (QJsonObject{{"code", typed.trimmed()}}));
+        if (!s.failed() && sent) {
+            QCOMPARE(s.me().n("credit"), credit + 100 * 10000);
+        } else {
+            QCOMPARE(s.me().n("credit"), credit);
+        }
+    }
+
+    void customBounds_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QJsonValue>("custom"); // undefined: the seeded offer, min 100, max 100000
+        QTest::addColumn<QString>("notice");    // empty: a checkout for `points` starts
+        QTest::addColumn<qint64>("points");
+
+        const QString seeded = QStringLiteral("自定义积分须为 100–100,000 的整数。");
+        const QJsonValue none(QJsonValue::Undefined);
+        QTest::newRow("below the minimum") << "99" << none << seeded << qint64(0);
+        QTest::newRow("above the maximum") << "100001" << none << seeded << qint64(0);
+        QTest::newRow("decimal point") << "100.5" << none << seeded << qint64(0);
+        QTest::newRow("grouping separator") << "1,000" << none << seeded << qint64(0);
+        QTest::newRow("inner space") << "1 000" << none << seeded << qint64(0);
+        QTest::newRow("not a number") << "abc" << none << seeded << qint64(0);
+        QTest::newRow("empty") << "" << none << seeded << qint64(0);
+        QTest::newRow("beyond 64 bits") << "99999999999999999999" << none << seeded << qint64(0);
+        QTest::newRow("no offer") << "500" << QJsonValue(QJsonObject())
+                                  << "自定义积分须为 1–0 的整数。" << qint64(0);
+        QTest::newRow("wide offer")
+            << "5" << QJsonValue(QJsonObject{{"min", 1000}, {"max", 2500000}})
+            << "自定义积分须为 1,000–2,500,000 的整数。" << qint64(0);
+        QTest::newRow("leading plus") << "+1000" << none << "" << qint64(1000);
+        QTest::newRow("white space around") << " 2500\n" << none << "" << qint64(2500);
+        QTest::newRow("the minimum") << "100" << none << "" << qint64(100);
+    }
+
+    void customBounds()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QJsonValue, custom);
+        QFETCH(QString, notice);
+        QFETCH(qint64, points);
+
+        Relay relay;
+        Session s(relay.base());
+        Browser browser;
+        browser.attach(s);
+        SIGN_IN_DEMO(s);
+        if (!custom.isUndefined()) {
+            relay.patchAccount("demo", {{"custom", custom}});
+            s.runRefresh();
+            QTRY_VERIFY(!s.busy());
+        }
+        s.setCustomPoints(typed);
+        s.rechargeCustom();
+        QTRY_VERIFY(!s.busy());
+
+        if (!notice.isEmpty()) {
+            QCOMPARE(s.notice(), notice);
+            QVERIFY(s.failed());
+            QVERIFY(!s.paying());
+            QCOMPARE(s.customPoints(), typed);
+            QCOMPARE(count(relay, "/billing/checkout"), 0);
+            return;
+        }
+        QVERIFY2(s.paying(), qPrintable(s.notice()));
+        QCOMPARE(s.payPlan(), QStringLiteral("custom"));
+        const QList<QJsonObject> calls = requests(relay, "/billing/checkout");
+        QCOMPARE(calls.size(), 1);
+        const QJsonValue sent = bodyOf(calls[0]).value("points");
+        QVERIFY(sent.isDouble());
+        QCOMPARE(qint64(sent.toDouble()), points);
+    }
+
+    void checkout_data()
+    {
+        QTest::addColumn<QString>("plan");
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<bool>("browserWorks");
+        QTest::addColumn<bool>("paying");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<bool>("failed");
+
+        QTest::newRow("opened") << "basic" << QJsonObject() << true << true << opened << false;
+        QTest::newRow("browser refuses")
+            << "basic" << QJsonObject() << false << true << "无法打开浏览器，请稍后重试。" << true;
+        QTest::newRow("no url") << "basic" << QJsonObject{{"omit", QJsonArray{"url"}}} << true
+                                << false << noCheckout << true;
+        QTest::newRow("no id") << "basic" << QJsonObject{{"omit", QJsonArray{"id"}}} << true
+                               << false << noCheckout << true;
+        QTest::newRow("not a web page")
+            << "basic"
+            << QJsonObject{{"body", text({{"url", "file:///etc/passwd"}, {"id", "cs_1"}})}} << true
+            << false << noCheckout << true;
+        QTest::newRow("relay refuses")
+            << "gone" << QJsonObject() << true << false << "套餐不存在或已下架。" << true;
+        QTest::newRow("connection dropped")
+            << "basic" << QJsonObject{{"drop", true}} << true << false << "" << true;
+    }
+
+    void checkout()
+    {
+        QFETCH(QString, plan);
+        QFETCH(QJsonObject, fault);
+        QFETCH(bool, browserWorks);
+        QFETCH(bool, paying);
+        QFETCH(QString, notice);
+        QFETCH(bool, failed);
+
+        Relay relay;
+        Session s(relay.base());
+        Browser browser;
+        browser.works = browserWorks;
+        browser.attach(s);
+        SIGN_IN_DEMO(s);
+        if (!fault.isEmpty()) relay.fault("/billing/checkout", fault);
+        s.recharge(::plan(plan));
+        QVERIFY(s.busy());
+        QTRY_VERIFY(!s.busy());
+
+        QCOMPARE(s.paying(), paying);
+        QCOMPARE(s.failed(), failed);
+        if (!notice.isEmpty() || !failed) QCOMPARE(s.notice(), notice);
+        if (failed && notice.isEmpty()) QVERIFY(!s.notice().isEmpty()); // the platform's words
+        QCOMPARE(bodyOf(requests(relay, "/billing/checkout").value(0)),
+                 (QJsonObject{{"plan", plan}}));
+        if (!paying) {
+            QVERIFY(browser.opened.isEmpty());
+            QCOMPARE(s.payPlan(), QString());
+            QCOMPARE(s.payURL(), QString());
+            return;
+        }
+        QCOMPARE(s.payPlan(), plan);
+        QCOMPARE(browser.opened.size(), 1);
+        QCOMPARE(browser.opened[0].toString(), s.payURL());
+        QCOMPARE(s.payURL(), relay.base() + "/checkout/" + browser.checkoutId());
+
+        // Opening again goes to the same page; a success adds no notice.
+        browser.works = true;
+        s.reopenPayment();
+        QCOMPARE(browser.opened.size(), 2);
+        QCOMPARE(browser.opened[1], browser.opened[0]);
+        QCOMPARE(s.notice(), notice);
+    }
+
+    void paymentOpen()
+    {
+        Relay relay;
+        Session s(relay.base());
+        Browser browser;
+        browser.attach(s);
+        SIGN_IN_DEMO(s);
+
+        s.recharge(Json(QJsonObject{{"name", "no id"}}));
+        QVERIFY(!s.busy());
+
+        s.recharge(QVariantMap{{"id", "pro"}});
+        QTRY_VERIFY(!s.busy());
+        QVERIFY(s.paying());
+        const QString url = s.payURL();
+
+        // While a payment is open, no second one starts and nothing is said.
+        s.recharge(plan("basic"));
+        s.setCustomPoints("500");
+        s.rechargeCustom();
+        QVERIFY(!s.busy());
+        QCOMPARE(s.payPlan(), QStringLiteral("pro"));
+        QCOMPARE(s.payURL(), url);
+        QCOMPARE(s.notice(), opened);
+        QCOMPARE(count(relay, "/billing/checkout"), 1);
+
+        s.cancelPayment();
+        QVERIFY(!s.paying());
+        QCOMPARE(s.payPlan(), QString());
+        QCOMPARE(s.payURL(), QString());
+        QCOMPARE(s.notice(),
+                 QStringLiteral("已取消等待支付。如已完成付款，请点击「刷新」核对额度。"));
+        QVERIFY(!s.failed());
+        s.setNotice("after");
+        s.cancelPayment();
+        QCOMPARE(s.notice(), QStringLiteral("after"));
+        s.reopenPayment();
+        QCOMPARE(browser.opened.size(), 1);
+    }
+
+    void paidAtFirstWake()
+    {
+        Relay relay;
+        Session s(relay.base(), {.watch = 1000ms});
+        Browser browser;
+        browser.attach(s);
+        SIGN_IN_DEMO(s);
+        const qint64 credit = s.me().n("credit");
+        QSignalSpy payment(&s, &Session::paymentChanged);
+        s.recharge(plan("pro"));
+        QVERIFY(payment.wait());
+        QVERIFY(s.paying());
+        relay.pay(browser.checkoutId());
+
+        QTRY_VERIFY(!s.paying());
+        QCOMPARE(s.notice(), paid);
+        QVERIFY(!s.failed());
+        QVERIFY(!s.me().contains("paid"));
+        QCOMPARE(s.me().n("credit"), credit + 1000 * 10000);
+        QCOMPARE(s.payPlan(), QString());
+        QCOMPARE(s.payURL(), QString());
+        const QList<QJsonObject> status = requests(relay, "/billing/status");
+        QCOMPARE(status.size(), 1);
+        QCOMPARE(bodyOf(status[0]), (QJsonObject{{"id", browser.checkoutId()}}));
+    }
+
+    void refreshAppliesPaid()
+    {
+        Relay relay;
+        Session s(relay.base());
+        Browser browser;
+        browser.attach(s);
+        SIGN_IN_DEMO(s);
+        s.recharge(plan("basic"));
+        QTRY_VERIFY(s.paying() && !s.busy());
+        relay.pay(browser.checkoutId());
+        s.runRefresh();
+        QTRY_VERIFY(!s.busy());
+        QVERIFY(!s.paying());
+        QCOMPARE(s.notice(), paid);
+        QCOMPARE(count(relay, "/billing/status"), 1);
+        QCOMPARE(count(relay, "/me"), 0);
+    }
+
+    void failuresInARowOnly()
+    {
+        Relay relay;
+        Session s(relay.base(), {.watch = 400ms});
+        Browser browser;
+        browser.attach(s);
+        SIGN_IN_DEMO(s);
+        s.recharge(plan("basic"));
+        QTRY_VERIFY(s.paying() && !s.busy());
+
+        // Two failures, a success, two failures: the count starts again after the success.
+        const QJsonObject failing{{"status", 503}, {"body", errorBody("稍后再试")}, {"times", 2}};
+        relay.fault("/billing/status", failing);
+        QTRY_VERIFY_WITH_TIMEOUT(count(relay, "/billing/status") >= 3, 10000);
+        relay.fault("/billing/status", failing);
+        QTRY_VERIFY_WITH_TIMEOUT(count(relay, "/billing/status") >= 6, 10000);
+        QVERIFY(s.paying());
+        QVERIFY(!s.failed());
+        QCOMPARE(s.notice(), opened);
+
+        relay.pay(browser.checkoutId());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.paying(), 10000);
+        QCOMPARE(s.notice(), paid);
+    }
+
+    void threeFailuresEnd_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("relay error") << false;
+        QTest::newRow("relay stopped") << true;
+    }
+
+    void threeFailuresEnd()
+    {
+        QFETCH(bool, stop);
+        std::optional<Relay> relay(std::in_place);
+        Session s(relay->base(), {.watch = 100ms});
+        Browser browser;
+        browser.attach(s);
+        SIGN_IN_DEMO(s);
+        s.recharge(plan("basic"));
+        QTRY_VERIFY(s.paying() && !s.busy());
+
+        QString expected = QStringLiteral("支付网关繁忙");
+        if (stop) {
+            relay.reset();
+            // The platform's own words: the watcher does not use the local-service text.
+            expected = refusedDescription();
+            QVERIFY(!expected.isEmpty());
+            QVERIFY(expected != refused);
+        } else {
+            relay->fault("/billing/status", {{"status", 502}, {"body", errorBody(expected)}});
+        }
+        QTRY_VERIFY(!s.paying());
+        QVERIFY(s.failed());
+        QCOMPARE(s.notice(), expected);
+        QCOMPARE(s.payPlan(), QString());
+        if (!stop) QCOMPARE(count(*relay, "/billing/status"), 3);
+    }
+
+    void busyWakeUpsAreFree()
+    {
+        Relay relay;
+        Session s(relay.base(), {.watch = 200ms, .budget = 500ms});
+        Browser browser;
+        browser.attach(s);
+        SIGN_IN_DEMO(s);
+        QSignalSpy payment(&s, &Session::paymentChanged);
+        s.recharge(plan("basic"));
+        QVERIFY(payment.wait());
+        QVERIFY(s.paying());
+
+        // An action that keeps the session busy for several watch periods.
+        relay.fault("/redeem", {{"delay", 1500}});
+        s.setCode("NOPE-0000");
+        s.redeem();
+        QVERIFY(s.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 10000);
+        QCOMPARE(count(relay, "/billing/status"), 0);
+        QVERIFY(s.paying());
+
+        // The whole budget is still there: two status requests, then the timeout.
+        QTRY_VERIFY_WITH_TIMEOUT(!s.paying(), 10000);
+        QCOMPARE(s.notice(), timedOut);
+        QVERIFY(s.failed());
+        QCOMPARE(count(relay, "/billing/status"), 2);
+    }
+
+    void signOutEndsPayment()
+    {
+        Relay relay;
+        Session s(relay.base(), {.watch = 100ms, .budget = 300ms});
+        Browser browser;
+        browser.attach(s);
+        SIGN_IN_DEMO(s);
+        s.recharge(plan("basic"));
+        QTRY_VERIFY(s.paying() && !s.busy());
+
+        QCoro::waitFor(s.signOut());
+        QVERIFY(!s.paying());
+        QCOMPARE(s.payPlan(), QString());
+        QCOMPARE(s.payURL(), QString());
+        QCOMPARE(s.notice(), bye);
+        const int asked = count(relay, "/billing/status");
+        QSignalSpy notices(&s, &Session::noticeChanged);
+        QVERIFY(!notices.wait(1000)); // the watcher would have timed out by now
+        QCOMPARE(s.notice(), bye);
+        QCOMPARE(count(relay, "/billing/status"), asked);
+    }
+
+    // A flow that was waiting on the relay when the account signed out ends without writing.
+    void signOutRace_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("refresh") << "refresh";
+        QTest::newRow("poll") << "poll";
+        QTest::newRow("redeem") << "redeem";
+        QTest::newRow("recharge") << "recharge";
+        QTest::newRow("payment watcher") << "watcher";
+    }
+
+    void signOutRace()
+    {
+        QFETCH(QString, action);
+        Relay relay;
+        Session s(relay.base(), {.poll = action == "poll" ? 100ms : 30000ms, .watch = 100ms});
+        Browser browser;
+        browser.attach(s);
+        SIGN_IN_DEMO(s);
+
+        // The relay answers late, and with a reply that would be accepted if it were read.
+        QJsonObject record = s.record();
+        record.insert("credit", 1);
+        const int delay = 800;
+        QString path;
+        if (action == "refresh" || action == "poll") {
+            path = "/me";
+            relay.fault(path, {{"delay", delay}, {"body", text(record)}});
+        } else if (action == "redeem") {
+            path = "/redeem";
+            record.insert("message", "兑换成功");
+            relay.fault(path, {{"delay", delay}, {"body", text(record)}});
+        } else if (action == "recharge") {
+            path = "/billing/checkout";
+            relay.fault(
+                path,
+                {{"delay", delay},
+                 {"body", text({{"url", relay.base() + "/checkout/cs_late"}, {"id", "cs_late"}})}});
+        } else {
+            path = "/billing/status";
+            record.insert("paid", true);
+            relay.fault(path, {{"delay", delay}, {"body", text(record)}});
+            s.recharge(plan("basic"));
+            QTRY_VERIFY(s.paying() && !s.busy());
+            browser.opened.clear();
+        }
+
+        if (action == "refresh") s.runRefresh();
+        if (action == "redeem") {
+            s.setCode("LUMORA-TRY-100");
+            s.redeem();
+        }
+        if (action == "recharge") s.recharge(plan("basic"));
+        QTRY_COMPARE(count(relay, path), 1);
+
+        QCoro::waitFor(s.signOut());
+        QCOMPARE(s.notice(), bye);
+        QVERIFY(!s.failed());
+
+        QSignalSpy me(&s, &Session::meChanged);
+        QSignalSpy notice(&s, &Session::noticeChanged);
+        QSignalSpy failed(&s, &Session::failedChanged);
+        QSignalSpy payment(&s, &Session::paymentChanged);
+        QSignalSpy page(&s, &Session::pageChanged);
+        s.setPage(1);
+        page.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 5000);
+        QVERIFY(!me.wait(2 * delay)); // long past the late reply
+        QVERIFY(s.me().isEmpty());
+        QVERIFY(!s.isSigned());
+        QCOMPARE(s.notice(), bye);
+        QVERIFY(!s.failed());
+        QVERIFY(!s.paying());
+        QCOMPARE(s.page(), 1);
+        QVERIFY(browser.opened.isEmpty());
+        QCOMPARE(notice.size(), 0);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(payment.size(), 0);
+        QCOMPARE(page.size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "test_session.moc"
