@@ -12,9 +12,8 @@ public:
     Json() = default;
     Json(QJsonObject object) : o(std::move(object)) {}
 
-    QString s(const QString &key) const; // text only; numbers are not turned into text
-    qint64
-    n(const QString &key) const; // fractions truncated, beyond 64 bits 0; strict decimal text
+    QString s(const QString &key) const;        // text only; numbers are not turned into text
+    qint64 n(const QString &key) const;         // truncated; beyond 64 bits 0; strict decimal text
     double d(const QString &key) const;         // number, or text that is wholly a decimal number
     bool yes(const QString &key) const;         // true, or a number equal to 1
     QList<Json> rows(const QString &key) const; // an array of objects only
