@@ -1,0 +1,569 @@
+// The UI's rules and widgets: arc colours, ratio clamps, pointer tracking, the usage bar, the
+// reduce-motion setting and what it stops, the symbol table, and the main window's shape and
+// single instance. Runs on the test display with software rendering.
+#include "Arc.h"
+#include "Brand.h"
+#include "Carousel.h"
+#include "Motion.h"
+#include "Orb.h"
+#include "Portal.h"
+#include "Shell.h"
+#include "Symbols.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRawFont>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(LumoraPlugin)
+
+namespace {
+
+const QString appearance = QStringLiteral("org.freedesktop.appearance");
+const QString reducedMotion = QStringLiteral("reduced-motion");
+const QString gnome = QStringLiteral("org.gnome.desktop.interface");
+const QString enableAnimations = QStringLiteral("enable-animations");
+
+// A QML item of the module, created from `source`, shown in a window of its own.
+struct Shown
+{
+    std::unique_ptr<QQuickWindow> window = std::make_unique<QQuickWindow>();
+    std::unique_ptr<QQuickItem> item;
+
+    Shown(QQmlEngine &engine, const QByteArray &source)
+    {
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Lumora\n" + source, QUrl());
+        item.reset(qobject_cast<QQuickItem *>(component.create()));
+        if (!item) qFatal("%s", qPrintable(component.errorString()));
+        item->setParentItem(window->contentItem());
+        window->resize(int(item->width()) + 20, int(item->height()) + 20);
+        item->setPosition({10, 10});
+    }
+    bool show()
+    {
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+    template <typename T = QQuickItem> T *child(const char *name) const
+    {
+        return item->findChild<T *>(QString::fromLatin1(name));
+    }
+};
+
+} // namespace
+
+class TestUi : public QObject
+{
+    Q_OBJECT
+
+private:
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    std::unique_ptr<Portal> portal;
+    QQmlEngine engine;
+
+    // Sets reduce motion through the portal and waits until the views' setting follows.
+    void reduce(bool on)
+    {
+        portal->change(appearance, reducedMotion, QVariant::fromValue(uint(on ? 1 : 0)));
+        QTRY_COMPARE(Motion::instance()->reduce(), on);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Shell::applyLook();
+        Shell::prepare(&engine);
+        QVERIFY(bus.isConnected());
+        portal = std::make_unique<Portal>(bus);
+        QVERIFY(portal->publish());
+        portal->preset(appearance, reducedMotion, QVariant::fromValue(uint(0)));
+        QCOMPARE(Motion::instance()->reduce(), false);
+        Motion other(bus);
+        portal->change(appearance, reducedMotion, QVariant::fromValue(uint(1)));
+        QTRY_VERIFY(other.reduce());
+        qDebug() << "instance" << Motion::instance()->reduce();
+        QTRY_VERIFY(Motion::instance()->reduce());
+    }
+
+    void cleanup()
+    {
+        portal->clear();
+        reduce(false);
+        portal->change(gnome, enableAnimations, QVariant(true));
+    }
+
+    void aiColorStops_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("hue");
+        QTest::addColumn<double>("saturation");
+        QTest::addColumn<double>("brightness");
+        QTest::newRow("stop 0") << 0.0 << 221 / 360.0 << 0.7752 << 0.9961;
+        QTest::newRow("stop 1") << 0.25 << 275 / 360.0 << 0.812 << 0.9428;
+        QTest::newRow("stop 2") << 0.5 << 0.075 << 0.76 << 1.0;
+        QTest::newRow("stop 3") << 0.75 << 0.0 << 0.76 << 1.0;
+        QTest::newRow("halfway 0-1") << 0.125 << 248 / 360.0 << 0.7936 << 0.96945;
+        QTest::newRow("halfway 2-3") << 0.625 << 0.0375 << 0.76 << 1.0;
+        QTest::newRow("halfway 3-0 backwards") << 0.875 << 0.80694 << 0.7676 << 0.99805;
+        QTest::newRow("one turn on") << 1.25 << 275 / 360.0 << 0.812 << 0.9428;
+        QTest::newRow("negative") << -0.75 << 275 / 360.0 << 0.812 << 0.9428;
+        QTest::newRow("far out") << 1000.125 << 248 / 360.0 << 0.7936 << 0.96945;
+    }
+    void aiColorStops()
+    {
+        QFETCH(double, x);
+        QFETCH(double, hue);
+        QFETCH(double, saturation);
+        QFETCH(double, brightness);
+        const Hsb c = aiColor(x);
+        QVERIFY2(std::abs(c.hue - hue) < 1e-4, qPrintable(QString::number(c.hue)));
+        QVERIFY2(std::abs(c.saturation - saturation) < 1e-4,
+                 qPrintable(QString::number(c.saturation)));
+        QVERIFY2(std::abs(c.brightness - brightness) < 1e-4,
+                 qPrintable(QString::number(c.brightness)));
+    }
+
+    // The arc reaches from 12 o'clock clockwise by the clamped ratio.
+    void arcClamps_data()
+    {
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<double>("drawn");
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<bool>("left");
+        QTest::newRow("below 0") << -0.2 << 0.0 << false << false;
+        QTest::newRow("half") << 0.5 << 0.5 << true << false;
+        QTest::newRow("above 1") << 1.7 << 1.0 << true << true;
+    }
+    void arcClamps()
+    {
+        QFETCH(double, ratio);
+        QFETCH(double, drawn);
+        QFETCH(bool, right);
+        QFETCH(bool, left);
+
+        Orb orb;
+        orb.setRatio(ratio);
+        QCOMPARE(orb.arc(), drawn);
+
+        Arc arc;
+        arc.setSize({192, 192});
+        arc.setRatio(ratio);
+        QImage image(192, 192, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            arc.paint(&p);
+        }
+        // Points on the circle (radius 92 about the centre) at 3, 9 and 12 o'clock.
+        auto inked = [&](int x, int y) { return qAlpha(image.pixel(x, y)) > 128; };
+        QCOMPARE(inked(96 + 92, 96), right);
+        QCOMPARE(inked(96 - 92, 96), left);
+        QCOMPARE(inked(96 + 3, 96 - 92), drawn > 0);
+    }
+
+    void parallax_data()
+    {
+        QTest::addColumn<QPointF>("at");
+        QTest::addColumn<QPointF>("expected");
+        QTest::newRow("centre") << QPointF(125, 125) << QPointF(0, 0);
+        QTest::newRow("top-left corner") << QPointF(0, 0) << QPointF(-1, -1);
+        QTest::newRow("bottom-right corner") << QPointF(250, 250) << QPointF(1, 1);
+        QTest::newRow("beyond the edge") << QPointF(-30, 400) << QPointF(-1, 1);
+        QTest::newRow("between") << QPointF(187.5, 62.5) << QPointF(0.5, -0.5);
+    }
+    void parallax()
+    {
+        QFETCH(QPointF, at);
+        QFETCH(QPointF, expected);
+        Orb orb;
+        orb.track(at.x(), at.y());
+        QCOMPARE(orb.parallax(), expected);
+        QCOMPARE(orb.pointer(), expected);
+        QVERIFY(orb.hovering());
+        QCOMPARE(orb.scale(), 0.97);
+        orb.leave();
+        QCOMPARE(orb.parallax(), QPointF());
+        QVERIFY(!orb.hovering());
+        QCOMPARE(orb.scale(), 1.0);
+    }
+
+    void parallaxIgnoredWhenReduced()
+    {
+        Orb orb;
+        orb.track(0, 0);
+        orb.setReduceMotion(true);
+        QCOMPARE(orb.pointer(), QPointF());
+        QCOMPARE(orb.scale(), 1.0);
+        orb.track(250, 250);
+        QCOMPARE(orb.parallax(), QPointF(-1, -1));
+    }
+
+    // At the top-left corner the outer ring moves 1 point toward the bottom-right, the inner ring
+    // 3 points and the core 5 points toward the top-left.
+    void layerShifts()
+    {
+        Shown shown(engine, "EnergyOrb {}");
+        QVERIFY(shown.show());
+        auto *outer = shown.child("outerRing");
+        auto *inner = shown.child("innerRing");
+        auto *core = shown.child("core");
+        QVERIFY(outer && inner && core);
+        const QPointF outerRest = outer->position(), innerRest = inner->position();
+        QCOMPARE(core->position(), QPointF(0, 0));
+
+        auto *orb = shown.item->property("orb").value<Orb *>();
+        QVERIFY(orb);
+        orb->track(0, 0);
+        QTRY_COMPARE(outer->position(), outerRest + QPointF(1, 1));
+        QTRY_COMPARE(inner->position(), innerRest + QPointF(3, 3));
+        QTRY_COMPARE(core->position(), QPointF(-5, -5));
+
+        orb->leave();
+        QTRY_COMPARE(core->position(), QPointF(0, 0));
+        QTRY_COMPARE(outer->position(), outerRest);
+    }
+
+    void pointerTracksOrb()
+    {
+        Shown shown(engine, "EnergyOrb {}");
+        QVERIFY(shown.show());
+        auto *orb = shown.item->property("orb").value<Orb *>();
+        const QPoint centre = shown.item->mapToScene({125, 128}).toPoint();
+        QTest::mouseMove(shown.window.get(), centre - QPoint(40, 40));
+        QTest::mouseMove(shown.window.get(), centre);
+        QTRY_VERIFY(orb->hovering());
+        QVERIFY(std::abs(orb->parallax().x()) < 0.1 && std::abs(orb->parallax().y()) < 0.1);
+        QTest::mouseMove(shown.window.get(),
+                         QPoint(shown.window->width() - 2, shown.window->height() - 2) +
+                             QPoint(400, 400));
+        QTRY_VERIFY(!orb->hovering());
+    }
+
+    void usageBarFill_data()
+    {
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<double>("fill");
+        QTest::newRow("quarter") << 0.25 << 50.0;
+        QTest::newRow("negative") << -0.2 << 0.0;
+        QTest::newRow("over full") << 3.0 << 200.0;
+    }
+    void usageBarFill()
+    {
+        QFETCH(double, ratio);
+        QFETCH(double, fill);
+        Shown shown(engine, "UsageBar { width: 200; ratio: " + QByteArray::number(ratio) + " }");
+        auto *bar = shown.child("fill");
+        QVERIFY(bar);
+        QCOMPARE(bar->width(), fill);
+        QCOMPARE(bar->isVisible(), fill > 0);
+        QCOMPARE(shown.item->height(), 4.0);
+    }
+
+    void motionAtStart_data()
+    {
+        QTest::addColumn<QVariant>("reduced");    // appearance reduced-motion, if present
+        QTest::addColumn<QVariant>("animations"); // GNOME enable-animations, if present
+        QTest::addColumn<bool>("portal");
+        QTest::addColumn<bool>("reduce");
+        QTest::newRow("no portal") << QVariant() << QVariant() << false << false;
+        QTest::newRow("portal without either") << QVariant() << QVariant() << true << false;
+        QTest::newRow("reduced") << QVariant::fromValue(uint(1)) << QVariant() << true << true;
+        QTest::newRow("no preference")
+            << QVariant::fromValue(uint(0)) << QVariant() << true << false;
+        QTest::newRow("animations off") << QVariant() << QVariant(false) << true << true;
+        QTest::newRow("animations on") << QVariant() << QVariant(true) << true << false;
+        QTest::newRow("appearance wins")
+            << QVariant::fromValue(uint(0)) << QVariant(false) << true << false;
+    }
+    void motionAtStart()
+    {
+        QFETCH(QVariant, reduced);
+        QFETCH(QVariant, animations);
+        QFETCH(bool, portal);
+        QFETCH(bool, reduce);
+
+        this->portal->clear();
+        if (reduced.isValid()) this->portal->preset(appearance, reducedMotion, reduced);
+        if (animations.isValid()) this->portal->preset(gnome, enableAnimations, animations);
+        Motion motion(bus, portal ? QString::fromLatin1(Motion::service)
+                                  : QStringLiteral("org.freedesktop.portal.Absent"));
+        QCOMPARE(motion.reduce(), reduce);
+    }
+
+    void motionFollowsChanges()
+    {
+        Motion motion(bus);
+        QSignalSpy spy(&motion, &Motion::reduceChanged);
+        QVERIFY(!motion.reduce());
+        portal->change(appearance, reducedMotion, QVariant::fromValue(uint(1)));
+        QTRY_VERIFY(motion.reduce());
+        // With the portal's own key present, GNOME's key no longer decides.
+        portal->change(gnome, enableAnimations, QVariant(true));
+        portal->change(appearance, reducedMotion, QVariant::fromValue(uint(0)));
+        QTRY_VERIFY(!motion.reduce());
+        QCOMPARE(spy.count(), 2);
+    }
+
+    void motionFollowsGnome()
+    {
+        portal->clear();
+        portal->preset(gnome, enableAnimations, QVariant(true));
+        Motion motion(bus);
+        QVERIFY(!motion.reduce());
+        portal->change(gnome, enableAnimations, QVariant(false));
+        QTRY_VERIFY(motion.reduce());
+    }
+
+    // With reduce motion on when the orb comes on screen, nothing starts moving.
+    void reducedOrbIsStill()
+    {
+        reduce(true);
+        Shown shown(engine, "EnergyOrb { ratio: 0.5 }");
+        QVERIFY(shown.show());
+        QSignalSpy frames(shown.window.get(), &QQuickWindow::frameSwapped);
+        QVERIFY(frames.wait());
+        auto *arc = shown.child<Arc>("arc");
+        auto *face = shown.item->findChild<CarouselFace *>();
+        QVERIFY(arc && face);
+        QVERIFY(!arc->ticking());
+        QVERIFY(!face->waiting());
+        QVERIFY(!shown.item->property("bobbing").toBool());
+        QVERIFY(!shown.item->property("turning").toBool());
+        QVERIFY(!shown.item->property("settling").toBool());
+        QCOMPARE(shown.child("outerRing")->parentItem()->y(), 3.0);
+        QCOMPARE(arc->ratio(), 0.5);
+
+        // A ratio change jumps; the pointer is ignored.
+        shown.item->setProperty("ratio", 0.2);
+        QCOMPARE(arc->ratio(), 0.2);
+        auto *orb = shown.item->property("orb").value<Orb *>();
+        orb->track(0, 0);
+        QVERIFY(!orb->hovering());
+        QVERIFY(!shown.item->property("settling").toBool());
+    }
+
+    // Turning reduce motion on mid-show stops the bob, the colours and the carousel; the rings
+    // that already turn keep turning.
+    void reduceMidShow()
+    {
+        Shown shown(engine, "EnergyOrb {}");
+        QVERIFY(shown.show());
+        auto *arc = shown.child<Arc>("arc");
+        auto *face = shown.item->findChild<CarouselFace *>();
+        QTRY_VERIFY(arc->ticking());
+        QVERIFY(face->waiting());
+        QVERIFY(shown.item->property("bobbing").toBool());
+        QVERIFY(shown.item->property("turning").toBool());
+
+        reduce(true);
+        QTRY_VERIFY(!arc->ticking());
+        QVERIFY(!face->waiting());
+        QVERIFY(!shown.item->property("bobbing").toBool());
+        QCOMPARE(shown.child("outerRing")->parentItem()->y(), 3.0);
+        QVERIFY(shown.item->property("turning").toBool());
+    }
+
+    // With its window hidden the orb does not animate at all.
+    void hiddenOrbIsStill()
+    {
+        Shown shown(engine, "EnergyOrb {}");
+        QVERIFY(shown.show());
+        auto *arc = shown.child<Arc>("arc");
+        auto *face = shown.item->findChild<CarouselFace *>();
+        QTRY_VERIFY(arc->ticking());
+        shown.window->hide();
+        QTRY_VERIFY(!arc->ticking());
+        QVERIFY(!face->waiting());
+        QVERIFY(!shown.item->property("bobbing").toBool());
+        QVERIFY(!shown.item->property("turning").toBool());
+        shown.window->show();
+        QTRY_VERIFY(arc->ticking());
+        QVERIFY(shown.item->property("turning").toBool());
+    }
+
+    // The carousel steps through every model and wraps, marks or not.
+    void carouselCycles_data()
+    {
+        QTest::addColumn<bool>("marks");
+        QTest::newRow("with marks") << true;
+        QTest::newRow("all marks missing") << false;
+    }
+    void carouselCycles()
+    {
+        QFETCH(bool, marks);
+        QTemporaryDir empty;
+        Shown shown(engine, "ModelCarousel {}");
+        auto *face = shown.item->findChild<CarouselFace *>();
+        QVERIFY(face);
+        if (!marks) face->setFolder(empty.path());
+        face->setInterval(60);
+        QVERIFY(shown.show());
+        QCOMPARE(face->index(), 0);
+        QStringList names;
+        for (int i = 0; i < 5; ++i) {
+            names << face->name();
+            QSignalSpy step(face, &CarouselFace::advanced);
+            QVERIFY(step.wait());
+        }
+        QCOMPARE(face->index(), 0);
+        QCOMPARE(names, QStringList({"GPT-6.3 Astra", "Claude Opus 5.5", "DeepSeek V4 Pro",
+                                     "Kimi K3.1 Pro", "Gemini 4 Carbon"}));
+
+        // The slide shows something where the mark would be: the mark or the fallback symbol.
+        face->setProgress(1);
+        QImage image(168, 168, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            face->paint(&p);
+        }
+        int inked = 0;
+        for (int y = 40; y < 100; ++y)
+            for (int x = 58; x < 110; ++x)
+                inked += qAlpha(image.pixel(x, y)) > 100;
+        QVERIFY(inked > 100);
+    }
+
+    void marksShipped()
+    {
+        QCOMPARE(FeaturedModel::marks().size(), FeaturedModel::allCases().size());
+        QTemporaryDir dir;
+        QFile broken(dir.filePath("kimi.png"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("not an image");
+        broken.close();
+        QVERIFY(QFile::copy(":/ModelMarks/claude.png", dir.filePath("claude.png")));
+        const auto found = FeaturedModel::marksIn(dir.path());
+        QCOMPARE(found.keys(), QList<FeaturedModel::Case>{FeaturedModel::claude});
+        QVERIFY(!BrandAsset::image().isNull());
+        QVERIFY(BrandAsset::load(dir.filePath("kimi.png")).isNull());
+    }
+
+    // Every symbol name maps to a glyph that the icon font has.
+    void symbols()
+    {
+        QFont font(Symbols::family());
+        font.setPixelSize(18);
+        const QRawFont raw = QRawFont::fromFont(font);
+        QVERIFY(raw.isValid());
+        QCOMPARE(raw.familyName(), QStringLiteral("Material Icons"));
+        const QStringList names = Symbols::names();
+        QVERIFY(names.size() >= 19);
+        for (const QString &name : names) {
+            const QString glyph = Symbols::glyph(name);
+            QCOMPARE(glyph.size(), 1);
+            QVERIFY2(raw.supportsCharacter(glyph.at(0)), qPrintable(name));
+        }
+        QVERIFY(Symbols::glyph("no.such.symbol").isEmpty());
+    }
+
+    void markMetrics_data()
+    {
+        QTest::addColumn<double>("size");
+        QTest::addColumn<double>("corner");
+        QTest::addColumn<double>("shadow");
+        QTest::newRow("sidebar") << 36.0 << 8.64 << 5.4;
+        QTest::newRow("panel") << 22.0 << 5.28 << 3.3;
+        QTest::newRow("default") << 28.0 << 6.72 << 4.2;
+    }
+    void markMetrics()
+    {
+        QFETCH(double, size);
+        QFETCH(double, corner);
+        QFETCH(double, shadow);
+        const QByteArray source =
+            size == 28 ? "Mark {}" : "Mark { size: " + QByteArray::number(size) + " }";
+        Shown shown(engine, source);
+        QCOMPARE(shown.item->width(), size);
+        QVERIFY(qFuzzyCompare(shown.item->property("cornerRadius").toDouble(), corner));
+        QVERIFY(qFuzzyCompare(shown.item->property("shadowRadius").toDouble(), shadow));
+    }
+
+    // A disabled Primary is dimmed to 40 % and does not react; a disabled Secondary is not dimmed.
+    void buttons()
+    {
+        Shown shown(engine, "Column { property int clicks: 0\n"
+                            "Primary { objectName: \"p\"; text: \"继续\"; enabled: false; "
+                            "onClicked: parent.clicks++ }\n"
+                            "Secondary { objectName: \"s\"; text: \"刷新\"; enabled: false }\n"
+                            "Primary { objectName: \"q\"; text: \"兑换\"; blue: true; onClicked: "
+                            "parent.clicks++ } }");
+        QVERIFY(shown.show());
+        auto *p = shown.child("p");
+        auto *s = shown.child("s");
+        auto *q = shown.child("q");
+        QCOMPARE(p->opacity(), 0.4);
+        QCOMPARE(s->opacity(), 1.0);
+        QCOMPARE(q->opacity(), 1.0);
+        QCOMPARE(p->height(), 42.0);
+        QCOMPARE(s->height(), 40.0);
+        QTest::mouseClick(shown.window.get(), Qt::LeftButton, {},
+                          p->mapToScene({10, 10}).toPoint());
+        QCOMPARE(shown.item->property("clicks").toInt(), 0);
+        QTest::mouseClick(shown.window.get(), Qt::LeftButton, {},
+                          q->mapToScene({10, 10}).toPoint());
+        QCOMPARE(shown.item->property("clicks").toInt(), 1);
+    }
+
+    // The main window: fixed 1060 x 740, frameless, one instance raised by its identifier.
+    void mainWindow()
+    {
+        QQmlApplicationEngine app;
+        Shell::prepare(&app);
+        app.load(QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MainWindow.qml")));
+        QCOMPARE(app.rootObjects().size(), 1);
+        auto *window = qobject_cast<QQuickWindow *>(app.rootObjects().constFirst());
+        QVERIFY(window);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(window->objectName(), QStringLiteral("relay"));
+        QCOMPARE(window->title(), QStringLiteral("Lumora"));
+        QVERIFY(window->flags() & Qt::FramelessWindowHint);
+        QCOMPARE(window->minimumSize(), QSize(1060, 740));
+        QCOMPARE(window->maximumSize(), QSize(1060, 740));
+
+        QVERIFY(Shell::instance()->openWindow(QStringLiteral("relay")));
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->size(), QSize(1060, 740));
+        QCOMPARE(window->contentItem()->size(), QSizeF(1060, 740));
+
+        auto mains = [] {
+            int n = 0;
+            for (QWindow *w : QGuiApplication::topLevelWindows())
+                n += w->objectName() == QLatin1String("relay");
+            return n;
+        };
+        QVERIFY(Shell::instance()->openWindow(QStringLiteral("relay")));
+        QCOMPARE(mains(), 1);
+
+        // Closing hides it while a tray lives on; opening again brings back the same window.
+        Shell::instance()->setTray(true);
+        QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+        window->close();
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(Shell::instance()->openWindow(QStringLiteral("relay")));
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(mains(), 1);
+        QCOMPARE(Shell::instance()->window(QStringLiteral("relay")), window);
+
+        window->showMinimized();
+        QVERIFY(Shell::instance()->openWindow(QStringLiteral("relay")));
+        QTRY_VERIFY(!(window->windowState() & Qt::WindowMinimized));
+        QCOMPARE(quitting.count(), 0);
+        Shell::instance()->setTray(false);
+        QVERIFY(!Shell::instance()->openWindow(QStringLiteral("elsewhere")));
+    }
+};
+
+QTEST_MAIN(TestUi)
+#include "test_ui.moc"

@@ -1,0 +1,227 @@
+// The large credit orb: a white disk between two slowly counter-rotating dashed rings, ringed by
+// the credit arc with its flowing colours and carrying the model carousel. It bobs, tilts toward
+// the pointer and gives way slightly under it. With reduced motion nothing moves by itself and
+// nothing follows the pointer; with its window hidden nothing animates.
+import QtQuick
+import Lumora
+import QtQuick.Shapes
+
+Item {
+    id: root
+    property real ratio: 1.0
+    property real coreDiameter: 168
+    readonly property alias orb: orb
+    readonly property bool live: visible && Window.window !== null && Window.window.visible
+                                 && Window.window.visibility !== Window.Minimized
+
+    // Idle motion, started each time the orb comes on screen with motion allowed.
+    property bool floating: false
+    property bool spinning: false
+
+    // What is moving right now (for tests and for the benchmark's sanity).
+    readonly property bool bobbing: bobbingAnimation.running && !bobbingAnimation.paused
+    readonly property bool turning: (outerTurn.running && !outerTurn.paused)
+                                    || (innerTurn.running && !innerTurn.paused)
+    readonly property bool settling: give.running || reach.running
+
+    implicitWidth: 250
+    implicitHeight: 250
+
+    Orb {
+        id: orb
+        ratio: root.ratio
+        reduceMotion: Motion.reduce
+        size: 250
+    }
+
+    function appear() {
+        if (Motion.reduce)
+            return
+        floating = true
+        spinning = true
+    }
+    onLiveChanged: if (live) appear()
+    Component.onCompleted: if (live) appear()
+
+    // The pointer offset, eased so that the tilt and the layer shifts follow it smoothly.
+    property real px: orb.pointer.x
+    property real py: orb.pointer.y
+    Behavior on px { NumberAnimation { duration: 160; easing.type: Easing.OutQuad } }
+    Behavior on py { NumberAnimation { duration: 160; easing.type: Easing.OutQuad } }
+
+    Spring {
+        id: give
+        target: orb.scale
+        response: 0.35
+        damping: 0.75
+        animated: !Motion.reduce
+    }
+    Spring {
+        id: reach
+        target: orb.arc
+        response: 0.8
+        damping: 0.8
+        animated: !Motion.reduce
+    }
+
+    // The bob runs between +3 and -5; with motion reduced the orb rests at +3.
+    property real bob: 3
+    SequentialAnimation on bob {
+        id: bobbingAnimation
+        running: root.floating && !Motion.reduce
+        paused: running && !root.live
+        loops: Animation.Infinite
+        NumberAnimation { from: 3; to: -5; duration: 3000; easing.type: Easing.InOutQuad }
+        NumberAnimation { from: -5; to: 3; duration: 3000; easing.type: Easing.InOutQuad }
+    }
+
+    Item {
+        id: square
+        width: 250
+        height: 250
+        y: root.floating && !Motion.reduce ? root.bob : 3
+
+        transform: [
+            Rotation {
+                origin.x: 125
+                origin.y: 125
+                axis { x: 0; y: 1; z: 0 }
+                angle: root.px * 11
+            },
+            Rotation {
+                origin.x: 125
+                origin.y: 125
+                axis { x: 1; y: 0; z: 0 }
+                angle: -root.py * 11
+            },
+            Scale {
+                origin.x: 125
+                origin.y: 125
+                xScale: give.value
+                yScale: give.value
+            }
+        ]
+
+        HoverHandler {
+            onPointChanged: if (hovered) orb.track(point.position.x, point.position.y)
+            onHoveredChanged: if (!hovered) orb.leave()
+        }
+
+        Ring {
+            objectName: "outerRing"
+            diameter: 232
+            strokeColor: Theme.white(0.48, 0.25)
+            x: (250 - width) / 2 - root.px
+            y: (250 - height) / 2 - root.py
+            NumberAnimation on rotation {
+                id: outerTurn
+                running: root.spinning
+                paused: running && !root.live
+                from: 0
+                to: 360
+                duration: 16000
+                loops: Animation.Infinite
+            }
+        }
+        Ring {
+            objectName: "innerRing"
+            diameter: 202
+            strokeColor: Theme.white(0.48, 0.22)
+            x: (250 - width) / 2 - 3 * root.px
+            y: (250 - height) / 2 - 3 * root.py
+            NumberAnimation on rotation {
+                id: innerTurn
+                running: root.spinning
+                paused: running && !root.live
+                from: 0
+                to: -360
+                duration: 12000
+                loops: Animation.Infinite
+            }
+        }
+
+        Item {
+            id: core
+            objectName: "core"
+            width: 250
+            height: 250
+            x: 5 * root.px
+            y: 5 * root.py
+
+            Shadow {
+                anchors.fill: disk
+                radius: width / 2
+                blur: 20
+                dy: 14
+                color: Qt.rgba(0, 0, 0, 0.12)
+            }
+            // A diagonal gradient from the top-leading to the bottom-trailing corner: a vertical
+            // gradient on a circle turned by 45 degrees, its stops moved to where the circle
+            // meets the corner-to-corner line.
+            Rectangle {
+                id: disk
+                width: root.coreDiameter
+                height: width
+                radius: width / 2
+                anchors.centerIn: parent
+                rotation: -45
+                gradient: Gradient {
+                    GradientStop { position: 0; color: Theme.white(0.9766) }
+                    GradientStop { position: 0.5; color: Theme.white(0.92) }
+                    GradientStop { position: 1; color: Theme.white(0.8210) }
+                }
+            }
+            Rectangle {
+                width: 167
+                height: 167
+                radius: width / 2
+                anchors.centerIn: parent
+                color: "transparent"
+                border.width: 2
+                border.color: Qt.rgba(1, 1, 1, 0.6)
+            }
+            Arc {
+                objectName: "arc"
+                width: 192
+                height: 192
+                anchors.centerIn: parent
+                diameter: 184
+                lineWidth: 7
+                ratio: reach.value
+                flowing: root.live && !Motion.reduce
+            }
+            ModelCarousel {
+                objectName: "carousel"
+                diameter: root.coreDiameter
+                anchors.centerIn: parent
+            }
+            Symbol {
+                name: "sparkle"
+                size: 23
+                color: "black"
+                x: 125 + 91 - width / 2
+                y: 125 - 67 - height / 2
+            }
+            Item {
+                width: 10
+                height: 10
+                x: 125 - 98 - 5
+                y: 125 + 48 - 5
+                Shadow {
+                    anchors.fill: parent
+                    radius: 5
+                    blur: 5
+                    color: Qt.rgba(0, 0, 0, 0.2)
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 5
+                    color: "white"
+                }
+            }
+        }
+    }
+
+    Accessible.role: Accessible.Graphic
+    Accessible.name: Math.round(orb.arc * 100) + "%"
+}

@@ -1,0 +1,49 @@
+// The main window "relay": one fixed 1060 x 740 light window without a title bar. Its content
+// reaches the top edge; the top 44 points move the window and carry the close and minimise controls.
+import QtQuick
+import Lumora
+import QtQuick.Window
+
+Window {
+    id: window
+    objectName: "relay"
+    title: "Lumora"
+    width: 1060
+    height: 740
+    minimumWidth: 1060
+    maximumWidth: 1060
+    minimumHeight: 740
+    maximumHeight: 740
+    flags: Qt.Window | Qt.FramelessWindowHint
+    color: Theme.paper
+    visible: false
+
+    Main {
+        anchors.fill: parent
+    }
+
+    MouseArea {
+        objectName: "titleStrip"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 44
+        acceptedButtons: Qt.LeftButton
+        onPressed: window.startSystemMove()
+    }
+    WindowControls {
+        x: 14
+        y: 14
+        onCloseRequested: window.close()
+        onMinimiseRequested: window.showMinimized()
+    }
+
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: Shell.quit()
+    }
+
+    onClosing: Shell.closed()
+    Component.onCompleted: Shell.adopt(window)
+}

@@ -1,0 +1,13 @@
+// A short monospaced caption above a field or section.
+import QtQuick
+import Lumora
+
+Text {
+    font.family: Theme.mono
+    font.pixelSize: 10
+    font.weight: Font.DemiBold
+    font.letterSpacing: 0.8
+    color: Theme.mute
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}

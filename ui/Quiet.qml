@@ -1,0 +1,26 @@
+// Text-only button; `tint` colours it until pressed.
+import QtQuick
+import Lumora
+import QtQuick.Controls.Basic as T
+
+T.Button {
+    id: control
+    property color tint: Theme.mute
+    property string symbol
+
+    padding: 0
+    font.family: Theme.sans
+    font.pixelSize: 12
+    font.weight: Font.Medium
+
+    contentItem: ButtonLabel {
+        text: control.text
+        symbol: control.symbol
+        font: control.font
+        color: control.down ? Theme.ink : control.tint
+    }
+    background: Item {}
+
+    Accessible.name: text
+    Accessible.onPressAction: if (enabled) clicked()
+}

@@ -1,0 +1,185 @@
+// Blurred shape images for shadows and glows.
+#include "Shadow.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// One pass of a box blur of half-width r over `n` values spaced `stride` apart.
+void box(float *data, int n, int stride, int r, std::vector<float> &scratch)
+{
+    if (r <= 0 || n <= 1) return;
+    scratch.resize(n);
+    for (int i = 0; i < n; ++i)
+        scratch[i] = data[i * stride];
+    const float scale = 1.0f / float(2 * r + 1);
+    float sum = 0;
+    auto at = [&](int i) { return (i < 0 || i >= n) ? 0.0f : scratch[i]; };
+    for (int i = -r; i <= r; ++i)
+        sum += at(i);
+    for (int i = 0; i < n; ++i) {
+        data[i * stride] = sum * scale;
+        sum += at(i + r + 1) - at(i - r);
+    }
+}
+
+// Three box blurs approximate a Gaussian of standard deviation sigma.
+std::vector<int> boxes(double sigma)
+{
+    const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0) --lower;
+    const int upper = lower + 2;
+    const double m =
+        (12 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9) / (-4.0 * lower - 4);
+    const int count = int(std::lround(m));
+    std::vector<int> radii;
+    for (int i = 0; i < 3; ++i)
+        radii.push_back(((i < count ? lower : upper) - 1) / 2);
+    return radii;
+}
+
+} // namespace
+
+Shadow::Shadow(QQuickItem *parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents);
+}
+
+void Shadow::setColor(const QColor &value)
+{
+    if (value == tone) return;
+    tone = value;
+    dirty();
+}
+
+void Shadow::setBlur(double value)
+{
+    if (value == spread || value < 0) return;
+    spread = value;
+    dirty();
+}
+
+void Shadow::setRadius(double value)
+{
+    if (value == corner) return;
+    corner = value;
+    dirty();
+}
+
+void Shadow::setDx(double value)
+{
+    if (value == shift.x()) return;
+    shift.setX(value);
+    emit changed();
+    update();
+}
+
+void Shadow::setDy(double value)
+{
+    if (value == shift.y()) return;
+    shift.setY(value);
+    emit changed();
+    update();
+}
+
+void Shadow::dirty()
+{
+    stale = true;
+    emit changed();
+    update();
+}
+
+void Shadow::geometryChange(const QRectF &next, const QRectF &previous)
+{
+    QQuickItem::geometryChange(next, previous);
+    if (next.size() != previous.size()) {
+        stale = true;
+        update();
+    }
+}
+
+QImage Shadow::render(QSizeF size, double radius, double blur, QColor color, int *margin)
+{
+    // The blur radius is taken as two standard deviations; three reach the visible end.
+    const double sigma = std::max(0.0, blur / 2);
+    const int room = int(std::ceil(sigma * 3)) + 1;
+    *margin = room;
+    const int w = int(std::ceil(size.width())) + 2 * room;
+    const int h = int(std::ceil(size.height())) + 2 * room;
+    if (w <= 0 || h <= 0 || size.isEmpty()) return {};
+
+    QImage shape(w, h, QImage::Format_Alpha8);
+    shape.fill(0);
+    {
+        QPainter p(&shape);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        const QRectF r(room, room, size.width(), size.height());
+        const double c = std::min({radius, r.width() / 2, r.height() / 2});
+        p.drawRoundedRect(r, c, c);
+    }
+
+    std::vector<float> alpha(size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const uchar *line = shape.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            alpha[size_t(y) * w + x] = line[x] / 255.0f;
+    }
+    std::vector<float> scratch;
+    if (sigma > 0) {
+        for (int r : boxes(sigma)) {
+            for (int y = 0; y < h; ++y)
+                box(alpha.data() + size_t(y) * w, w, 1, r, scratch);
+            for (int x = 0; x < w; ++x)
+                box(alpha.data() + x, h, w, r, scratch);
+        }
+    }
+
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    const float a0 = float(color.alphaF());
+    const float r0 = float(color.redF()), g0 = float(color.greenF()), b0 = float(color.blueF());
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const float a = std::clamp(alpha[size_t(y) * w + x], 0.0f, 1.0f) * a0;
+            line[x] = qRgba(int(r0 * a * 255 + 0.5f), int(g0 * a * 255 + 0.5f),
+                            int(b0 * a * 255 + 0.5f), int(a * 255 + 0.5f));
+        }
+    }
+    return out;
+}
+
+QSGNode *Shadow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    auto *node = static_cast<QSGImageNode *>(old);
+    if (stale) {
+        image = render(size(), corner, spread, tone, &margin);
+        stale = false;
+        if (node) {
+            delete node;
+            node = nullptr;
+        }
+    }
+    if (image.isNull() || !window()) {
+        delete node;
+        return nullptr;
+    }
+    if (!node) {
+        node = window()->createImageNode();
+        node->setTexture(window()->createTextureFromImage(image));
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Linear);
+    }
+    node->setRect(QRectF(shift.x() - margin, shift.y() - margin, image.width(), image.height()));
+    return node;
+}

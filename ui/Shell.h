@@ -1,0 +1,56 @@
+// The windows of the application as the views see them: opening or raising a window by its
+// identifier (the main window is "relay"), what closing the main window does, and quitting.
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QWindow>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+class Shell : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool tray READ tray NOTIFY trayChanged)
+
+public:
+    static Shell *instance();
+
+    // The application's look, set once before any window: Noto Sans CJK SC as the system font and
+    // a light palette whatever the desktop's appearance, with the accent (black) as tint.
+    static void applyLook();
+    // Makes the module "Lumora" importable in `engine` (its files live under qrc:/qt/qml/).
+    static void prepare(QQmlEngine *engine);
+    static Shell *create(QQmlEngine *, QJSEngine *);
+
+    // A tray item exists: closing the main window hides it and the program lives on in the tray.
+    bool tray() const { return hasTray; }
+    void setTray(bool on);
+
+    // Makes `window` reachable by its identifier, its object name.
+    Q_INVOKABLE void adopt(QWindow *window);
+    QWindow *window(const QString &id) const;
+
+    // Shows the window named `id` if it is hidden or minimised and brings it forward; never makes
+    // a second one. Returns false when no such window exists.
+    Q_INVOKABLE bool openWindow(const QString &id);
+
+    // The main window was closed by the user: the program ends unless it lives on in a tray.
+    Q_INVOKABLE void closed();
+
+    Q_INVOKABLE void quit();
+
+signals:
+    void trayChanged();
+
+private:
+    Shell() = default;
+
+    bool hasTray = false;
+    QHash<QString, QPointer<QWindow>> windows;
+};

@@ -1,0 +1,31 @@
+// A thin bar filled to the credit ratio, clamped to 0...1; no animation of its own.
+import QtQuick
+import Lumora
+
+Item {
+    id: bar
+    property real ratio: 0
+
+    implicitHeight: 4
+    implicitWidth: 200
+
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        color: Theme.selectionBg
+    }
+    Rectangle {
+        objectName: "fill"
+        width: Gauge.fill(bar.width, bar.ratio)
+        height: parent.height
+        visible: width > 0
+        radius: height / 2
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: "black" }
+            GradientStop { position: 1; color: Theme.white(0.24) }
+        }
+    }
+    Accessible.role: Accessible.ProgressBar
+    Accessible.name: Math.round(Gauge.clamp(ratio) * 100) + "%"
+}
