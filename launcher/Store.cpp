@@ -1,6 +1,8 @@
 // Secret Service access for the launch-token store (see Store.h).
 #include "Store.h"
 
+// The object-path calls live in the part of the API that libsecret marks as unstable.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 namespace {
@@ -53,25 +55,29 @@ std::optional<std::string> lookup(const std::string &account)
     SecretService *service = connect();
     if (!service) return std::nullopt;
 
-    // Without SECRET_SEARCH_UNLOCK a locked item is returned without its secret instead of
-    // raising an unlock prompt.
+    // Only items that are already unlocked are read: a locked one is skipped rather than
+    // unlocked, since unlocking may raise a prompt. Reading by object path costs the same D-Bus
+    // round trips as secret-tool (search, session, secret), with no item proxies in between.
     GHashTable *attributes = query(account);
+    gchar **unlocked = nullptr;
     GError *error = nullptr;
-    GList *items = secret_service_search_sync(service, &schema, attributes,
-                                              SECRET_SEARCH_LOAD_SECRETS, nullptr, &error);
+    secret_service_search_for_dbus_paths_sync(service, &schema, attributes, nullptr, &unlocked,
+                                              nullptr, &error);
     g_hash_table_unref(attributes);
     g_clear_error(&error);
 
     std::optional<std::string> found;
-    for (GList *at = items; at && !found; at = at->next) {
-        SecretValue *value = secret_item_get_secret(SECRET_ITEM(at->data));
+    for (gchar **path = unlocked; path && *path && !found; ++path) {
+        SecretValue *value =
+            secret_service_get_secret_for_dbus_path_sync(service, *path, nullptr, &error);
+        g_clear_error(&error);
         if (!value) continue;
         gsize length = 0;
         const gchar *bytes = secret_value_get(value, &length);
         found.emplace(bytes, length);
         secret_value_unref(value);
     }
-    g_list_free_full(items, g_object_unref);
+    g_strfreev(unlocked);
     g_object_unref(service);
     return found;
 }
