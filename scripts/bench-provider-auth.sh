@@ -23,16 +23,26 @@ printf 'bench-token-%s' "$account" |
 [ "$("$lumora" --provider-auth "$account")" = "bench-token-$account" ] ||
   { echo "lumora did not read the stored item" >&2; exit 1; }
 
-hyperfine --shell=none --warmup 20 --min-runs 200 --style basic \
-  --export-json "$scratch/times.json" \
-  -n lumora "$lumora --provider-auth $account" \
-  -n secret-tool "secret-tool lookup service app.ferrow.mac account $account" >/dev/null
+# The two commands alternate over a few rounds within the one run, so that a change of load on
+# the machine meets both alike; each median is taken over all rounds of its command.
+rounds=3
+commands=()
+for round in $(seq "$rounds"); do
+  commands+=(-n "lumora/$round" "$lumora --provider-auth $account")
+  commands+=(-n "secret-tool/$round" "secret-tool lookup service app.ferrow.mac account $account")
+done
+hyperfine --shell=none --warmup 20 --runs 100 --style basic \
+  --export-json "$scratch/times.json" "${commands[@]}" >/dev/null
 
 python3 - "$scratch/times.json" <<'PY'
-import json, sys
-results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-lumora, tool = results["lumora"]["median"], results["secret-tool"]["median"]
-print(f"lumora --provider-auth  median {lumora * 1000:.2f} ms")
-print(f"secret-tool lookup      median {tool * 1000:.2f} ms")
+import json, statistics, sys
+times = {}
+for result in json.load(open(sys.argv[1]))["results"]:
+    times.setdefault(result["command"].split("/")[0], []).extend(result["times"])
+lumora = statistics.median(times["lumora"])
+tool = statistics.median(times["secret-tool"])
+runs = len(times["lumora"])
+print(f"lumora --provider-auth  median {lumora * 1000:.2f} ms  ({runs} runs)")
+print(f"secret-tool lookup      median {tool * 1000:.2f} ms  ({len(times['secret-tool'])} runs)")
 print(f"ratio                   {lumora / tool:.3f}")
 PY
