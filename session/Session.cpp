@@ -1,5 +1,5 @@
-// The session's state, its action wrapper, refresh and credit poll, sign-in and sign-out, and
-// the credit flows: redeem, checkout and the payment watcher.
+// The session's state, its action wrapper, refresh and credit poll, sign-in and sign-out, the
+// credit flows (redeem, checkout and the payment watcher) and the launch and line-test flows.
 //
 // Every flow is a member coroutine on the main thread. QCoro has no cancellation, so a flow
 // holds an Era and checks it after each wait: a sign-out or the session's end makes every older
@@ -7,8 +7,11 @@
 // that moves on when they are replaced or stopped, and their sleeps are woken early to end them.
 #include "Session.h"
 
+#include "Config.h"
+#include "Discovery.h"
 #include "Gateway.h"
 #include "Issue.h"
+#include "Launch.h"
 #include "Launcher.h"
 #include "Settings.h"
 
@@ -67,6 +70,7 @@ Json one(const QString &key, const QJsonValue &value)
 const QString Session::logoutMessage = QStringLiteral("退出 Lumora？");
 const QString Session::logoutDetail = QStringLiteral("该账号的模型授权会失效。请先保存工作。");
 const QStringList Session::logoutButtons = {QStringLiteral("退出"), QStringLiteral("取消")};
+const QString Session::folderAccept = QStringLiteral("在此启动 Codex");
 
 bool Session::Era::live() const
 {
@@ -338,6 +342,18 @@ QCoro::Task<Json> Session::call(Era era, QString path, Json body)
     era.check();
     if (failure) std::rethrow_exception(failure);
     co_return reply;
+}
+
+QCoro::Task<> Session::settle(Era era, QCoro::Task<> work)
+{
+    std::exception_ptr failure;
+    try {
+        co_await std::move(work);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    era.check();
+    if (failure) std::rethrow_exception(failure);
 }
 
 QCoro::Task<> Session::rest(std::chrono::milliseconds span, QPointer<QTimer> &slot)
@@ -633,4 +649,70 @@ void Session::endPayment()
     ++payRun;
     if (payNap) payNap->start(0);
     setPayment(false, {}, {}, {});
+}
+
+// Launch and line test
+
+QCoro::Task<> Session::start(bool test, std::optional<QString> project)
+{
+    const Era era = here();
+    const QString before = model();
+    co_await refresh();
+    if (!usable() || model() != before)
+        throw Issue{QStringLiteral("额度或可用模型已变化，请刷新后重试。")};
+    if (!test && !project && Launcher::running())
+        throw Issue{QStringLiteral("请先保存工作并用 ⌘Q 退出 Codex，或使用终端模式。")};
+
+    const QString wanted = model();
+    const Json grant =
+        co_await call(era, test ? QStringLiteral("/probe") : QStringLiteral("/launch"),
+                      one(QStringLiteral("model"), wanted));
+    const QString token = grant.s(QStringLiteral("token"));
+    if (token.isEmpty()) throw Issue{QStringLiteral("未获得启动授权。")};
+
+    if (test) {
+        co_await settle(era, gateway->probe(wanted, token));
+        co_await refresh();
+        setNotice(QStringLiteral("线路测试通过，已收到模型回复。"));
+        co_return;
+    }
+
+    // Nothing below may happen for an account that has signed out meanwhile: its token would
+    // outlive the sign-out that was meant to revoke it.
+    const QString id = profile();
+    const QString folder = Launcher::folder(id);
+    co_await settle(era, Launcher::prepare(gateway->base(), id, models(), accountName(), folder));
+    Launcher::save(token, id);
+    co_await settle(era, Launcher::launch(folder, project));
+    setNotice(QStringLiteral("启动请求已发送。请新建对话并在使用记录核对记录。"));
+}
+
+void Session::runStart()
+{
+    task([this] { return start(); });
+}
+
+void Session::runLineTest()
+{
+    task([this] { return start(true); });
+}
+
+void Session::terminal()
+{
+    choosing = true;
+    emit folderAsked(folderAccept);
+}
+
+void Session::answerFolder(const QUrl &folder)
+{
+    if (!choosing) return;
+    choosing = false;
+    const QString path = folder.isLocalFile() ? folder.toLocalFile() : QString();
+    if (path.isEmpty()) return;
+    task([this, path] { return start(false, path); });
+}
+
+void Session::launchOriginal()
+{
+    task([] { return Launcher::launch(std::nullopt, std::nullopt); });
 }

@@ -19,6 +19,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Gateway;
 class QTimer;
@@ -145,6 +146,21 @@ public:
     Q_INVOKABLE void reopenPayment();
     Q_INVOKABLE void cancelPayment();
 
+    // Re-reads the account, has the relay grant a launch token for its model, then either runs
+    // the line test (`test`) or prepares the account's Codex profile and starts Codex in it: the
+    // desktop application, or with `project` the command-line tool there in a terminal.
+    QCoro::Task<> start(bool test = false, std::optional<QString> project = std::nullopt);
+    Q_INVOKABLE void runStart();    // desktop launch with the profile, through task()
+    Q_INVOKABLE void runLineTest(); // the line test, through task()
+    // Asks for a project folder (folderAsked); a chosen one is launched in Terminal mode.
+    Q_INVOKABLE void terminal();
+    Q_INVOKABLE void answerFolder(const QUrl &folder); // an empty URL: the user cancelled
+    // Opens the Codex desktop application with the user's own configuration, through task().
+    Q_INVOKABLE void launchOriginal();
+
+    // The accept button of the project-folder chooser.
+    static const QString folderAccept;
+
     // The texts of the sign-out confirmation: message, informative text, buttons in order.
     static const QString logoutMessage;
     static const QString logoutDetail;
@@ -172,6 +188,9 @@ signals:
 
     // The UI shows a modal confirmation with these texts and answers through answerLogout().
     void logoutAsked(const QString &message, const QString &detail, const QStringList &buttons);
+    // The UI shows a modal chooser of one folder (no files) with this accept button and answers
+    // through answerFolder().
+    void folderAsked(const QString &accept);
 
 private:
     // A flow's hold on the sign-out generation it began in. After every wait a flow checks it:
@@ -187,6 +206,7 @@ private:
 
     QCoro::Task<> perform(Era era, std::function<QCoro::Task<>()> body);
     QCoro::Task<Json> call(Era era, QString path, Json body = {});
+    QCoro::Task<> settle(Era era, QCoro::Task<> work);
     QCoro::Task<> rest(std::chrono::milliseconds span, QPointer<QTimer> &slot);
 
     void setBusy(bool value);
@@ -239,4 +259,5 @@ private:
     QPointer<QTimer> pollNap; // the credit poll's current sleep, woken early to stop it
     QPointer<QTimer> payNap;  // the payment watcher's current sleep
     bool asking = false;      // a sign-out confirmation is on screen
+    bool choosing = false;    // the project-folder chooser is on screen
 };
