@@ -1,6 +1,9 @@
 // Session flows against the development relay over real HTTP and the real Secret Service:
 // sign-in and sign-out, refresh and the credit poll, derived values and formats, redeem,
-// checkout and the payment watcher, and the sign-out race.
+// checkout and the payment watcher, the launch and line-test flows, and the sign-out race.
+// Codex is the pinned command-line tool; its desktop application, which Linux does not have, is
+// a desktop entry whose program records how it was started, and the terminal is a recorder too.
+#include "Discovery.h"
 #include "Gateway.h"
 #include "Issue.h"
 #include "Launcher.h"
@@ -10,11 +13,16 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <ctime>
@@ -108,6 +116,82 @@ QString refusedDescription()
     }());
     return description;
 }
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A machine for one launch test: its own data folders, the pinned Codex CLI at one of the tool
+// locations, a Codex desktop entry whose program records its CODEX_HOME, and a recorder terminal.
+struct Machine
+{
+    QTemporaryDir scratch;
+    QProcess instance; // a running "desktop application", when a case wants one
+
+    QString at(const QString &relative) const { return scratch.filePath(relative); }
+    QString desktopLog() const { return at("desk.log"); }
+    QString terminalLog() const { return at("terminal.log"); }
+    QString profileFolder(const QString &profile) const
+    {
+        return at("data/Ferrow/Profiles/") + profile;
+    }
+
+    void install()
+    {
+        QVERIFY(scratch.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(at("data")));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(at("dirs")));
+        Launcher::places() = {at("root"), at("home"), qEnvironmentVariable("LUMORA_BIN")};
+
+        const QString codex =
+            qEnvironmentVariable("LUMORA_CODEX_ROOT") + "/node_modules/.bin/codex";
+        QVERIFY2(QFileInfo(codex).isExecutable(), qPrintable(codex));
+        QVERIFY(QDir().mkpath(at("root/usr/local/bin")));
+        QVERIFY(QFile::link(codex, at("root/usr/local/bin/codex")));
+
+        writeFile(at("desk/codex-desktop"), "#!/bin/sh\nprintf '%s' \"${CODEX_HOME-unset}\" > '" +
+                                                QFile::encodeName(desktopLog()) + "'\n");
+        writeFile(at("data/applications/com.openai.codex.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Codex\nExec=" +
+                      QFile::encodeName(at("desk/codex-desktop")) + " %U\n");
+        writeFile(at("terminal"), "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" +
+                                      QFile::encodeName(terminalLog()) + "'\n");
+        qputenv("TERMINAL", QFile::encodeName(at("terminal")));
+    }
+
+    // Makes the desktop application look open: a process whose executable lies in its folder.
+    void openDesktop()
+    {
+        QVERIFY(QFile::copy("/bin/sleep", at("desk/codex-running")));
+        QVERIFY(QFile::setPermissions(at("desk/codex-running"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        instance.start(at("desk/codex-running"), {"60"});
+        QVERIFY(instance.waitForStarted());
+        QVERIFY(Launcher::running());
+    }
+
+    ~Machine()
+    {
+        if (instance.state() != QProcess::NotRunning) {
+            instance.kill();
+            instance.waitForFinished();
+        }
+        Launcher::places() = {};
+        qunsetenv("TERMINAL");
+    }
+};
 
 } // namespace
 
@@ -1011,6 +1095,219 @@ private slots:
         QCOMPARE(failed.size(), 0);
         QCOMPARE(payment.size(), 0);
         QCOMPARE(page.size(), 0);
+    }
+
+    void startRefuses_data()
+    {
+        QTest::addColumn<QJsonObject>("members");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QString>("notice");
+
+        const QString changed = QStringLiteral("额度或可用模型已变化，请刷新后重试。");
+        QTest::newRow("credit used up") << QJsonObject{{"credit", 0}} << false << changed;
+        QTest::newRow("default model changed")
+            << QJsonObject{{"model", "gpt-6.2-sol"}} << false << changed;
+        QTest::newRow("nothing granted any more") << QJsonObject{{"total", 0}} << false << changed;
+        QTest::newRow("desktop application open")
+            << QJsonObject() << true
+            << QStringLiteral("请先保存工作并用 ⌘Q 退出 Codex，或使用终端模式。");
+    }
+
+    void startRefuses()
+    {
+        QFETCH(QJsonObject, members);
+        QFETCH(bool, running);
+        QFETCH(QString, notice);
+
+        Machine machine;
+        machine.install();
+        if (running) machine.openDesktop();
+        if (QTest::currentTestFailed()) return;
+        Relay relay;
+        Session s(relay.base());
+        SIGN_IN_DEMO(s);
+        if (!members.isEmpty()) relay.patchAccount("demo", members);
+
+        s.runStart();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 10000);
+        QVERIFY(s.failed());
+        QCOMPARE(s.notice(), notice);
+        QCOMPARE(count(relay, "/me"), 1);
+        QCOMPARE(count(relay, "/launch"), 0);
+        QVERIFY(!QFileInfo::exists(machine.profileFolder(s.profile())));
+        QVERIFY(!Store::lookup(s.profile().toStdString()).has_value());
+        QVERIFY(!QFileInfo::exists(machine.desktopLog()));
+    }
+
+    void desktopLaunch()
+    {
+        Machine machine;
+        machine.install();
+        Relay relay;
+        Session s(relay.base());
+        SIGN_IN_DEMO(s);
+        const QString profile = s.profile();
+
+        s.runStart();
+        QVERIFY(s.busy());
+        s.runLineTest(); // dropped: one session task at a time
+        QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 60000);
+        QVERIFY2(!s.failed(), qPrintable(s.notice()));
+        QCOMPARE(s.notice(), QStringLiteral("启动请求已发送。请新建对话并在使用记录核对记录。"));
+        QCOMPARE(count(relay, "/probe"), 0);
+
+        const QList<QJsonObject> launches = requests(relay, "/launch");
+        QCOMPARE(launches.size(), 1);
+        QCOMPARE(bodyOf(launches[0]), (QJsonObject{{"model", "gpt-6.3-astra"}}));
+        QCOMPARE(count(relay, "/me"), 1); // re-read before, not after the launch
+        const auto token = Store::lookup(profile.toStdString());
+        QVERIFY(token.has_value());
+        QVERIFY(QString::fromStdString(*token).startsWith("lt_"));
+        const QString folder = machine.profileFolder(profile);
+        QVERIFY(QFileInfo::exists(folder + "/config.toml"));
+        QVERIFY(QFileInfo::exists(folder + "/ferrow-models.json"));
+        QTRY_COMPARE(readFile(machine.desktopLog()), QFile::encodeName(folder));
+    }
+
+    void terminalLaunch()
+    {
+        Machine machine;
+        machine.install();
+        machine.openDesktop(); // Terminal mode does not care
+        if (QTest::currentTestFailed()) return;
+        Relay relay;
+        Session s(relay.base());
+        SIGN_IN_DEMO(s);
+        QSignalSpy asked(&s, &Session::folderAsked);
+
+        // Cancelled: no task, the notice stays.
+        s.setNotice("kept");
+        s.terminal();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0][0].toString(), QStringLiteral("在此启动 Codex"));
+        s.answerFolder(QUrl());
+        QVERIFY(!s.busy());
+        QCOMPARE(s.notice(), QStringLiteral("kept"));
+
+        const QString project = machine.at("project one");
+        QVERIFY(QDir().mkpath(project));
+        s.terminal();
+        s.answerFolder(QUrl::fromLocalFile(project));
+        QVERIFY(s.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 60000);
+        QVERIFY2(!s.failed(), qPrintable(s.notice()));
+        QCOMPARE(s.notice(), QStringLiteral("启动请求已发送。请新建对话并在使用记录核对记录。"));
+        QCOMPARE(count(relay, "/launch"), 1);
+        const QString folder = machine.profileFolder(s.profile());
+        QTRY_COMPARE(readFile(machine.terminalLog()),
+                     "-e\n" + QFile::encodeName(folder) + "/Open.command\n");
+        QVERIFY(readFile(folder + "/Open.command").contains(QFile::encodeName(project)));
+        QVERIFY(Store::lookup(s.profile().toStdString()).has_value());
+        QVERIFY(!QFileInfo::exists(machine.desktopLog()));
+    }
+
+    void lineTest()
+    {
+        Machine machine;
+        machine.install();
+        machine.openDesktop(); // the line test does not care either
+        if (QTest::currentTestFailed()) return;
+        Relay relay;
+        Session s(relay.base());
+        SIGN_IN_DEMO(s);
+
+        s.runLineTest();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 30000);
+        QVERIFY2(!s.failed(), qPrintable(s.notice()));
+        QCOMPARE(s.notice(), QStringLiteral("线路测试通过，已收到模型回复。"));
+        const QList<QJsonObject> probes = requests(relay, "/probe");
+        QCOMPARE(probes.size(), 1);
+        QCOMPARE(bodyOf(probes[0]), (QJsonObject{{"model", "gpt-6.3-astra"}}));
+        const QList<QJsonObject> streamed = requests(relay, "/v1/responses");
+        QCOMPARE(streamed.size(), 1);
+        QVERIFY(streamed[0].value("launchToken").toString().startsWith("lt_"));
+        QCOMPARE(count(relay, "/me"), 2); // re-read before and after
+        QCOMPARE(count(relay, "/launch"), 0);
+        QVERIFY(!Store::lookup(s.profile().toStdString()).has_value());
+        QVERIFY(!QFileInfo::exists(machine.profileFolder(s.profile())));
+    }
+
+    void noLaunchToken_data()
+    {
+        QTest::addColumn<bool>("test");
+        QTest::newRow("launch") << false;
+        QTest::newRow("line test") << true;
+    }
+
+    void noLaunchToken()
+    {
+        QFETCH(bool, test);
+        Machine machine;
+        machine.install();
+        Relay relay;
+        Session s(relay.base());
+        SIGN_IN_DEMO(s);
+        relay.fault(test ? "/probe" : "/launch", {{"omit", QJsonArray{"token"}}});
+
+        test ? s.runLineTest() : s.runStart();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 10000);
+        QVERIFY(s.failed());
+        QCOMPARE(s.notice(), QStringLiteral("未获得启动授权。"));
+        QCOMPARE(count(relay, "/v1/responses"), 0);
+        QVERIFY(!QFileInfo::exists(machine.profileFolder(s.profile())));
+        QVERIFY(!Store::lookup(s.profile().toStdString()).has_value());
+        QVERIFY(!QFileInfo::exists(machine.desktopLog()));
+    }
+
+    void launchOriginal()
+    {
+        Machine machine;
+        machine.install();
+        Relay relay;
+        Session s(relay.base());
+        SIGN_IN_DEMO(s);
+        s.setNotice("earlier");
+
+        s.launchOriginal();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 10000);
+        QVERIFY2(!s.failed(), qPrintable(s.notice()));
+        QCOMPARE(s.notice(), QString());
+        QTRY_COMPARE(readFile(machine.desktopLog()), QByteArray("unset"));
+        QCOMPARE(relay.log().size(), 1); // the sign-in only: the relay is not asked
+
+        machine.openDesktop();
+        if (QTest::currentTestFailed()) return;
+        s.launchOriginal();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 10000);
+        QVERIFY(s.failed());
+        QCOMPARE(s.notice(),
+                 QStringLiteral("请先保存工作并用 ⌘Q 退出 Codex，再切换。也可直接选择终端模式。"));
+    }
+
+    // Signing out while the relay is granting a launch: nothing is stored and Codex is not
+    // started for the account that left.
+    void signOutDuringLaunch()
+    {
+        Machine machine;
+        machine.install();
+        Relay relay;
+        Session s(relay.base());
+        SIGN_IN_DEMO(s);
+        const QString profile = s.profile();
+        relay.fault("/launch", {{"delay", 800}});
+
+        s.runStart();
+        QTRY_COMPARE(count(relay, "/launch"), 1);
+        QCoro::waitFor(s.signOut());
+        QCOMPARE(s.notice(), bye);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 10000);
+        QSignalSpy notice(&s, &Session::noticeChanged);
+        QVERIFY(!notice.wait(1600)); // long past the late grant
+        QCOMPARE(s.notice(), bye);
+        QVERIFY(!s.failed());
+        QVERIFY(!Store::lookup(profile.toStdString()).has_value());
+        QVERIFY(!QFileInfo::exists(machine.profileFolder(profile)));
+        QVERIFY(!QFileInfo::exists(machine.desktopLog()));
     }
 };
 
