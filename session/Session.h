@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -22,7 +23,6 @@
 #include <optional>
 
 class Gateway;
-class QTimer;
 
 // How often the background work wakes and when it gives up. Tests make them short.
 struct Durations
