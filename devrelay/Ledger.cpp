@@ -6,6 +6,8 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <cmath>
+#include <limits>
 #include <tuple>
 
 namespace {
@@ -21,9 +23,13 @@ qint64 now()
     return QDateTime::currentSecsSinceEpoch();
 }
 
+// Whole numbers as the records hold them; anything else (text, a value beyond 64 bits) is 0.
 qint64 integer(const QJsonValue &v)
 {
-    return v.isDouble() ? static_cast<qint64>(v.toDouble()) : 0;
+    const qint64 exact = v.toInteger(std::numeric_limits<qint64>::min());
+    if (exact != std::numeric_limits<qint64>::min()) return exact;
+    const double d = v.toDouble();
+    return v.isDouble() && std::abs(d) < 9.0e18 ? static_cast<qint64>(d) : 0;
 }
 
 bool sameBytes(const QByteArray &a, const QByteArray &b)
@@ -259,7 +265,7 @@ QJsonObject Ledger::checkout(const QString &name, const QJsonObject &body, const
     } else if (body.contains("points")) {
         const QJsonValue v = body.value("points");
         const double d = v.toDouble();
-        if (!v.isDouble() || d != static_cast<double>(static_cast<qint64>(d)))
+        if (!v.isDouble() || !(std::abs(d) < 1e15) || d != std::trunc(d))
             throw Refusal{400, QStringLiteral("积分数量须为整数。")};
         const QJsonObject offer = rec.value("custom").toObject();
         if (offer.isEmpty()) throw Refusal{403, QStringLiteral("暂不支持自定义积分。")};

@@ -364,6 +364,12 @@ Http::Reply Router::control(const Http::Request &request)
             fault.remove("path");
             if (fault.contains("times") && fault.value("times").toInt() <= 0)
                 throw Refusal{400, QStringLiteral("times 必须是正整数。")};
+            const int status = fault.value("status").toInt(200);
+            if (fault.contains("status") && (status < 200 || status > 599))
+                throw Refusal{400, QStringLiteral("status 必须在 200 到 599 之间。")};
+            const QString redirect = fault.value("redirect").toString();
+            if (redirect.contains('\r') || redirect.contains('\n'))
+                throw Refusal{400, QStringLiteral("redirect 不能含换行。")};
             if (fault.isEmpty())
                 faults.remove(path);
             else
