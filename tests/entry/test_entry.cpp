@@ -4,6 +4,7 @@
 #define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
+#include "Issue.h"
 #include "Launcher.h"
 #include "Store.h"
 
@@ -111,6 +112,118 @@ public:
 
 private:
     QTemporaryDir dir;
+};
+
+// A collection of its own in gnome-keyring, made with a password through gnome-keyring's own
+// interface so that no prompt is needed; the login collection stays untouched. Deleted again at
+// the end.
+class Collection
+{
+public:
+    Collection()
+    {
+        service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &failure);
+        if (!service) return;
+        SecretValue *master = secret_value_new("collection-test", -1, "text/plain");
+        GVariantBuilder properties;
+        g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Collection.Label",
+                              g_variant_new_string("lumora test"));
+        GVariant *made = g_dbus_proxy_call_sync(
+            G_DBUS_PROXY(service),
+            "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface.CreateWithMasterPassword",
+            g_variant_new("(a{sv}@(oayays))", &properties,
+                          secret_service_encode_dbus_secret(service, master)),
+            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &failure);
+        secret_value_unref(master);
+        if (!made) return;
+        const char *text = nullptr;
+        g_variant_get(made, "(&o)", &text);
+        path = text;
+        g_variant_unref(made);
+    }
+
+    ~Collection()
+    {
+        restoreDefault();
+        if (!path.isEmpty())
+            call("org.freedesktop.secrets", path.constData(), "org.freedesktop.Secret.Collection",
+                 "Delete", nullptr);
+        g_clear_error(&failure);
+        if (service) g_object_unref(service);
+    }
+
+    bool made() const { return !path.isEmpty(); }
+    QByteArray error() const { return failure ? QByteArray(failure->message) : QByteArray(); }
+
+    bool store(const QString &account, const char *secret)
+    {
+        const QByteArray id = account.toUtf8();
+        GHashTable *attributes = g_hash_table_new(g_str_hash, g_str_equal);
+        g_hash_table_insert(attributes, const_cast<char *>("service"),
+                            const_cast<char *>("app.ferrow.mac"));
+        g_hash_table_insert(attributes, const_cast<char *>("account"),
+                            const_cast<char *>(id.data()));
+        SecretValue *value = secret_value_new(secret, -1, "text/plain");
+        const bool stored = secret_service_store_sync(service, nullptr, attributes, path.data(),
+                                                      "x", value, nullptr, &failure);
+        secret_value_unref(value);
+        g_hash_table_unref(attributes);
+        return stored;
+    }
+
+    bool lock()
+    {
+        const gchar *paths[] = {path.constData(), nullptr};
+        gchar **locked = nullptr;
+        const int count =
+            secret_service_lock_dbus_paths_sync(service, paths, nullptr, &locked, &failure);
+        g_strfreev(locked);
+        return count == 1;
+    }
+
+    // From now on, a prompt of the Secret Service fails at once instead of waiting for a person:
+    // the bus starts the prompter without a display. This only touches the throwaway test bus.
+    void refusePrompts()
+    {
+        call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+             "UpdateActivationEnvironment",
+             g_variant_new_parsed("({'DISPLAY': '', 'WAYLAND_DISPLAY': ''},)"));
+    }
+
+    bool becomeDefault()
+    {
+        gchar *current =
+            secret_service_read_alias_dbus_path_sync(service, "default", nullptr, &failure);
+        if (!current) return false;
+        earlierDefault = current;
+        g_free(current);
+        return secret_service_set_alias_to_dbus_path_sync(service, "default", path.constData(),
+                                                          nullptr, &failure);
+    }
+
+    void restoreDefault()
+    {
+        if (earlierDefault.isEmpty()) return;
+        secret_service_set_alias_to_dbus_path_sync(service, "default", earlierDefault.constData(),
+                                                   nullptr, nullptr);
+        earlierDefault.clear();
+    }
+
+private:
+    void call(const char *name, const char *object, const char *interface, const char *method,
+              GVariant *args)
+    {
+        GVariant *reply = g_dbus_connection_call_sync(
+            g_dbus_proxy_get_connection(G_DBUS_PROXY(service)), name, object, interface, method,
+            args, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        if (reply) g_variant_unref(reply);
+    }
+
+    SecretService *service = nullptr;
+    GError *failure = nullptr;
+    QByteArray path;
+    QByteArray earlierDefault;
 };
 
 bool oneLineNaming(const QByteArray &err, const QByteArray &name)
@@ -227,66 +340,43 @@ private slots:
     // process ends by itself with status 1 and says nothing).
     void providerAuthLeavesLockedCollectionAlone()
     {
-        GError *error = nullptr;
-        SecretService *service =
-            secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
-        QVERIFY2(service, error ? error->message : "no Secret Service");
-
-        // gnome-keyring makes a collection with a given password without a prompt through its
-        // own interface; the login collection stays untouched.
-        SecretValue *master = secret_value_new("locked-test", -1, "text/plain");
-        GVariantBuilder properties;
-        g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
-        g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Collection.Label",
-                              g_variant_new_string("lumora test (locked)"));
-        GVariant *made = g_dbus_proxy_call_sync(
-            G_DBUS_PROXY(service),
-            "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface.CreateWithMasterPassword",
-            g_variant_new("(a{sv}@(oayays))", &properties,
-                          secret_service_encode_dbus_secret(service, master)),
-            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-        secret_value_unref(master);
-        QVERIFY2(made, error ? error->message : "");
-        const char *pathText = nullptr;
-        g_variant_get(made, "(&o)", &pathText);
-        const QByteArray collection(pathText);
-        g_variant_unref(made);
-
+        Collection box;
+        QVERIFY2(box.made(), box.error().constData());
         const QString account = freshAccount();
-        const QByteArray id = account.toUtf8();
-        GHashTable *attributes = g_hash_table_new(g_str_hash, g_str_equal);
-        g_hash_table_insert(attributes, const_cast<char *>("service"),
-                            const_cast<char *>("app.ferrow.mac"));
-        g_hash_table_insert(attributes, const_cast<char *>("account"),
-                            const_cast<char *>(id.data()));
-        SecretValue *token = secret_value_new("in-a-locked-collection", -1, "text/plain");
-        const bool stored = secret_service_store_sync(
-            service, nullptr, attributes, collection.data(), "x", token, nullptr, &error);
-        secret_value_unref(token);
-        g_hash_table_unref(attributes);
-        const gchar *paths[] = {collection.data(), nullptr};
-        gchar **lockedPaths = nullptr;
-        const int locked = stored ? secret_service_lock_dbus_paths_sync(service, paths, nullptr,
-                                                                        &lockedPaths, &error)
-                                  : 0;
-        g_strfreev(lockedPaths);
+        QVERIFY2(box.store(account, "in-a-locked-collection"), box.error().constData());
+        QVERIFY2(box.lock(), box.error().constData());
 
         const Result read = run(lumora(), {QStringLiteral("--provider-auth"), account});
-        const int found = items(account);
-
-        GVariant *deleted = g_dbus_connection_call_sync(
-            g_dbus_proxy_get_connection(G_DBUS_PROXY(service)), "org.freedesktop.secrets",
-            collection.data(), "org.freedesktop.Secret.Collection", "Delete", nullptr, nullptr,
-            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-        if (deleted) g_variant_unref(deleted);
-        g_object_unref(service);
-
-        QVERIFY2(stored && locked == 1, error ? error->message : "store or lock failed");
-        g_clear_error(&error);
-        QCOMPARE(found, 1); // the item is there, only locked
+        QCOMPARE(items(account), 1); // the item is there, only locked
         QCOMPARE(read.status, 1);
         QCOMPARE(read.out, QByteArray());
         QCOMPARE(read.err, QByteArray());
+    }
+
+    // A save whose add fails reports the designed message, and the earlier item is gone all the
+    // same (it was deleted first). The add fails here because the default collection is locked
+    // and the unlock prompt cannot be shown.
+    void failedSaveLeavesNoItem()
+    {
+        const QString account = freshAccount();
+        Launcher::save(QStringLiteral("earlier"), account);
+        QCOMPARE(items(account), 1);
+
+        Collection box;
+        QVERIFY2(box.made(), box.error().constData());
+        QVERIFY2(box.lock(), box.error().constData());
+        box.refusePrompts();
+        QVERIFY2(box.becomeDefault(), box.error().constData());
+
+        QString message;
+        try {
+            Launcher::save(QStringLiteral("later"), account);
+        } catch (const Issue &issue) {
+            message = issue.text;
+        }
+        box.restoreDefault();
+        QCOMPARE(message, QStringLiteral("无法写入钥匙串，请检查系统授权。"));
+        QCOMPARE(items(account), 0);
     }
 
     void secretToolItemIsReadByProviderAuth_data()
