@@ -6,6 +6,9 @@
 #include "Discovery.h"
 #include "Issue.h"
 #include "Launch.h"
+#include "Launcher.h"
+#include "Relay.h"
+#include "Session.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -120,6 +123,40 @@ QByteArray netless(const QString &real)
            "$quiet \"$@\"\n"
            "fi\n"
            "exec \"$tool\" $quiet \"$@\"\n";
+}
+
+// Runs the real `codex exec` in `project` with `folder` as its home and the caller's environment
+// (the secret store's bus included, for the auth command); returns what it printed.
+QString exec(const QString &folder, const QString &project, const QString &tmp, int &status)
+{
+    QProcess codex;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("CODEX_HOME", folder);
+    environment.insert("TMPDIR", tmp);
+    codex.setProcessEnvironment(environment);
+    codex.setWorkingDirectory(project);
+    codex.setStandardInputFile(QProcess::nullDevice());
+    codex.setProcessChannelMode(QProcess::SeparateChannels);
+    codex.start(codexBinary(), {"--disable", "plugins", "-c", "analytics.enabled=false", "exec",
+                                "--skip-git-repo-check", "-s", "read-only", "Reply only OK."});
+    if (!codex.waitForFinished(120000)) {
+        codex.kill();
+        codex.waitForFinished();
+    }
+    status = codex.exitStatus() == QProcess::NormalExit ? codex.exitCode() : -1;
+    return QString::fromUtf8(codex.readAllStandardOutput());
+}
+
+// The launch tokens that the relay's /v1/responses requests carried, oldest first.
+QStringList answered(Relay &relay)
+{
+    QStringList tokens;
+    for (const auto &entry : relay.log()) {
+        const QJsonObject request = entry.toObject();
+        if (request["path"].toString() == "/v1/responses")
+            tokens += request["launchToken"].toString();
+    }
+    return tokens;
 }
 
 const Launcher::Settings plain{
@@ -783,6 +820,62 @@ private slots:
         instance.waitForFinished();
         QVERIFY(!QFileInfo::exists(at("record")));
         QVERIFY(!Launcher::running());
+    }
+
+    void endToEnd()
+    {
+        if (!QFileInfo(codexBinary()).isExecutable())
+            QFAIL("the pinned Codex CLI is not installed ($LUMORA_CODEX_ROOT)");
+        Relay relay;
+        // The auth command of the profile is the built program; the tool is the pinned Codex,
+        // which lists the real templates; the terminal only notes the script it is handed.
+        Launcher::places().program = qEnvironmentVariable("LUMORA_BIN");
+        writeFile(at("home/.npm-global/bin/codex"), netless(codexBinary()), true);
+        writeFile(at("bin/term"),
+                  "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + QFile::encodeName(at("opened")) + "'\n",
+                  true);
+        qputenv("TERMINAL", QFile::encodeName(at("bin/term")));
+        const QString project = at("project");
+        QVERIFY(QDir().mkpath(project));
+
+        Session session(relay.base());
+        session.setName("demo");
+        session.setPassword("demo1234");
+        QCOMPARE(run(session.signIn()), QString());
+        QCOMPARE(run(session.start(false, project)), QString());
+        QCOMPARE(session.notice(),
+                 QStringLiteral("启动请求已发送。请新建对话并在使用记录核对记录。"));
+        const QString folder = Launcher::folder(session.profile());
+        QTRY_COMPARE(record(at("opened")), (QStringList{"-e", folder + "/Open.command"}));
+
+        // The default model's entry is the real template of its capability model.
+        const QJsonObject first =
+            QJsonDocument::fromJson(readFile(folder + "/ferrow-models.json"))["models"][0]
+                .toObject();
+        QCOMPARE(first["slug"].toString(), session.model());
+        QVERIFY(first.contains("context_window") && first.size() > 15);
+
+        int status = 0;
+        const QString printed = exec(folder, project, at("tmp"), status);
+        QCOMPARE(status, 0);
+        QVERIFY2(printed.split('\n').contains("OK"), qPrintable(printed));
+        // The request reached the relay with the token that /launch granted and the store holds.
+        QProcess auth;
+        auth.start(qEnvironmentVariable("LUMORA_BIN"), {"--provider-auth", session.profile()});
+        QVERIFY(auth.waitForFinished());
+        const QString granted = QString::fromUtf8(auth.readAllStandardOutput());
+        QVERIFY(granted.startsWith("lt_"));
+        QCOMPARE(answered(relay), QStringList{granted});
+
+        // Signed out, the store holds no token: Codex gets none, and no answer comes back.
+        QCOMPARE(run(session.signOut()), QString());
+        const QString refused = exec(folder, project, at("tmp"), status);
+        QVERIFY(status != 0);
+        QVERIFY2(!refused.split('\n').contains("OK"), qPrintable(refused));
+        // Its requests came without a launch token, which the relay refuses.
+        const QStringList later = answered(relay).mid(1);
+        QVERIFY(!later.isEmpty());
+        QCOMPARE(later, QStringList(later.size(), QString()));
     }
 };
 
