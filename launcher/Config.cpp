@@ -49,11 +49,13 @@ QString literal(const QString &text)
             out += QStringLiteral("\\r");
             break;
         default:
-            // TOML allows no raw control character in a basic string, DEL included.
-            if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
-                out += QStringLiteral("\\u00");
-                out += QChar(hex[c.unicode() >> 4]);
-                out += QChar(hex[c.unicode() & 0xF]);
+            // TOML allows no raw control character in a basic string, DEL included; and the
+            // merge splits an old file at NEL, LS and PS too, so a value must not hold those raw.
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.unicode() == 0x85 ||
+                c.unicode() == 0x2028 || c.unicode() == 0x2029) {
+                out += QStringLiteral("\\u");
+                for (int shift = 12; shift >= 0; shift -= 4)
+                    out += QChar(hex[(c.unicode() >> shift) & 0xF]);
             } else {
                 out += c;
             }

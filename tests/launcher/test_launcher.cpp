@@ -431,9 +431,14 @@ private slots:
             << QString("p\nq\rr\tu\x01v\x1fw\x7fx") << QString("n\nm\r\n\t\b\f\x01\x1b\x7f")
             << QString("id\x7f\n") << QString("/opt/a\nb/\x01\x7f/lumora");
         QTest::newRow("non-ascii and escapes as text") << "配置 ü \\u0041 \\/"
-                                                       << "账户 \U0001F600 \u2028\u0085 \\/ \\n"
+                                                       << "账户 \U0001F600 \\/ \\n"
                                                        << "模型-\u00e9"
                                                        << "/opt/ü/\\/lumora";
+        // The merge reads these as line breaks; written raw they would split a value.
+        QTest::newRow("unicode line breaks") << "a\u2028b\u2029c\u0085d"
+                                             << "n\u2028m"
+                                             << "id\u2029x\u0085y"
+                                             << "/opt/\u2028/lumora";
     }
     void hostile()
     {
