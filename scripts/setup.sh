@@ -20,6 +20,8 @@ packages=(
   # tests and tools
   qml6-module-qttest libtomlplusplus-dev libsecret-tools gnome-keyring dbus dbus-x11
   xvfb xauth zsh hyperfine iproute2 util-linux procps ca-certificates
+  # packaging and benchmarks
+  dpkg-dev file appstream desktop-file-utils xdotool x11-utils
 )
 
 missing=()
