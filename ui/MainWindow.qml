@@ -17,9 +17,12 @@ Window {
     flags: Qt.Window | Qt.FramelessWindowHint
     color: Theme.paper
     visible: false
+    // The application's one session, handed in by the shell and down to every view.
+    property Session s
 
     Main {
         anchors.fill: parent
+        s: window.s
     }
 
     MouseArea {

@@ -1,0 +1,461 @@
+// The main window as a person meets it: signing in and registering by typing, the Return-key
+// rules, the mode switch, failures in the status row, the home page of a new and of a usable
+// account, which controls are enabled, the sidebar's refresh, and the confirmations. Runs the
+// real window (its QML, the real Session) against the development relay, and renders the
+// window's gallery states.
+#include "Relay.h"
+#include "Session.h"
+#include "Shell.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(LumoraPlugin)
+
+namespace {
+
+int count(Relay &relay, const QString &path)
+{
+    int found = 0;
+    for (const QJsonValue &entry : relay.log())
+        found += entry.toObject().value("path").toString() == path;
+    return found;
+}
+
+} // namespace
+
+class TestMain : public QObject
+{
+    Q_OBJECT
+
+private:
+    Relay relay;
+    QQmlEngine engine;
+    std::unique_ptr<Session> session;
+    std::unique_ptr<QQuickWindow> window;
+
+    // The first object named `name` below `root`, through object children and visual children
+    // alike (the items a Repeater makes have no object parent).
+    static QObject *search(QObject *root, const QString &name)
+    {
+        if (!root) return nullptr;
+        QObjectList next = root->children();
+        if (auto *item = qobject_cast<QQuickItem *>(root))
+            for (QQuickItem *child : item->childItems())
+                next.append(child);
+        if (auto *w = qobject_cast<QQuickWindow *>(root)) next.append(w->contentItem());
+        for (QObject *child : std::as_const(next))
+            if (child->objectName() == name) return child;
+        for (QObject *child : std::as_const(next))
+            if (QObject *found = search(child, name)) return found;
+        return nullptr;
+    }
+    // The first object named `name`, inside the object named `within` when given.
+    template <typename T = QQuickItem> T *find(const QString &name, const QString &within = {})
+    {
+        QObject *root = window.get();
+        if (!within.isEmpty()) root = search(root, within);
+        return qobject_cast<T *>(search(root, name));
+    }
+    QString text(const QString &name, const QString &within = {})
+    {
+        QObject *item = find<QObject>(name, within);
+        return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
+    }
+    // Whether the item is on screen: it and all its ancestors visible and not faded out.
+    static bool shown(QQuickItem *item)
+    {
+        if (!item) return false;
+        for (; item; item = item->parentItem())
+            if (!item->isVisible() || item->opacity() == 0) return false;
+        return true;
+    }
+    bool shown(const QString &name, const QString &within = {})
+    {
+        return shown(find(name, within));
+    }
+    // Whether the item takes input: it and all its ancestors enabled.
+    static bool usable(QQuickItem *item) { return item && item->isEnabled(); }
+
+    void click(QQuickItem *item)
+    {
+        QVERIFY2(item, "nothing to click");
+        QTRY_VERIFY(shown(item));
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+    void click(const QString &name, const QString &within = {}) { click(find(name, within)); }
+    // Clicks into a field and types `keys`.
+    void type(const QString &field, const QString &keys)
+    {
+        click(field);
+        QTRY_VERIFY(find(field)->hasActiveFocus());
+        for (const QChar c : keys)
+            QTest::keyClick(window.get(), c.toLatin1());
+    }
+    void press(Qt::Key key) { QTest::keyClick(window.get(), key); }
+
+    // Switches the card's mode and waits until the confirmation has grown in or out, so that
+    // the fields stand still for the next click.
+    void switchMode()
+    {
+        const bool registering = !session->signup();
+        click("switchButton");
+        QTRY_COMPARE(session->signup(), registering);
+        QQuickItem *block = find("confirmBlock");
+        QTRY_COMPARE(block->height(), registering ? block->property("fullHeight").toReal() : 0.0);
+    }
+
+    void signIn(const QString &name, const QString &password)
+    {
+        type("nameField", name);
+        type("passwordField", password);
+        press(Qt::Key_Return);
+        QTRY_VERIFY(session->isSigned());
+        QTRY_VERIFY(!session->busy());
+        QTRY_VERIFY(shown("workspace"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Shell::applyLook();
+        Shell::prepare(&engine);
+    }
+
+    void init()
+    {
+        relay.control("reset");
+        session = std::make_unique<Session>(relay.base());
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MainWindow.qml")));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        QObject *made =
+            component.createWithInitialProperties({{"s", QVariant::fromValue(session.get())}});
+        QVERIFY2(made, qPrintable(component.errorString()));
+        window.reset(qobject_cast<QQuickWindow *>(made));
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        session.reset();
+    }
+
+    void signInByTypingAndReturn()
+    {
+        QCOMPARE(text("cardTitle"), QStringLiteral("登录 Lumora"));
+        QCOMPARE(find<QObject>("nameField")->property("placeholderText").toString(),
+                 QStringLiteral("邮箱或用户名"));
+        QCOMPARE(text("submitButton"), QStringLiteral("继续"));
+        signIn("demo", "demo1234");
+        QCOMPARE(session->name(), QStringLiteral("demo"));
+        QCOMPARE(session->password(), QString());
+        QCOMPARE(text("pageTitle"), QStringLiteral("工作台"));
+        QCOMPARE(text("accountName"), QStringLiteral("demo"));
+        QTRY_VERIFY(!shown("welcome"));
+    }
+
+    void returnRulesInRegistration()
+    {
+        switchMode();
+        QCOMPARE(text("cardTitle"), QStringLiteral("创建账号"));
+        QCOMPARE(find<QObject>("nameField")->property("placeholderText").toString(),
+                 QStringLiteral("3–16 位字母或数字"));
+        QCOMPARE(text("submitButton"), QStringLiteral("注册并登录"));
+        QCOMPARE(text("switchPrompt"), QStringLiteral("已有账号？"));
+        QCOMPARE(text("switchButton"), QStringLiteral("去登录"));
+        QVERIFY(shown("confirmField"));
+
+        type("nameField", "newbie7");
+        type("passwordField", "secret123");
+        press(Qt::Key_Return);
+        // Nothing starts: the confirmation is still missing.
+        QVERIFY(!session->busy());
+        QTest::qWait(200);
+        QCOMPARE(count(relay, "/register"), 0);
+        QVERIFY(!session->isSigned());
+
+        type("confirmField", "secret123");
+        press(Qt::Key_Return);
+        QTRY_VERIFY(session->isSigned());
+        QCOMPARE(count(relay, "/register"), 1);
+        QVERIFY(!session->signup());
+    }
+
+    // The new account's home page, reached by registering, and its main button to the wallet.
+    void newAccountHome()
+    {
+        switchMode();
+        type("nameField", "fresh01");
+        type("passwordField", "secret123");
+        type("confirmField", "secret123");
+        click("submitButton");
+        QTRY_VERIFY(session->isSigned());
+        QTRY_VERIFY(shown("greetingCard"));
+
+        QCOMPARE(text("greetingText"),
+                 QStringLiteral("从一个好想法开始。\n兑换积分额度，开启你的 AI 工作空间。"));
+        QCOMPARE(text("pillText"), QStringLiteral("尚未兑换积分"));
+        QCOMPARE(find<QObject>("pillSymbol")->property("symbolName").toString(),
+                 QStringLiteral("clock"));
+        QCOMPARE(text("mainButton"), QStringLiteral("兑换积分额度"));
+        QCOMPARE(text("creditAmount"), QStringLiteral("0"));
+        QCOMPARE(text("percent"), QStringLiteral("0%"));
+        QCOMPARE(text("totalLine"), QStringLiteral("总额度 0 积分"));
+        QCOMPARE(text("planName"), QStringLiteral("尚未开通"));
+        QCOMPARE(text("expiry"), QStringLiteral("兑换积分后即可开始使用"));
+        QVERIFY(!shown("modelCard"));
+        QVERIFY(!shown("note"));
+
+        const int refreshes = count(relay, "/me");
+        click("mainButton");
+        QTRY_COMPARE(session->page(), 1);
+        QCOMPARE(text("pageTitle"), QStringLiteral("兑换积分"));
+        QCOMPARE(count(relay, "/me"), refreshes);
+    }
+
+    void modeSwitchKeepsNameAndPassword()
+    {
+        // A failure first, so that there is a notice to clear.
+        type("nameField", "demo");
+        type("passwordField", "wrong-one");
+        click("submitButton");
+        QTRY_VERIFY(session->failed());
+        QTRY_VERIFY(!session->busy());
+
+        switchMode();
+        QCOMPARE(session->notice(), QString());
+        QCOMPARE(text("noticePlain", "welcomeStatus"), QString());
+        QCOMPARE(text("nameField"), QStringLiteral("demo"));
+        QCOMPARE(text("passwordField"), QStringLiteral("wrong-one"));
+        // The failure icon stays until the next operation starts.
+        QVERIFY(session->failed());
+
+        type("confirmField", "something");
+        switchMode();
+        QCOMPARE(session->confirm(), QString());
+        QCOMPARE(text("confirmField"), QString());
+        QCOMPARE(text("nameField"), QStringLiteral("demo"));
+        QCOMPARE(session->password(), QStringLiteral("wrong-one"));
+    }
+
+    void failureShowsRelayMessage()
+    {
+        type("nameField", "demo");
+        type("passwordField", "not-it");
+        press(Qt::Key_Return);
+        QTRY_VERIFY(session->failed());
+        QTRY_COMPARE(text("noticePlain", "welcomeStatus"), QStringLiteral("账号或密码错误。"));
+        QVERIFY(shown("failureIcon", "welcomeStatus"));
+        QVERIFY(shown("noticePlain", "welcomeStatus"));
+        QVERIFY(!session->isSigned());
+        // What was typed stays for another try.
+        QCOMPARE(text("passwordField"), QStringLiteral("not-it"));
+    }
+
+    void busyDisablesContent()
+    {
+        relay.fault("/login", {{"delay", 1500}});
+        type("nameField", "demo");
+        type("passwordField", "demo1234");
+        press(Qt::Key_Return);
+        QTRY_VERIFY(session->busy());
+        QVERIFY(!usable(find("submitButton")));
+        QVERIFY(!usable(find("switchButton")));
+        QVERIFY(!usable(find("nameField")));
+        QVERIFY(shown("spinner", "welcomeStatus"));
+        click("switchButton");
+        QVERIFY(!session->signup());
+        QTRY_VERIFY(session->isSigned());
+        QTRY_VERIFY(usable(find("refreshButton")));
+    }
+
+    void usableAccountHome()
+    {
+        relay.patchAccount(
+            "demo",
+            {{"credit", 9990}, {"total", 10000}, {"held", 0}, {"queued", 2}, {"legacy", 0}});
+        signIn("demo", "demo1234");
+        QTRY_VERIFY(shown("greetingCard"));
+        QCOMPARE(text("greetingText"),
+                 QStringLiteral("你的 AI 工作空间已就绪。\n选择喜欢的方式，开始下一次创造。"));
+        QCOMPARE(text("pillText"), QStringLiteral("授权就绪 · 3 个可用模型"));
+        QCOMPARE(find<QObject>("pillSymbol")->property("symbolName").toString(),
+                 QStringLiteral("checkmark.circle.fill"));
+        QCOMPARE(text("mainButton"), QStringLiteral("启动 Codex"));
+        QCOMPARE(text("creditAmount"), QStringLiteral("0.999"));
+        QCOMPARE(text("percent"), QStringLiteral("99%"));
+        QCOMPARE(text("totalLine"), QStringLiteral("总额度 1 积分"));
+        QCOMPARE(text("planName"), QStringLiteral("专业版"));
+        QVERIFY(shown("modelCard"));
+        QCOMPARE(text("modelLine"), QStringLiteral("默认模型 · GPT-6.3 Astra"));
+        QVERIFY(shown("note"));
+        QCOMPARE(text("note"), QStringLiteral("结算中 0 积分 · 待生效 2 期 · 历史额度 0 积分"));
+        QVERIFY(usable(find("terminalButton")));
+        QVERIFY(usable(find("testButton")));
+    }
+
+    void controlsWhenNotUsable_data()
+    {
+        QTest::addColumn<qint64>("credit");
+        QTest::newRow("no credit left") << qint64(0);
+        QTest::newRow("negative credit") << qint64(-500);
+    }
+    void controlsWhenNotUsable()
+    {
+        QFETCH(qint64, credit);
+        relay.patchAccount("demo", {{"credit", credit}, {"total", 10000}});
+        signIn("demo", "demo1234");
+        QTRY_VERIFY(shown("modelCard"));
+        QVERIFY(!usable(find("terminalButton")));
+        QVERIFY(!usable(find("testButton")));
+        QVERIFY(usable(find("originalButton")));
+        QCOMPARE(text("mainButton"), QStringLiteral("兑换积分额度"));
+        QCOMPARE(text("percent"), credit < 0 ? QStringLiteral("-5%") : QStringLiteral("0%"));
+
+        QSignalSpy folders(session.get(), &Session::folderAsked);
+        click("testButton");
+        click("terminalButton");
+        QVERIFY(!session->testing());
+        QCOMPARE(folders.count(), 0);
+    }
+
+    void selectedEntryStillRefreshes()
+    {
+        signIn("demo", "demo1234");
+        QTRY_VERIFY(shown("dot0"));
+        QVERIFY(!shown("dot1"));
+        relay.patchAccount("demo", {{"credit", 12345}});
+        const int before = count(relay, "/me");
+        click("nav0");
+        QTRY_COMPARE(count(relay, "/me"), before + 1);
+        QTRY_COMPARE(text("creditAmount"), QStringLiteral("1.2345"));
+        QCOMPARE(session->page(), 0);
+
+        click("nav2");
+        QTRY_COMPARE(session->page(), 2);
+        QTRY_COMPARE(count(relay, "/me"), before + 2);
+        QCOMPARE(text("pageTitle"), QStringLiteral("使用记录"));
+        QTRY_VERIFY(shown("dot2"));
+        QVERIFY(!shown("dot0"));
+    }
+
+    void lineTestDialog()
+    {
+        signIn("demo", "demo1234");
+        click("testButton");
+        QTRY_VERIFY(session->testing());
+        QObject *dialog = find<QObject>("lineTest");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(text("alertTitle", "lineTest"), QStringLiteral("测试当前模型？"));
+        QCOMPARE(text("alertMessage", "lineTest"),
+                 QStringLiteral("将向上游发送一次简短请求，按正常价格结算。"));
+        QCOMPARE(text("alertButton0", "lineTest"), QStringLiteral("发送请求"));
+        QCOMPARE(text("alertButton1", "lineTest"), QStringLiteral("取消"));
+
+        click("alertButton1", "lineTest");
+        QTRY_VERIFY(!session->testing());
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QCOMPARE(count(relay, "/probe"), 0);
+
+        click("testButton");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        click("alertButton0", "lineTest");
+        QTRY_VERIFY(!session->testing());
+        QTRY_COMPARE(session->notice(), QStringLiteral("线路测试通过，已收到模型回复。"));
+        QCOMPARE(count(relay, "/probe"), 1);
+        QTRY_COMPARE(text("noticeText", "status"),
+                     QStringLiteral("线路测试通过，已收到模型回复。"));
+    }
+
+    void signOutConfirmation()
+    {
+        signIn("demo", "demo1234");
+        click("logoutButton");
+        QObject *dialog = find<QObject>("logout");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(text("alertTitle", "logout"), QStringLiteral("退出 Lumora？"));
+        QCOMPARE(text("alertMessage", "logout"),
+                 QStringLiteral("该账号的模型授权会失效。请先保存工作。"));
+        QCOMPARE(text("alertButton0", "logout"), QStringLiteral("退出"));
+        QCOMPARE(text("alertButton1", "logout"), QStringLiteral("取消"));
+
+        click("alertButton1", "logout");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QVERIFY(session->isSigned());
+
+        click("logoutButton");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        press(Qt::Key_Return);
+        QTRY_VERIFY(!session->isSigned());
+        QTRY_VERIFY(shown("welcome"));
+        QCOMPARE(session->notice(), QStringLiteral("已退出登录"));
+        QTRY_COMPARE(text("noticePlain", "welcomeStatus"), QStringLiteral("已退出登录"));
+    }
+
+    // Pictures of the window's states for a person to look at.
+    void gallery_data()
+    {
+        QTest::addColumn<QString>("state");
+        for (const char *state : {"welcome-signin-failure", "welcome-signup-failure", "home-new",
+                                  "home-usable-note", "line-test-dialog"})
+            QTest::newRow(state) << QString::fromLatin1(state);
+    }
+    void gallery()
+    {
+        QFETCH(QString, state);
+        const QString folder = qEnvironmentVariable("LUMORA_GALLERY");
+        if (folder.isEmpty()) QSKIP("LUMORA_GALLERY names the folder for the pictures");
+        QVERIFY(QDir().mkpath(folder));
+
+        if (state.startsWith("welcome")) {
+            if (state.contains("signup")) {
+                switchMode();
+                type("nameField", "ab");
+                type("passwordField", "secret123");
+                type("confirmField", "secret124");
+            } else {
+                type("nameField", "demo");
+                type("passwordField", "wrong-one");
+            }
+            click("submitButton");
+            QTRY_VERIFY(session->failed());
+        } else if (state == "home-new") {
+            switchMode();
+            type("nameField", "gallery1");
+            type("passwordField", "secret123");
+            type("confirmField", "secret123");
+            press(Qt::Key_Return);
+            QTRY_VERIFY(session->isSigned());
+        } else {
+            signIn("demo", "demo1234");
+            if (state == "line-test-dialog") {
+                click("testButton");
+                QTRY_VERIFY(find<QObject>("lineTest")->property("opened").toBool());
+            }
+        }
+        QTRY_VERIFY(!session->busy());
+        // Let the layout switch and the springs settle.
+        QTest::qWait(900);
+        const QImage image = window->grabWindow();
+        QVERIFY(!image.isNull());
+        QVERIFY(image.save(QDir(folder).filePath(state + QStringLiteral(".png"))));
+    }
+};
+
+QTEST_MAIN(TestMain)
+#include "test_main.moc"

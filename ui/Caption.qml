@@ -1,0 +1,11 @@
+// A small grey text of the pages: system font 11 in the mute grey.
+import QtQuick
+import Lumora
+
+Text {
+    font.family: Theme.sans
+    font.pixelSize: 11
+    color: Theme.mute
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}

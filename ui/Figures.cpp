@@ -1,0 +1,135 @@
+// Home page figures and actions.
+#include "Figures.h"
+
+#include "Session.h"
+
+Figures::Figures(QObject *parent) : QObject(parent) {}
+
+void Figures::setSession(Session *value)
+{
+    if (s == value) return;
+    if (s) disconnect(s, nullptr, this, nullptr);
+    s = value;
+    if (s) connect(s, &Session::meChanged, this, &Figures::changed);
+    emit sessionChanged();
+    emit changed();
+}
+
+bool Figures::usable() const
+{
+    return s && s->usable();
+}
+
+QString Figures::greeting() const
+{
+    return usable() ? QStringLiteral("你的 AI 工作空间已就绪。\n选择喜欢的方式，开始下一次创造。")
+                    : QStringLiteral("从一个好想法开始。\n兑换积分额度，开启你的 AI 工作空间。");
+}
+
+QString Figures::pillSymbol() const
+{
+    return usable() ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("clock");
+}
+
+QString Figures::pillText() const
+{
+    if (!usable()) return QStringLiteral("尚未兑换积分");
+    return QStringLiteral("授权就绪 · %1 个可用模型").arg(s->models().size());
+}
+
+QString Figures::mainText() const
+{
+    return usable() ? QStringLiteral("启动 Codex") : QStringLiteral("兑换积分额度");
+}
+
+QString Figures::mainSymbol() const
+{
+    return usable() ? QStringLiteral("arrow.up.right") : QStringLiteral("sparkles");
+}
+
+QString Figures::credit() const
+{
+    return s ? s->amount(s->me().n(QStringLiteral("credit"))) : QString();
+}
+
+qint64 Figures::percentOf(qint64 credit, qint64 total)
+{
+    // The same share as the session's ratio (credit over at least 1, capped at 1), taken in
+    // integers so that 0.29 reads 29 % and not the 28.999… of a floating-point product.
+    const qint64 whole = total < 1 ? 1 : total;
+    if (credit >= whole) return 100;
+    return qint64(static_cast<__int128>(credit) * 100 / whole);
+}
+
+QString Figures::percent() const
+{
+    if (!s) return QString();
+    return QString::number(
+               percentOf(s->me().n(QStringLiteral("credit")), s->me().n(QStringLiteral("total")))) +
+           u'%';
+}
+
+QString Figures::total() const
+{
+    if (!s) return QString();
+    return QStringLiteral("总额度 ") + s->amount(s->me().n(QStringLiteral("total"))) +
+           QStringLiteral(" 积分");
+}
+
+QString Figures::plan() const
+{
+    const QString name = s ? s->me().s(QStringLiteral("plan")) : QString();
+    return name.isEmpty() ? QStringLiteral("尚未开通") : name;
+}
+
+bool Figures::modelCard() const
+{
+    return s && !s->model().isEmpty() && !s->models().isEmpty();
+}
+
+QString Figures::modelLine() const
+{
+    return QStringLiteral("默认模型 · ") + (s ? s->title() : QString());
+}
+
+QString Figures::note() const
+{
+    if (!s) return QString();
+    const Json &me = s->me();
+    const qint64 held = me.n(QStringLiteral("held"));
+    const qint64 queued = me.n(QStringLiteral("queued"));
+    const qint64 legacy = me.n(QStringLiteral("legacy"));
+    if (held <= 0 && queued <= 0 && legacy <= 0) return QString();
+    return QStringLiteral("结算中 ") + s->amount(held) + QStringLiteral(" 积分 · 待生效 ") +
+           QString::number(queued) + QStringLiteral(" 期 · 历史额度 ") + s->amount(legacy) +
+           QStringLiteral(" 积分");
+}
+
+void Figures::go()
+{
+    if (!s) return;
+    if (s->usable())
+        s->runStart();
+    else
+        s->setPage(1);
+}
+
+void Figures::wallet()
+{
+    if (s) s->setPage(1);
+}
+
+void Figures::terminal()
+{
+    if (s && s->usable()) s->terminal();
+}
+
+void Figures::askTest()
+{
+    if (s && s->usable()) s->setTesting(true);
+}
+
+void Figures::original()
+{
+    if (s) s->launchOriginal();
+}

@@ -1,0 +1,16 @@
+// Makes the application's Session known to QML as a type, so that views can declare
+// `property Session s`. The views never create one: the shell hands its one session down.
+#pragma once
+
+#include "Session.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+struct SessionType
+{
+    Q_GADGET
+    QML_FOREIGN(Session)
+    QML_NAMED_ELEMENT(Session)
+    QML_UNCREATABLE("The application's one session is handed to the views.")
+};

@@ -1,0 +1,105 @@
+// Progress and the session's notice: a small spinner while busy, the failure icon while the notice
+// reports a failure, and the notice itself in at most three lines. In the signed-in layout the
+// notice can be selected and copied.
+import QtQuick
+import Lumora
+import QtQuick.Controls.Basic as T
+
+Row {
+    id: line
+    property Session s
+    property bool selectable: true
+    readonly property bool busy: s !== null && s.busy
+    readonly property bool failed: s !== null && s.failed
+    readonly property string notice: s ? s.notice : ""
+    // Width left for the text.
+    property real textWidth: 600
+
+    spacing: 8
+
+    T.BusyIndicator {
+        id: spinner
+        objectName: "spinner"
+        visible: line.busy
+        running: line.busy
+        anchors.verticalCenter: parent.verticalCenter
+        implicitWidth: 14
+        implicitHeight: 14
+        contentItem: Item {
+            Repeater {
+                model: 8
+                delegate: Rectangle {
+                    required property int index
+                    x: 6 + 5 * Math.cos(index * Math.PI / 4) - 1
+                    y: 6 + 5 * Math.sin(index * Math.PI / 4) - 1
+                    width: 2.4
+                    height: 2.4
+                    radius: 1.2
+                    color: Theme.mute
+                    opacity: 0.25 + 0.75 * (((index - turn.step) % 8 + 8) % 8) / 7
+                }
+            }
+        }
+        QtObject {
+            id: turn
+            property int step: 0
+        }
+        Timer {
+            interval: 90
+            repeat: true
+            running: spinner.visible && !Motion.reduce
+            onTriggered: turn.step = (turn.step + 1) % 8
+        }
+        Accessible.name: "正在处理"
+    }
+    Symbol {
+        objectName: "failureIcon"
+        visible: line.failed
+        name: "exclamationmark.circle.fill"
+        size: 14
+        color: Theme.danger
+        anchors.verticalCenter: parent.verticalCenter
+    }
+    // Selectable notice: a read-only text edit cut to three lines.
+    TextEdit {
+        id: selectableText
+        objectName: "noticeText"
+        visible: line.selectable
+        width: line.textWidth
+        height: Math.min(contentHeight, metrics.height * 3)
+        clip: true
+        readOnly: true
+        selectByMouse: true
+        wrapMode: TextEdit.Wrap
+        textFormat: TextEdit.PlainText
+        text: line.notice
+        font.family: Theme.sans
+        font.pixelSize: 12
+        color: line.failed ? Theme.danger : Theme.mute
+        selectionColor: Theme.selectionBg
+        selectedTextColor: Theme.ink
+        anchors.verticalCenter: parent.verticalCenter
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    Text {
+        objectName: "noticePlain"
+        visible: !line.selectable
+        width: Math.min(implicitWidth, line.textWidth)
+        maximumLineCount: 3
+        wrapMode: Text.Wrap
+        elide: Text.ElideRight
+        horizontalAlignment: Text.AlignHCenter
+        text: line.notice
+        font.family: Theme.sans
+        font.pixelSize: 12
+        color: line.failed ? Theme.danger : Theme.mute
+        anchors.verticalCenter: parent.verticalCenter
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    FontMetrics {
+        id: metrics
+        font: selectableText.font
+    }
+}
