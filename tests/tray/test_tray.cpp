@@ -1,0 +1,718 @@
+// The tray: the status image's pixels, the panel's place, the panel's states through the real
+// session and development relay, and the tray item on the test display with sni-watcher standing
+// in for the desktop's panel: the item's icon read back over D-Bus follows the account, and its
+// panel launches, redeems and opens the main window. Also renders the tray's gallery states.
+#include "../ui/Portal.h"
+#include "Discovery.h"
+#include "Relay.h"
+#include "Session.h"
+#include "Shell.h"
+#include "StatusImage.h"
+#include "Tray.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QMenu>
+#include <QPainter>
+#include <QProcess>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(LumoraPlugin)
+
+namespace {
+
+// The middle row of the gauge's fill (which spans rows 6 to 11).
+constexpr int row = 8;
+
+int alpha(const QImage &image, int x, int y)
+{
+    return qAlpha(image.pixel(x, y));
+}
+
+// Columns in [from, to) that hold any ink in some row.
+int inkedColumns(const QImage &image, int from, int to)
+{
+    int count = 0;
+    for (int x = from; x < to; ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (alpha(image, x, y) > 0) {
+                ++count;
+                break;
+            }
+    return count;
+}
+
+// The first and last column with ink.
+std::pair<int, int> inkSpan(const QImage &image)
+{
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (alpha(image, x, y) > 0) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+// Whether two images carry the same picture in their opacity (to a rounding step).
+bool sameOpacity(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (qAbs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y))) > 1) return false;
+    return true;
+}
+
+void writeFile(const QString &path, const QByteArray &text, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    if (executable) file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
+
+// The tray item as a host sees it: read over D-Bus from the item the watcher lists.
+struct Item
+{
+    QString service;
+    QString path;
+
+    // Its pixmaps (ARGB32, sent in network byte order), largest first.
+    QList<QImage> pixmaps() const
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("Get"));
+        get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("IconPixmap");
+        // The item lives in this very process, so the call must let its event loop run.
+        const QDBusMessage reply =
+            QDBusConnection::sessionBus().call(get, QDBus::BlockWithGui, 10000);
+        QList<QImage> images;
+        if (reply.type() != QDBusMessage::ReplyMessage) return images;
+        const QDBusArgument arg =
+            reply.arguments().constFirst().value<QDBusVariant>().variant().value<QDBusArgument>();
+        arg.beginArray();
+        while (!arg.atEnd()) {
+            int w = 0, h = 0;
+            QByteArray data;
+            arg.beginStructure();
+            arg >> w >> h >> data;
+            arg.endStructure();
+            if (w <= 0 || h <= 0 || data.size() != w * h * 4) continue;
+            QImage image(w, h, QImage::Format_ARGB32);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    image.setPixel(x, y,
+                                   qFromBigEndian<quint32>(data.constData() + 4 * (y * w + x)));
+            images += image;
+        }
+        arg.endArray();
+        std::sort(images.begin(), images.end(),
+                  [](const QImage &a, const QImage &b) { return a.width() > b.width(); });
+        return images;
+    }
+
+    // The signed-in image at one point per pixel, cut out of the square that Qt letterboxes it
+    // into; empty when the item has no such pixmap.
+    QImage image() const
+    {
+        for (const QImage &p : pixmaps())
+            if (p.size() == QSize(62, 62)) return p.copy(0, (62 - 18) / 2, 62, 18);
+        return {};
+    }
+
+    // The span of ink in the largest pixmap.
+    QRect ink() const
+    {
+        const QList<QImage> all = pixmaps();
+        if (all.isEmpty()) return {};
+        const QImage &p = all.constFirst();
+        QRect r;
+        for (int y = 0; y < p.height(); ++y)
+            for (int x = 0; x < p.width(); ++x)
+                if (qAlpha(p.pixel(x, y))) r |= QRect(x, y, 1, 1);
+        return r;
+    }
+
+    void activate() const
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            service, path, QStringLiteral("org.kde.StatusNotifierItem"),
+            QStringLiteral("Activate"));
+        call << 0 << 0;
+        QDBusConnection::sessionBus().asyncCall(call);
+    }
+};
+
+} // namespace
+
+class TestTray : public QObject
+{
+    Q_OBJECT
+
+private:
+    QProcess watcher;
+    QQmlEngine engine;
+    std::unique_ptr<QTemporaryDir> scratch;
+    QString at(const QString &relative) const { return scratch->filePath(relative); }
+
+    template <typename T = QQuickItem> static T *child(QObject *root, const char *name)
+    {
+        T *found = root->findChild<T *>(QString::fromLatin1(name));
+        if (!found) qFatal("no item %s", name);
+        return found;
+    }
+
+    // Signs `session` in as `name` (a seeded account).
+    static bool signIn(Session &session, const QString &name)
+    {
+        session.setName(name);
+        session.setPassword(name + QStringLiteral("1234"));
+        session.runSignIn();
+        return QTest::qWaitFor([&] { return session.isSigned() && !session.busy(); }, 15000);
+    }
+
+    // The panel window for `session`, made the way the tray makes it.
+    std::unique_ptr<QQuickWindow> panelFor(Session &session)
+    {
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MenuPanel.qml")));
+        std::unique_ptr<QObject> made(component.createWithInitialProperties(
+            {{"s", QVariant::fromValue<QObject *>(&session)}}));
+        if (!made) qFatal("%s", qPrintable(component.errorString()));
+        return std::unique_ptr<QQuickWindow>(qobject_cast<QQuickWindow *>(made.release()));
+    }
+
+    static QString watcherItem()
+    {
+        QDBusInterface watch(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                             QStringLiteral("/StatusNotifierWatcher"),
+                             QStringLiteral("org.kde.StatusNotifierWatcher"));
+        const QStringList items = watch.property("RegisteredStatusNotifierItems").toStringList();
+        return items.size() == 1 ? items.constFirst() : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Shell::applyLook();
+        // The desktop's panel, before anything asks whether a tray exists: Qt looks once.
+        watcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        watcher.start(qEnvironmentVariable("LUMORA_SNI_WATCHER"), QStringList());
+        QVERIFY2(watcher.waitForStarted(), "LUMORA_SNI_WATCHER names the sni-watcher program");
+        QVERIFY(watcher.waitForReadyRead(10000));
+        QCOMPARE(watcher.readLine().trimmed(), QByteArray("ready"));
+    }
+
+    void cleanupTestCase()
+    {
+        watcher.terminate();
+        watcher.waitForFinished();
+    }
+
+    void init()
+    {
+        // Outside /tmp, which the Codex CLI warns about.
+        scratch = std::make_unique<QTemporaryDir>(QDir::currentPath() +
+                                                  QStringLiteral("/scratch-XXXXXX"));
+        QVERIFY(scratch->isValid());
+    }
+
+    // Which columns of the gauge's middle row are filled: `full` whole columns from x 4, then
+    // one partly covered column or none.
+    void gauge_data()
+    {
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<int>("full");
+        QTest::addColumn<bool>("sliver");
+        QTest::newRow("0") << 0.0 << 0 << false;
+        QTest::newRow("0.01: 0.26 points, not drawn") << 0.01 << 0 << false;
+        QTest::newRow("0.02: a sliver of 0.52") << 0.02 << 0 << true;
+        QTest::newRow("0.5") << 0.5 << 13 << false;
+        QTest::newRow("1.0: the whole 26 points") << 1.0 << 26 << false;
+        QTest::newRow("above 1 fills as 1") << 1.7 << 26 << false;
+        QTest::newRow("negative") << -0.3 << 0 << false;
+    }
+
+    void gauge()
+    {
+        QFETCH(double, ratio);
+        QFETCH(int, full);
+        QFETCH(bool, sliver);
+        const QImage image = menuBarImage(ratio, true);
+        QCOMPARE(image.size(), QSize(62, 18));
+        for (int x = 3; x <= 30; ++x) {
+            const int a = alpha(image, x, row);
+            if (x >= 4 && x < 4 + full)
+                QVERIFY2(a == 255, qPrintable(QStringLiteral("column %1 alpha %2").arg(x).arg(a)));
+            else if (x == 4 + full && sliver)
+                QVERIFY2(a > 0 && a < 255,
+                         qPrintable(QStringLiteral("column %1 alpha %2").arg(x).arg(a)));
+            else
+                QVERIFY2(a == 0, qPrintable(QStringLiteral("column %1 alpha %2").arg(x).arg(a)));
+        }
+        // The outline at 45 % opacity on both ends, whatever the fill.
+        for (int x : {1, 2, 32}) {
+            const int a = alpha(image, x, row);
+            QVERIFY2(a > 0 && a <= 115,
+                     qPrintable(QStringLiteral("outline column %1 alpha %2").arg(x).arg(a)));
+        }
+        // Nothing between the outline and the text; the text begins at x 36 and stays inside.
+        QCOMPARE(inkedColumns(image, 33, 36), 0);
+        QVERIFY(inkedColumns(image, 36, 62) > 10);
+        if (full == 26) {
+            // The fill is clipped to the inner rounded shape: its corner is cut, its edge is not.
+            QVERIFY(alpha(image, 4, 6) < 255);
+            QCOMPARE(alpha(image, 15, 6), 255);
+        }
+    }
+
+    void percent_data()
+    {
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0.0 << "0%";
+        QTest::newRow("half a percent rounds away from zero") << 0.005 << "1%";
+        QTest::newRow("0.37") << 0.37 << "37%";
+        QTest::newRow("0.02") << 0.02 << "2%";
+        QTest::newRow("full") << 1.0 << "100%";
+        QTest::newRow("negative") << -0.05 << "-5%";
+        QTest::newRow("negative half") << -0.005 << "-1%";
+        QTest::newRow("negative below a half") << -0.004 << "0%";
+    }
+
+    void percent()
+    {
+        QFETCH(double, ratio);
+        QFETCH(QString, text);
+        QCOMPARE(percentText(ratio), text);
+    }
+
+    void shape_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("signed in") << true << qreal(1) << QSize(62, 18);
+        QTest::newRow("signed out") << false << qreal(1) << QSize(72, 18);
+        QTest::newRow("signed in, double density") << true << qreal(2) << QSize(124, 36);
+        QTest::newRow("signed out, double density") << false << qreal(2) << QSize(144, 36);
+    }
+
+    // Sizes, and the rule that only opacity carries the drawing: every pixel is black.
+    void shape()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(qreal, scale);
+        QFETCH(QSize, size);
+        const QImage image = menuBarImage(0.37, signedIn, scale);
+        QCOMPARE(image.size(), size);
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                QCOMPARE(qRed(p) | qGreen(p) | qBlue(p), 0);
+                painted += qAlpha(p) > 0;
+            }
+        QVERIFY(painted > 50);
+        // Recoloured for the panel, the opacity stays as it was.
+        const QImage white = inked(image, Qt::white);
+        QCOMPARE(qAlpha(white.pixel(size.width() / 2, size.height() / 2)),
+                 qAlpha(image.pixel(size.width() / 2, size.height() / 2)));
+        if (!signedIn) {
+            // Only the name, centred: no outline, equal margins.
+            const auto [first, last] = inkSpan(menuBarImage(0, false));
+            QVERIFY(first > 8);
+            QVERIFY(qAbs(first - (71 - last)) <= 1);
+        }
+    }
+
+    void place_data()
+    {
+        QTest::addColumn<QRect>("icon");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QPoint>("topLeft");
+        const QRect belowTopBar(0, 28, 1920, 1052);
+        const QRect aboveBottomBar(0, 0, 1920, 1040);
+        QTest::newRow("top bar: below the icon")
+            << QRect(900, 2, 24, 24) << belowTopBar << QPoint(762, 30);
+        QTest::newRow("top right corner: kept on screen")
+            << QRect(1890, 2, 24, 24) << belowTopBar << QPoint(1620, 30);
+        QTest::newRow("top left corner") << QRect(4, 2, 24, 24) << belowTopBar << QPoint(0, 30);
+        QTest::newRow("bottom bar: above the icon")
+            << QRect(900, 1044, 24, 24) << aboveBottomBar << QPoint(762, 640);
+        QTest::newRow("place unknown: centred") << QRect() << belowTopBar << QPoint(810, 354);
+    }
+
+    void place()
+    {
+        QFETCH(QRect, icon);
+        QFETCH(QRect, area);
+        QFETCH(QPoint, topLeft);
+        const QRect r = Tray::place(QSize(300, 400), icon, area);
+        QCOMPARE(r.topLeft(), topLeft);
+        QVERIFY(area.contains(r));
+    }
+
+    // The panel's lines and controls for accounts of several shapes.
+    void panel_data()
+    {
+        QTest::addColumn<QString>("account"); // empty: signed out
+        QTest::addColumn<QJsonObject>("patch");
+        QTest::addColumn<QString>("percent");
+        QTest::addColumn<QString>("plan");
+        QTest::addColumn<QString>("launch");
+        QTest::addColumn<bool>("recharge");
+        QTest::addColumn<QString>("held");   // empty: line hidden
+        QTest::addColumn<QString>("queued"); // empty: line hidden
+
+        QTest::newRow("signed out") << QString() << QJsonObject() << ""
+                                    << ""
+                                    << "" << false << ""
+                                    << "";
+        QTest::newRow("usable") << "demo" << QJsonObject() << "82%"
+                                << "专业版"
+                                << "启动 Codex" << true << "0.15 积分正在结算中"
+                                << "待生效 1 期 · 历史额度 25 积分";
+        QTest::newRow("not usable") << "empty" << QJsonObject() << "0%"
+                                    << "尚未开通"
+                                    << "暂无可用额度" << true << ""
+                                    << "";
+        QTest::newRow("no plans hides the link")
+            << "demo" << QJsonObject{{"plans", QJsonArray()}} << "82%"
+            << "专业版"
+            << "启动 Codex" << false << "0.15 积分正在结算中"
+            << "待生效 1 期 · 历史额度 25 积分";
+        QTest::newRow("queued without legacy, nothing held")
+            << "demo" << QJsonObject{{"held", 0}, {"queued", 2}, {"legacy", 0}} << "82%"
+            << "专业版"
+            << "启动 Codex" << true << ""
+            << "待生效 2 期 · 历史额度 0 积分";
+        QTest::newRow("credit spent")
+            << "demo"
+            << QJsonObject{{"credit", 0}, {"held", 0}, {"queued", 0}, {"legacy", 0}, {"plan", ""}}
+            << "0%"
+            << "尚未开通"
+            << "暂无可用额度" << true << ""
+            << "";
+        QTest::newRow("negative credit") << "demo" << QJsonObject{{"credit", -500000}} << "-5%"
+                                         << "专业版"
+                                         << "暂无可用额度" << true << "0.15 积分正在结算中"
+                                         << "待生效 1 期 · 历史额度 25 积分";
+    }
+
+    void panel()
+    {
+        QFETCH(QString, account);
+        QFETCH(QJsonObject, patch);
+        Relay relay;
+        if (!patch.isEmpty()) relay.patchAccount(account, patch);
+        Session session(relay.base());
+        auto window = panelFor(session);
+        if (!account.isEmpty()) QVERIFY(signIn(session, account));
+
+        QCOMPARE(window->width(), 300);
+        QCOMPARE(child(window.get(), "signedIn")->isVisible(), !account.isEmpty());
+        QCOMPARE(child(window.get(), "signedOut")->isVisible(), account.isEmpty());
+        QCOMPARE(child(window.get(), "accountName")->isVisible(), !account.isEmpty());
+        if (account.isEmpty()) {
+            QCOMPARE(child(window.get(), "signIn")->property("text").toString(),
+                     QStringLiteral("打开主窗口登录"));
+            return;
+        }
+        QFETCH(QString, percent);
+        QFETCH(QString, plan);
+        QFETCH(QString, launch);
+        QFETCH(bool, recharge);
+        QFETCH(QString, held);
+        QFETCH(QString, queued);
+        QCOMPARE(child(window.get(), "accountName")->property("text").toString(), account);
+        QCOMPARE(child(window.get(), "percent")->property("text").toString(), percent);
+        QCOMPARE(child(window.get(), "plan")->property("text").toString(), plan);
+        const Json &me = session.me();
+        QCOMPARE(child(window.get(), "credits")->property("text").toString(),
+                 session.amount(me.n("credit")) + " / " + session.amount(me.n("total")));
+        QCOMPARE(child(window.get(), "expiry")->property("text").toString(), session.expiry());
+        QCOMPARE(child(window.get(), "launch")->property("text").toString(), launch);
+        QCOMPARE(child(window.get(), "launch")->isEnabled(), session.usable());
+        QCOMPARE(child(window.get(), "launch")->isEnabled(),
+                 launch == QStringLiteral("启动 Codex"));
+        QCOMPARE(child(window.get(), "original")->isEnabled(), true);
+        QCOMPARE(child(window.get(), "recharge")->isVisible(), recharge);
+        QCOMPARE(child(window.get(), "held")->isVisible(), !held.isEmpty());
+        QCOMPARE(child(window.get(), "held")->property("text").toString(), held);
+        QCOMPARE(child(window.get(), "queued")->isVisible(), !queued.isEmpty());
+        QCOMPARE(child(window.get(), "queued")->property("text").toString(), queued);
+        QCOMPARE(child(window.get(), "notice")->isVisible(), false);
+    }
+
+    // "兑换" waits for a code that is more than white space; the notice takes the danger colour
+    // for a failure and the muted one otherwise, in at most four lines.
+    void redeem()
+    {
+        Relay relay;
+        Session session(relay.base());
+        auto window = panelFor(session);
+        QVERIFY(signIn(session, "demo"));
+        QQuickItem *button = child(window.get(), "redeem");
+        QQuickItem *notice = child(window.get(), "notice");
+        QCOMPARE(button->isEnabled(), false);
+        session.setCode(QStringLiteral("  \t\n "));
+        QCOMPARE(button->isEnabled(), false);
+        session.setCode(QStringLiteral(" NOPE-0000 "));
+        QCOMPARE(button->isEnabled(), true);
+
+        QMetaObject::invokeMethod(button, "clicked");
+        QTRY_COMPARE(notice->property("text").toString(), QStringLiteral("兑换码无效。"));
+        QVERIFY(notice->isVisible());
+        QVERIFY(session.failed());
+        // The palette as the panel itself sees it.
+        auto palette = [&](const char *name) {
+            QQmlExpression read(qmlContext(notice), notice,
+                                QStringLiteral("Theme.") + QLatin1String(name));
+            return read.evaluate().value<QColor>();
+        };
+        QCOMPARE(notice->property("color").value<QColor>().rgba(), palette("danger").rgba());
+        QCOMPARE(notice->property("maximumLineCount").toInt(), 4);
+
+        session.setCode(QStringLiteral(" LUMORA-TRY-100 "));
+        QMetaObject::invokeMethod(button, "clicked");
+        QTRY_COMPARE(notice->property("text").toString(),
+                     QStringLiteral("兑换成功，100 积分已到账。"));
+        QCOMPARE(notice->property("color").value<QColor>().rgba(), palette("mute").rgba());
+        QCOMPARE(session.code(), QString());
+        QCOMPARE(button->isEnabled(), false);
+    }
+
+    // The image follows the desktop's light or dark preference through the portal.
+    void ink()
+    {
+        QDBusConnection bus =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"));
+        Portal portal(bus);
+        portal.preset(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                      QVariant::fromValue(uint(2)));
+        QVERIFY(portal.publish());
+        Relay relay;
+        Session session(relay.base());
+        Tray tray(session, engine);
+        QTRY_COMPARE(tray.ink(), QColor(Qt::black));
+        portal.change(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                      QVariant::fromValue(uint(1)));
+        QTRY_COMPARE(tray.ink(), QColor(Qt::white));
+        bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
+    }
+
+    // The whole item on the test desktop, as a person uses it.
+    void tray()
+    {
+        QVERIFY(Tray::available());
+        Relay relay;
+
+        // Codex: a desktop application that notes the profile it was started in, and the real
+        // command-line tool (quiet, offline) for the model templates.
+        const QString noted = at("started");
+        writeFile(at("desk/codex-desktop"),
+                  "#!/bin/sh\nprintf '%s' \"$CODEX_HOME\" > '" + QFile::encodeName(noted) + "'\n",
+                  true);
+        writeFile(at("data/applications/com.openai.codex.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Codex\nExec=" +
+                      QFile::encodeName(at("desk/codex-desktop")) + "\n");
+        const QString codex =
+            qEnvironmentVariable("LUMORA_CODEX_ROOT") + QStringLiteral("/node_modules/.bin/codex");
+        QVERIFY2(QFileInfo(codex).isExecutable(),
+                 "the pinned Codex CLI is not installed ($LUMORA_CODEX_ROOT)");
+        writeFile(at("home/.npm-global/bin/codex"),
+                  "#!/bin/sh\nexec '" + QFile::encodeName(codex) +
+                      "' --disable plugins -c analytics.enabled=false \"$@\"\n",
+                  true);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(at("data")));
+        qputenv("TMPDIR", QFile::encodeName(scratch->path()));
+        Launcher::places() = {at("root"), at("home"), qEnvironmentVariable("LUMORA_BIN")};
+
+        // The main window, known by its identifier.
+        QQuickWindow main;
+        main.setObjectName(QStringLiteral("relay"));
+        main.resize(400, 300);
+        Shell::instance()->adopt(&main);
+
+        Session session(relay.base());
+        Tray tray(session, engine);
+        tray.setBlurClick(std::chrono::minutes(1));
+        QSignalSpy activations(&tray.item(), &QSystemTrayIcon::activated);
+        QTRY_VERIFY(!watcherItem().isEmpty());
+        const QString registered = watcherItem();
+        const qsizetype slash = registered.indexOf(u'/');
+        const Item item{registered.left(slash), registered.mid(slash)};
+
+        // Signed out: the name only. At 72 points it is wider than Qt sends over D-Bus (64), so
+        // the host gets it scaled to 64, a wide flat line of text.
+        QTRY_VERIFY(!item.ink().isEmpty());
+        QVERIFY(item.image().isNull());
+        QVERIFY(item.ink().width() > 3 * item.ink().height());
+        QCOMPARE(tray.item().toolTip(), QStringLiteral("Lumora"));
+
+        // Signed in: the gauge at 823.4567 of 1000, 21 whole columns and a sliver.
+        QVERIFY(signIn(session, "demo"));
+        QTRY_COMPARE(item.image().width(), 62);
+        QVERIFY(sameOpacity(item.image(), menuBarImage(session.ratio(), true)));
+        QImage image = item.image();
+        QCOMPARE(alpha(image, 4 + 20, row), 255);
+        QVERIFY(alpha(image, 4 + 21, row) > 0 && alpha(image, 4 + 21, row) < 255);
+        QCOMPARE(alpha(image, 4 + 22, row), 0);
+        QCOMPARE(tray.item().toolTip(), QStringLiteral("82%"));
+
+        // A credit change that the main window's refresh brings in: half the total.
+        relay.patchAccount("demo", {{"credit", 5000000}});
+        session.runRefresh();
+        QTRY_COMPARE(alpha(item.image(), 4 + 13, row), 0);
+        image = item.image();
+        QCOMPARE(alpha(image, 4 + 12, row), 255);
+        QCOMPARE(tray.item().toolTip(), QStringLiteral("50%"));
+
+        // A click opens the panel, centred since the item's place is unknown here.
+        item.activate();
+        QQuickWindow *panel = tray.panel();
+        QTRY_VERIFY(panel->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(panel));
+        const QRect area = panel->screen()->availableGeometry();
+        QTRY_COMPARE(panel->geometry().center(),
+                     QRect(Tray::place(panel->size(), QRect(), area)).center());
+
+        // Redeem as a person would: type the code, press "兑换".
+        auto centre = [&](const char *name) {
+            QQuickItem *it = child(panel, name);
+            return it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint();
+        };
+        QTest::mouseClick(static_cast<QWindow *>(panel), Qt::LeftButton, {}, centre("code"));
+        for (QChar c : QStringLiteral("LUMORA-TRY-100"))
+            QTest::keyClick(static_cast<QWindow *>(panel), c.toLatin1());
+        QTRY_COMPARE(session.code(), QStringLiteral("LUMORA-TRY-100"));
+        QTest::mouseClick(static_cast<QWindow *>(panel), Qt::LeftButton, {}, centre("redeem"));
+        QTRY_COMPARE(child(panel, "notice")->property("text").toString(),
+                     QStringLiteral("兑换成功，100 积分已到账。"));
+        // 600 of 1100 now: the icon follows.
+        QTRY_COMPARE(tray.item().toolTip(), QStringLiteral("55%"));
+        QTRY_COMPARE(alpha(item.image(), 4 + 13, row), 255);
+
+        // Launch: Codex starts in the account's profile folder.
+        QTest::mouseClick(static_cast<QWindow *>(panel), Qt::LeftButton, {}, centre("launch"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            child(panel, "notice")->property("text").toString(),
+            QStringLiteral("启动请求已发送。请新建对话并在使用记录核对记录。"), 60000);
+        QTRY_VERIFY(QFileInfo::exists(noted));
+        QFile started(noted);
+        QVERIFY(started.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(started.readAll()), Launcher::folder(session.profile()));
+        QVERIFY(!session.failed());
+
+        // "打开主窗口" brings the main window forward and gives it the focus; the panel, having
+        // lost it, hides.
+        QTest::mouseClick(static_cast<QWindow *>(panel), Qt::LeftButton, {}, centre("openMain"));
+        QTRY_VERIFY(main.isVisible());
+        QTRY_VERIFY(main.isActive());
+        QTRY_VERIFY(!panel->isVisible());
+
+        // A click right after the panel lost the focus is the click that took it: the panel
+        // stays closed. Later clicks toggle it.
+        item.activate();
+        QTRY_COMPARE(activations.count(), 2);
+        QVERIFY(!panel->isVisible());
+        tray.setBlurClick(std::chrono::milliseconds(0));
+        item.activate();
+        QTRY_VERIFY(panel->isVisible());
+        item.activate();
+        QTRY_VERIFY(!panel->isVisible());
+
+        // The context menu.
+        QStringList texts;
+        for (QAction *action : tray.menu().actions())
+            texts += action->text();
+        QCOMPARE(texts, QStringList({QStringLiteral("打开主窗口"), QStringLiteral("退出 Lumora")}));
+        main.hide();
+        tray.menu().actions().constFirst()->trigger();
+        QTRY_VERIFY(main.isVisible());
+    }
+
+    // Pictures for a person to look at: the image at several ratios on a light and a dark panel,
+    // and the panel signed out, usable (with held and queued lines) and not usable.
+    void gallery()
+    {
+        const QString dir = qEnvironmentVariable("LUMORA_GALLERY");
+        QVERIFY2(!dir.isEmpty(), "LUMORA_GALLERY names the folder for the pictures");
+        QVERIFY(QDir().mkpath(dir));
+
+        const QList<std::pair<double, bool>> states = {{0, true},     {0.01, true}, {0.02, true},
+                                                       {0.37, true},  {0.82, true}, {1.0, true},
+                                                       {-0.05, true}, {0, false}};
+        constexpr int zoom = 4;
+        QImage sheet(2 * (72 * zoom + 24) + 24, int(states.size()) * (18 * zoom + 16) + 16,
+                     QImage::Format_ARGB32);
+        sheet.fill(Qt::white);
+        QPainter p(&sheet);
+        p.fillRect(QRect(sheet.width() / 2, 0, sheet.width() / 2, sheet.height()),
+                   QColor(40, 40, 40));
+        for (int i = 0; i < states.size(); ++i) {
+            const auto [ratio, signedIn] = states[i];
+            QImage image = menuBarImage(ratio, signedIn, zoom);
+            image.setDevicePixelRatio(1); // shown zoomed, one image pixel a screen pixel
+            const int y = 16 + i * (18 * zoom + 16);
+            p.drawImage(QPoint(24, y), inked(image, Qt::black));
+            p.drawImage(QPoint(sheet.width() / 2 + 24, y), inked(image, Qt::white));
+        }
+        p.end();
+        QVERIFY(sheet.save(dir + QStringLiteral("/tray-images.png")));
+        // And one at its real size.
+        QVERIFY(inked(menuBarImage(0.82, true), Qt::black)
+                    .save(dir + QStringLiteral("/tray-image-1x.png")));
+
+        Relay relay;
+        relay.patchAccount("empty", {{"plans", QJsonArray()}});
+        const QList<std::pair<QString, QString>> panels = {
+            {QString(), QStringLiteral("signed-out")},
+            {QStringLiteral("demo"), QStringLiteral("usable")},
+            {QStringLiteral("empty"), QStringLiteral("not-usable")},
+            {QStringLiteral("demo"), QStringLiteral("failure-notice")},
+        };
+        for (const auto &[account, name] : panels) {
+            Session session(relay.base());
+            if (!account.isEmpty()) QVERIFY(signIn(session, account));
+            if (name == QStringLiteral("failure-notice")) {
+                session.setCode(QStringLiteral("NOPE-0000"));
+                session.redeem();
+                QTRY_VERIFY(session.failed());
+            }
+            auto window = panelFor(session);
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+            QSignalSpy frames(window.get(), &QQuickWindow::frameSwapped);
+            window->update();
+            QVERIFY(frames.count() > 0 || frames.wait());
+            QVERIFY(window->grabWindow().save(dir + QStringLiteral("/panel-") + name +
+                                              QStringLiteral(".png")));
+        }
+    }
+};
+
+QTEST_MAIN(TestTray)
+#include "test_tray.moc"

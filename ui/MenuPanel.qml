@@ -1,0 +1,265 @@
+// The tray's panel: a 300-point column that repeats the core of the main window: the credit
+// summary, starting Codex, the start with the user's own configuration, the redeem form, the
+// notice and the ways to the main window and to signing out. The tray places, shows and hides
+// the window; the panel itself never closes it.
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Window
+import Lumora
+
+Window {
+    id: panel
+    objectName: "panel"
+    title: "Lumora"
+    flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
+    color: Theme.paper
+    width: 300
+    height: column.implicitHeight + 28
+    minimumWidth: 300
+    maximumWidth: 300
+    minimumHeight: height
+    maximumHeight: height
+    visible: false
+
+    required property QtObject s
+
+    // Opens the main window, or brings it forward, and gives it the focus.
+    function showWindow() {
+        Shell.openWindow("relay")
+    }
+
+    Panel {
+        id: facts
+        session: panel.s
+    }
+
+    ColumnLayout {
+        id: column
+        x: 14
+        y: 14
+        width: panel.width - 28
+        spacing: 11
+
+        RowLayout {
+            spacing: 8
+            Layout.fillWidth: true
+            Mark { size: 22 }
+            Text {
+                text: "Lumora"
+                font.family: Theme.sans
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                color: Theme.ink
+            }
+            // The flexible space and the account name in one: the name takes what is left,
+            // right-aligned, and is shortened in the middle when it does not fit.
+            Text {
+                objectName: "accountName"
+                visible: panel.s.signedIn
+                text: panel.s.accountName
+                font.family: Theme.sans
+                font.pixelSize: 11
+                color: Theme.mute
+                horizontalAlignment: Text.AlignRight
+                elide: Text.ElideMiddle
+                maximumLineCount: 1
+                Layout.fillWidth: true
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+
+        Rectangle {
+            color: Theme.hairline
+            implicitHeight: 1
+            Layout.fillWidth: true
+        }
+
+        // Signed in.
+        ColumnLayout {
+            objectName: "signedIn"
+            visible: panel.s.signedIn
+            spacing: 11
+            Layout.fillWidth: true
+
+            ColumnLayout {
+                spacing: 9
+                Layout.fillWidth: true
+
+                RowLayout {
+                    spacing: 8
+                    Layout.fillWidth: true
+                    Text {
+                        objectName: "percent"
+                        text: facts.percent
+                        font.family: Theme.mono
+                        font.pixelSize: 25
+                        font.weight: Font.DemiBold
+                        color: Theme.accent
+                        Layout.alignment: Qt.AlignBaseline
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    Text {
+                        objectName: "plan"
+                        text: facts.plan
+                        font.family: Theme.sans
+                        font.pixelSize: 11
+                        font.weight: Font.Medium
+                        color: Theme.ink
+                        leftPadding: 7
+                        rightPadding: 7
+                        topPadding: 2
+                        bottomPadding: 2
+                        Layout.alignment: Qt.AlignBaseline
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    Item { Layout.fillWidth: true }
+                    Text {
+                        objectName: "credits"
+                        text: facts.credits
+                        font.family: Theme.mono
+                        font.pixelSize: 11
+                        color: Theme.mute
+                        Layout.alignment: Qt.AlignBaseline
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+
+                UsageBar {
+                    ratio: panel.s.ratio
+                    implicitHeight: 4
+                    Layout.fillWidth: true
+                }
+
+                PanelLine {
+                    objectName: "expiry"
+                    text: panel.s.expiry
+                }
+                PanelLine {
+                    objectName: "held"
+                    visible: text !== ""
+                    text: facts.held
+                }
+                PanelLine {
+                    objectName: "queued"
+                    visible: text !== ""
+                    text: facts.queued
+                }
+            }
+
+            Primary {
+                objectName: "launch"
+                blue: true
+                text: panel.s.usable ? "启动 Codex" : "暂无可用额度"
+                enabled: panel.s.usable
+                Layout.fillWidth: true
+                onClicked: panel.s.runStart()
+            }
+            Secondary {
+                objectName: "original"
+                text: "还原配置 · 用原配置启动 Codex"
+                Layout.fillWidth: true
+                onClicked: panel.s.launchOriginal()
+            }
+
+            Rectangle {
+                color: Theme.hairline
+                implicitHeight: 1
+                Layout.fillWidth: true
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                MonoLabel { text: "积分兑换码" }
+                Item { Layout.fillWidth: true }
+                Quiet {
+                    objectName: "recharge"
+                    visible: facts.plans
+                    text: "在线充值  →"
+                    tint: Theme.accent
+                    onClicked: {
+                        panel.s.page = 1
+                        panel.showWindow()
+                    }
+                }
+            }
+
+            RowLayout {
+                spacing: 8
+                Layout.fillWidth: true
+                Field {
+                    objectName: "code"
+                    placeholderText: "FW-XXXX-..."
+                    text: panel.s.code
+                    onTextEdited: panel.s.code = text
+                    onAccepted: if (facts.redeemable) panel.s.redeem()
+                    Layout.fillWidth: true
+                }
+                Primary {
+                    objectName: "redeem"
+                    text: "兑换"
+                    enabled: facts.redeemable
+                    onClicked: panel.s.redeem()
+                }
+            }
+
+            Text {
+                objectName: "notice"
+                visible: panel.s.notice !== ""
+                text: panel.s.notice
+                font.family: Theme.sans
+                font.pixelSize: 11
+                color: panel.s.failed ? Theme.danger : Theme.mute
+                wrapMode: Text.Wrap
+                maximumLineCount: 4
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Quiet {
+                    objectName: "openMain"
+                    text: "打开主窗口"
+                    onClicked: panel.showWindow()
+                }
+                Item { Layout.fillWidth: true }
+                Quiet {
+                    objectName: "logout"
+                    text: "退出登录"
+                    onClicked: panel.s.confirmLogout()
+                }
+            }
+        }
+
+        // Signed out.
+        ColumnLayout {
+            objectName: "signedOut"
+            visible: !panel.s.signedIn
+            spacing: 11
+            Layout.fillWidth: true
+
+            Text {
+                text: "尚未登录。打开主窗口登录后，这里会显示额度进度。"
+                font.family: Theme.sans
+                font.pixelSize: 12
+                color: Theme.mute
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Primary {
+                objectName: "signIn"
+                text: "打开主窗口登录"
+                Layout.fillWidth: true
+                onClicked: panel.showWindow()
+            }
+        }
+    }
+}

@@ -1,0 +1,45 @@
+// The figures and conditions of the menu panel, read from the session's account record, so that
+// the panel's QML only lays them out.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class Session;
+
+class Panel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *session READ session WRITE setSession NOTIFY sessionChanged)
+    Q_PROPERTY(QString percent READ percent NOTIFY changed)
+    Q_PROPERTY(QString plan READ plan NOTIFY changed)
+    Q_PROPERTY(QString credits READ credits NOTIFY changed)
+    Q_PROPERTY(QString held READ held NOTIFY changed)
+    Q_PROPERTY(QString queued READ queued NOTIFY changed)
+    Q_PROPERTY(bool plans READ plans NOTIFY changed)
+    Q_PROPERTY(bool redeemable READ redeemable NOTIFY changed)
+
+public:
+    explicit Panel(QObject *parent = nullptr);
+
+    QObject *session() const;
+    void setSession(QObject *value);
+
+    QString percent() const; // the ratio as in the status image: "82%"
+    QString plan() const;    // the plan badge: the record's plan, or "尚未开通"
+    QString credits() const; // "credit / total"
+    QString held() const;    // the held line, or empty when nothing is held
+    QString queued() const;  // the queued and legacy line, or empty when neither is there
+    bool plans() const;      // the record offers plans: the recharge link is shown
+    bool redeemable() const; // the code is not blank: "兑换" can be pressed
+
+signals:
+    void sessionChanged();
+    void changed();
+
+private:
+    QPointer<Session> s;
+};

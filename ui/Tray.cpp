@@ -1,0 +1,227 @@
+// The tray item and its panel window.
+#include "Tray.h"
+
+#include "Session.h"
+#include "Shell.h"
+#include "StatusImage.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QPixmap>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+const QString portal = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString settings = QStringLiteral("org.freedesktop.portal.Settings");
+const QString appearance = QStringLiteral("org.freedesktop.appearance");
+const QString colorScheme = QStringLiteral("color-scheme");
+
+// Between the item and the panel, in points.
+constexpr int gap = 4;
+
+QVariant unwrap(QVariant value)
+{
+    while (value.userType() == qMetaTypeId<QDBusVariant>())
+        value = value.value<QDBusVariant>().variant();
+    return value;
+}
+
+} // namespace
+
+bool Tray::available()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+Tray::Tray(Session &session, QQmlEngine &qml, QObject *parent)
+    : QObject(parent), s(session), engine(qml), context(std::make_unique<QMenu>()),
+      icon(std::make_unique<QSystemTrayIcon>())
+{
+    QAction *open = context->addAction(QStringLiteral("打开主窗口"));
+    connect(open, &QAction::triggered, this,
+            [] { Shell::instance()->openWindow(QStringLiteral("relay")); });
+    QAction *quit = context->addAction(QStringLiteral("退出 Lumora"));
+    connect(quit, &QAction::triggered, this, [] { Shell::instance()->quit(); });
+    icon->setContextMenu(context.get());
+
+    connect(icon.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                if (why == QSystemTrayIcon::Trigger) toggle();
+            });
+    connect(&s, &Session::meChanged, this, &Tray::redraw);
+    connect(&s, &Session::signedChanged, this, &Tray::redraw);
+
+    // The desktop's panels are dark on most Linux desktops (GNOME's top bar whatever the theme,
+    // Xfce, Cinnamon, LXQt), so the image is white unless the desktop says it prefers light,
+    // which KDE Plasma and recent GNOME follow with light panels. The application's own palette
+    // says nothing here: it is light by design, whatever the desktop looks like.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        bus.connect(portal, portalPath, settings, QStringLiteral("SettingChanged"), this,
+                    SLOT(settingChanged(QString, QString, QDBusVariant)));
+        ask(QStringLiteral("ReadOne"));
+    }
+
+    redraw();
+    icon->show();
+}
+
+Tray::~Tray()
+{
+    icon->hide();
+}
+
+void Tray::ask(const QString &method)
+{
+    // Asked without waiting: the first image is drawn at once and redrawn if the answer differs.
+    QDBusMessage call = QDBusMessage::createMethodCall(portal, portalPath, settings, method);
+    call << appearance << colorScheme;
+    auto *watch = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    connect(watch, &QDBusPendingCallWatcher::finished, this,
+            [this, method](QDBusPendingCallWatcher *w) {
+                w->deleteLater();
+                const QDBusMessage reply = w->reply();
+                if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                    follow(unwrap(reply.arguments().constFirst()));
+                // Portals before version 2 know only Read.
+                else if (method == QLatin1String("ReadOne") &&
+                         reply.errorName() ==
+                             QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
+                    ask(QStringLiteral("Read"));
+            });
+}
+
+void Tray::settingChanged(const QString &space, const QString &key, const QDBusVariant &value)
+{
+    if (space == appearance && key == colorScheme) follow(unwrap(value.variant()));
+}
+
+void Tray::follow(const QVariant &scheme)
+{
+    // 1: prefers dark, 2: prefers light, 0: no preference.
+    bool ok = false;
+    const uint v = scheme.toUInt(&ok);
+    if (ok) setInk(v == 2 ? QColor(Qt::black) : QColor(Qt::white));
+}
+
+void Tray::setInk(const QColor &value)
+{
+    if (value == colour) return;
+    colour = value;
+    drawn = false;
+    redraw();
+}
+
+void Tray::redraw()
+{
+    const double ratio = s.ratio();
+    const bool signedIn = s.isSigned();
+    if (drawn && ratio == shownRatio && signedIn == shownSigned) return;
+    drawn = true;
+    shownRatio = ratio;
+    shownSigned = signedIn;
+
+    // Two resolutions; the status area picks the one that suits its scale.
+    QIcon image;
+    for (qreal scale : {1.0, 2.0}) {
+        QImage picture = inked(menuBarImage(ratio, signedIn, scale), colour);
+        picture.setDevicePixelRatio(1);
+        image.addPixmap(QPixmap::fromImage(picture));
+    }
+    icon->setIcon(image);
+    // What the image says, for screen readers and as the hover text.
+    icon->setToolTip(signedIn ? percentText(ratio) : QStringLiteral("Lumora"));
+}
+
+QQuickWindow *Tray::panel()
+{
+    if (window) return window.get();
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MenuPanel.qml")));
+    QObject *made = component.createWithInitialProperties(
+        {{QStringLiteral("s"), QVariant::fromValue<QObject *>(&s)}});
+    auto *w = qobject_cast<QQuickWindow *>(made);
+    if (!w) qFatal("MenuPanel: %s", qPrintable(component.errorString()));
+    window.reset(w);
+    connect(w, &QWindow::activeChanged, this, [this] {
+        if (!window->isActive() && window->isVisible()) {
+            hidePanel();
+            sinceBlur.start();
+        }
+    });
+    connect(w, &QWindow::heightChanged, this, [this] {
+        if (window->isVisible()) position();
+    });
+    return w;
+}
+
+void Tray::toggle()
+{
+    QQuickWindow *w = panel();
+    if (w->isVisible())
+        hidePanel();
+    else if (sinceBlur.isValid() && sinceBlur.elapsed() < blurClick.count())
+        sinceBlur.invalidate();
+    else
+        showPanel();
+}
+
+void Tray::showPanel()
+{
+    QQuickWindow *w = panel();
+    sinceBlur.invalidate();
+    position();
+    w->show();
+    w->raise();
+    w->requestActivate();
+}
+
+void Tray::hidePanel()
+{
+    if (window) window->hide();
+}
+
+QScreen *Tray::screen() const
+{
+    const QRect at = icon->geometry();
+    if (at.isValid())
+        if (QScreen *found = QGuiApplication::screenAt(at.center())) return found;
+    return QGuiApplication::primaryScreen();
+}
+
+void Tray::position()
+{
+    QScreen *where = screen();
+    if (!where) return;
+    window->setScreen(where);
+    window->setPosition(
+        place(window->size(), icon->geometry(), where->availableGeometry()).topLeft());
+}
+
+QRect Tray::place(const QSize &size, const QRect &at, const QRect &area)
+{
+    QRect r(QPoint(), size);
+    if (at.isValid()) {
+        // The item sits in a panel at the top or the bottom edge: the panel opens away from it.
+        const bool top = at.center().y() < area.center().y();
+        r.moveTo(at.x() + (at.width() - size.width()) / 2,
+                 top ? at.bottom() + 1 + gap : at.top() - gap - size.height());
+    } else {
+        r.moveCenter(area.center());
+    }
+    const int x = std::max(area.left(), std::min(r.left(), area.right() + 1 - size.width()));
+    const int y = std::max(area.top(), std::min(r.top(), area.bottom() + 1 - size.height()));
+    r.moveTo(x, y);
+    return r;
+}
