@@ -2,7 +2,6 @@
 // session and development relay, and the tray item on the test display with sni-watcher standing
 // in for the desktop's panel: the item's icon read back over D-Bus follows the account, and its
 // panel launches, redeems and opens the main window. Also renders the tray's gallery states.
-#include "../ui/Portal.h"
 #include "Discovery.h"
 #include "Relay.h"
 #include "Session.h"
@@ -70,6 +69,57 @@ std::pair<int, int> inkSpan(const QImage &image)
             }
     return {first, last};
 }
+
+// The desktop portal's Settings as far as the tray reads it: the colour scheme, answered from
+// a connection of its own (the tray asks without blocking) and announced when it changes.
+class Portal : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+
+public:
+    explicit Portal(uint scheme)
+        : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"))),
+          scheme(scheme)
+    {
+    }
+    ~Portal() override
+    {
+        bus.unregisterService(service);
+        QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
+    }
+
+    bool publish()
+    {
+        return bus.registerObject(path, this, QDBusConnection::ExportAllSlots) &&
+               bus.registerService(service);
+    }
+
+    void change(uint value)
+    {
+        scheme = value;
+        QDBusMessage signal =
+            QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Settings"),
+                                       QStringLiteral("SettingChanged"));
+        signal << appearance << colorScheme << QVariant::fromValue(QDBusVariant(scheme));
+        bus.send(signal);
+    }
+
+public slots:
+    QDBusVariant ReadOne(const QString &space, const QString &key)
+    {
+        return QDBusVariant(space == appearance && key == colorScheme ? QVariant(scheme)
+                                                                      : QVariant());
+    }
+
+private:
+    const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
+    const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
+    const QString appearance = QStringLiteral("org.freedesktop.appearance");
+    const QString colorScheme = QStringLiteral("color-scheme");
+    QDBusConnection bus;
+    uint scheme;
+};
 
 // Whether two images carry the same picture in their opacity (to a rounding step).
 bool sameOpacity(const QImage &a, const QImage &b)
@@ -506,21 +556,14 @@ private slots:
     // The image follows the desktop's light or dark preference through the portal.
     void ink()
     {
-        QDBusConnection bus =
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"));
-        Portal portal(bus);
-        portal.preset(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
-                      QVariant::fromValue(uint(2)));
+        Portal portal(2); // prefers light
         QVERIFY(portal.publish());
         Relay relay;
         Session session(relay.base());
         Tray tray(session, engine);
         QTRY_COMPARE(tray.ink(), QColor(Qt::black));
-        portal.change(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
-                      QVariant::fromValue(uint(1)));
+        portal.change(1); // prefers dark
         QTRY_COMPARE(tray.ink(), QColor(Qt::white));
-        bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
     }
 
     // The whole item on the test desktop, as a person uses it.
