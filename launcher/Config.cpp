@@ -6,6 +6,7 @@
 #include "Catalog.h"
 #include "Files.h"
 #include "Issue.h"
+#include "Toml.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,18 +70,20 @@ namespace {
 
 const QString dockLine = QStringLiteral("dock-icon-preference = \"codex-system\"");
 
+// The characters at which an old file is split into lines.
 bool isLineBreak(char16_t c)
 {
-    return c == u'\n' || c == u'\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 ||
-           c == 0x2029;
+    return c == u'\n' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
+// White space inside a line: every Unicode white-space character that does not split lines
+// (spaces, tabs, vertical tab, form feed, no-break space and the other space separators).
 bool isBlank(QChar c)
 {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
+    return c.isSpace() && !isLineBreak(c.unicode());
 }
 
-// Trimmed of spaces and tabs (any Unicode space separator), line breaks kept.
+// Trimmed of white space, line breaks kept.
 QString trimmedLine(const QString &line)
 {
     qsizetype from = 0, to = line.size();
@@ -94,7 +97,7 @@ QString trimmedLine(const QString &line)
 // Trimmed of spaces, tabs and line breaks.
 QString trimmedText(const QString &text)
 {
-    auto loose = [](QChar c) { return isBlank(c) || isLineBreak(c.unicode()); };
+    auto loose = [](QChar c) { return c.isSpace(); };
     qsizetype from = 0, to = text.size();
     while (from < to && loose(text.at(from)))
         ++from;
@@ -109,8 +112,7 @@ QStringList lines(const QString &text)
     QStringList out;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c == u'\n' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029) {
+        if (isLineBreak(text.at(i).unicode())) {
             out += text.mid(start, i - start);
             start = i + 1;
         }
@@ -121,7 +123,7 @@ QStringList lines(const QString &text)
 
 } // namespace
 
-QString config(const Settings &settings, const std::optional<QString> &old)
+QString merge(const Settings &settings, const std::optional<QString> &old)
 {
     static const QRegularExpression topLevel(
         QStringLiteral("^(model_provider|model|model_catalog_json)\\s*="),
@@ -182,6 +184,15 @@ QString config(const Settings &settings, const std::optional<QString> &old)
     return head + u'\n' + middle + u'\n' + provider + u'\n';
 }
 
+QString config(const Settings &settings, const std::optional<QString> &old)
+{
+    QString merged = merge(settings, old);
+    if (old && !parsesAsToml(merged)) {
+        if (const std::optional<QString> plain = normalised(*old)) merged = merge(settings, plain);
+    }
+    return merged;
+}
+
 QCoro::Task<> prepare(QString base, QString profile, QList<Json> models, QString accountName,
                       QString in, QString program)
 {
@@ -214,7 +225,7 @@ QCoro::Task<> prepare(QString base, QString profile, QList<Json> models, QString
         if (!file.open(QIODevice::ReadOnly)) throw Issue{file.errorString()};
         QStringDecoder utf8(QStringDecoder::Utf8);
         old = utf8.decode(file.readAll());
-        if (utf8.hasError()) throw Issue{QStringLiteral("config.toml is not UTF-8 text")};
+        if (utf8.hasError()) throw Issue{QStringLiteral("config.toml 不是 UTF-8 文本。")};
     }
 
     const Settings settings{model, catalog, accountName, base, program, profile};

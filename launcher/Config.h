@@ -28,8 +28,15 @@ struct Settings
     QString profile;     // the profile id passed after --provider-auth
 };
 
+// The line merge: the old file's lines that the program does not own, in order, between its own
+// head and provider blocks. Pure: no files, no environment.
+QString merge(const Settings &settings, const std::optional<QString> &old);
+
 // The configuration text for `settings`, merged with the old file's text when there is one.
-// Pure: no files, no environment.
+// Normally the line merge; but an old file that is valid TOML must not come out broken (a
+// multi-line string holding a table header, the ferrow provider written as dotted keys, a quoted
+// "model" key...), so such a file is merged from its normalised TOML form instead, which keeps
+// every value though not its comments and layout. Pure.
 QString config(const Settings &settings, const std::optional<QString> &old);
 
 // Writes both files of the profile folder `in`, each atomically. Throws Issue "暂时没有可用模型。"

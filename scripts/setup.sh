@@ -19,7 +19,9 @@ packages=(
   fonts-noto-cjk fonts-material-design-icons-iconfont
   # tests and tools
   qml6-module-qttest libtomlplusplus-dev libsecret-tools gnome-keyring dbus dbus-x11
-  xvfb xauth zsh hyperfine iproute2 util-linux procps ca-certificates
+  xvfb xauth zsh hyperfine iproute2
+  # fuzzing
+  clang libclang-rt-14-dev util-linux procps ca-certificates
   # packaging and benchmarks
   dpkg-dev file appstream desktop-file-utils xdotool x11-utils
 )

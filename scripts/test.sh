@@ -8,3 +8,5 @@ bash "$here/scripts/build.sh"
 build=${LUMORA_BUILD:-$here/build}
 dbus-run-session -- bash "$here/scripts/desktop-session.sh" \
   ctest --test-dir "$build" --output-on-failure --no-tests=error "$@"
+# The fuzz targets, each for a bounded time over the repository's corpus.
+bash "$here/scripts/fuzz.sh"

@@ -417,6 +417,35 @@ private slots:
         QCOMPARE(Launcher::config(settings, written), written);
     }
 
+    // Valid files that the line merge alone would break still come out valid, with the user's
+    // own values kept.
+    void mergeKeepsValidFilesValid_data()
+    {
+        QTest::addColumn<QString>("old");
+        QTest::addColumn<QString>("key");   // a key of the old file, dotted
+        QTest::addColumn<QString>("value"); // its value, which must survive
+        QTest::newRow("header inside a multi-line string")
+            << "notes = \"\"\"\n[model_providers.ferrow]\nx\n\"\"\"\n" << "notes"
+            << "[model_providers.ferrow]\nx\n";
+        QTest::newRow("provider as dotted keys")
+            << "model_providers.ferrow.name = \"old\"\nmodel_providers.other.name = \"o\"\n"
+            << "model_providers.other.name" << "o";
+        QTest::newRow("quoted model key") << "\"model\" = \"old\"\nk = \"v\"\n" << "k" << "v";
+        QTest::newRow("inline desktop table")
+            << "desktop = { theme = \"dark\" }\n" << "desktop.theme" << "dark";
+    }
+    void mergeKeepsValidFilesValid()
+    {
+        QFETCH(QString, old);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const QString written = Launcher::config(plain, old);
+        checkOwned(written, plain);
+        const toml::table table = toml::parse(utf8(written));
+        QCOMPARE(table.at_path(utf8(key)).value<std::string>(), std::optional<std::string>(utf8(value)));
+        QCOMPARE(Launcher::config(plain, written), written);
+    }
+
     void hostile_data()
     {
         QTest::addColumn<QString>("folderName");
