@@ -8,6 +8,7 @@ import QtQuick.Controls.Basic as T
 
 Flickable {
     id: home
+    objectName: "home"
     property Session s
     readonly property bool usable: s !== null && s.usable
 
@@ -141,19 +142,28 @@ Flickable {
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 6
-                        Text {
-                            id: amount
-                            objectName: "creditAmount"
-                            Layout.alignment: Qt.AlignBaseline
-                            Layout.maximumWidth: parent.width - unit.implicitWidth - percent.implicitWidth - 24
-                            text: figures.credit
+                        // The amount keeps its size while it fits and shrinks down to 60 % when
+                        // the card is too narrow for it.
+                        TextMetrics {
+                            id: natural
                             font.family: Theme.sans
                             font.pixelSize: 29
                             font.weight: Font.Bold
+                            text: figures.credit
+                        }
+                        Text {
+                            id: amount
+                            objectName: "creditAmount"
+                            readonly property real room: parent.width - unit.implicitWidth - percent.implicitWidth - 24
+                            Layout.alignment: Qt.AlignBaseline
+                            Layout.maximumWidth: room
+                            text: figures.credit
+                            font.family: Theme.sans
+                            font.pixelSize: Math.max(29 * 0.6, Math.min(29, 29 * room / Math.max(1, natural.advanceWidth)))
+                            font.weight: Font.Bold
                             color: Theme.ink
                             maximumLineCount: 1
-                            fontSizeMode: Text.HorizontalFit
-                            minimumPixelSize: Math.floor(29 * 0.6)
+                            elide: Text.ElideRight
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
                         }

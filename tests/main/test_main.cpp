@@ -443,6 +443,13 @@ private slots:
             QTRY_VERIFY(session->isSigned());
         } else {
             signIn("demo", "demo1234");
+            if (state == "home-usable-note") {
+                // The note stands at the end of the page.
+                QTRY_VERIFY(shown("note"));
+                QObject *home = find<QObject>("home");
+                home->setProperty("contentY", home->property("contentHeight").toReal() -
+                                                  home->property("height").toReal());
+            }
             if (state == "line-test-dialog") {
                 click("testButton");
                 QTRY_VERIFY(find<QObject>("lineTest")->property("opened").toBool());
