@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Resident memory: Lumora signed in on its home page against the minimal Qt Quick window
+# (bench-window). Lumora runs from a scratch copy whose settings name a development relay on a
+# free port; the benchmark hook (preloaded into both sides alike) signs in as the demo account by
+# clicking and typing into the sign-in page and reports when the home page's orb is on screen.
+# After a settling time VmRSS is read from /proc several times; each side's figure is the median
+# over its samples and rounds. Needs the test desktop:
+#   dbus-run-session -- bash scripts/desktop-session.sh bash scripts/bench-memory.sh
+# Programs come from $LUMORA_BUILD (default build/); lumora may be given as $LUMORA_BIN.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${LUMORA_BUILD:-$here/build}
+lumora=${LUMORA_BIN:-$build/bin/lumora}
+library=$(dirname "$lumora")/../lib/liblumora-app.so
+devrelay=${LUMORA_DEVRELAY:-$build/bin/devrelay}
+for file in "$lumora" "$library" "$devrelay" "$build/bin/bench-window" "$build/lib/libbench-hook.so"; do
+  [ -e "$file" ] || { echo "missing $file (build first)" >&2; exit 2; }
+done
+[ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run inside scripts/desktop-session.sh" >&2; exit 2; }
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/lumora-bench.XXXXXX")
+relay_pid=
+cleanup() {
+  [ -n "$relay_pid" ] && kill "$relay_pid" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# The development relay with its shipped seed, on a free port.
+mkfifo "$scratch/relay.out"
+"$devrelay" --port 0 >"$scratch/relay.out" &
+relay_pid=$!
+exec 6<"$scratch/relay.out"
+read -r port <&6
+cat <&6 >/dev/null &
+
+mkdir -p "$scratch/bin" "$scratch/lib" "$scratch/share/lumora"
+cp "$lumora" "$scratch/bin/lumora"
+cp "$library" "$scratch/lib/liblumora-app.so"
+echo "RelayEndpoint=http://127.0.0.1:$port" >"$scratch/share/lumora/lumora.conf"
+
+python3 - "$scratch/bin/lumora" "$build/bin/bench-window" "$build/lib/libbench-hook.so" \
+  "${BENCH_ROUNDS:-3}" <<'PY'
+import os, select, signal, statistics, subprocess, sys, tempfile, time
+
+lumora, window, hook, rounds = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+SETTLE, SAMPLES, EVERY = 3.0, 12, 0.25
+
+def rss_mib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    raise RuntimeError("no VmRSS")
+
+def wait_for(process, word, limit=60):
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        ready, _, _ = select.select([process.stdout], [], [], end - time.monotonic())
+        if not ready:
+            break
+        line = process.stdout.readline()
+        if not line:
+            break
+        if line.startswith(word + " "):
+            return
+    process.kill()
+    process.errors.seek(0)
+    sys.exit(f"{process.args[0]} never reported {word!r}: {process.errors.read().strip()[:400]}")
+
+def measure(program, title, account=None):
+    env = dict(os.environ, LD_PRELOAD=hook, LUMORA_BENCH_WINDOW=title)
+    if account:
+        env["LUMORA_BENCH_SIGN_IN"] = account
+    errors = tempfile.TemporaryFile(mode="w+")
+    process = subprocess.Popen([program], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=errors, text=True)
+    process.errors = errors
+    try:
+        if account:
+            # The demo account's password from the relay's shipped seed, handed over on stdin.
+            process.stdin.write("demo1234\n")
+            process.stdin.flush()
+            wait_for(process, "home")
+        else:
+            wait_for(process, "frame")
+        time.sleep(SETTLE)
+        samples = []
+        for _ in range(SAMPLES):
+            samples.append(rss_mib(process.pid))
+            time.sleep(EVERY)
+        return samples
+    finally:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+app, ref = [], []
+for _ in range(rounds):
+    app += measure(lumora, "Lumora", account="demo")
+    ref += measure(window, "Minimal")
+a, r = statistics.median(app), statistics.median(ref)
+print(f"lumora signed in, home page  median VmRSS {a:.1f} MiB  ({rounds} rounds, {len(app)} samples)")
+print(f"minimal Qt Quick window      median VmRSS {r:.1f} MiB  ({rounds} rounds, {len(ref)} samples)")
+print(f"ratio                        {a / r:.3f}")
+PY
