@@ -121,6 +121,18 @@ private:
     uint scheme;
 };
 
+// Counts the D-Bus signals it is connected to.
+class Count : public QObject
+{
+    Q_OBJECT
+
+public:
+    int hits = 0;
+
+public slots:
+    void hit() { ++hits; }
+};
+
 // Whether two images carry the same picture in their opacity (to a rounding step).
 bool sameOpacity(const QImage &a, const QImage &b)
 {
@@ -625,10 +637,21 @@ private slots:
         QCOMPARE(alpha(image, 4 + 22, row), 0);
         QCOMPARE(tray.item().toolTip(), QStringLiteral("82%"));
 
-        // A credit change that the main window's refresh brings in: half the total.
+        // A change of the account that leaves the ratio as it was draws nothing; a credit change
+        // that the main window's refresh brings in (half the total) draws once.
+        Count newIcon;
+        QVERIFY(QDBusConnection::sessionBus().connect(
+            item.service, item.path, QStringLiteral("org.kde.StatusNotifierItem"),
+            QStringLiteral("NewIcon"), &newIcon, SLOT(hit())));
+        QSignalSpy records(&session, &Session::meChanged);
+        relay.patchAccount("demo", {{"plan", "团队版"}});
+        session.runRefresh();
+        QVERIFY(records.wait());
         relay.patchAccount("demo", {{"credit", 5000000}});
         session.runRefresh();
         QTRY_COMPARE(alpha(item.image(), 4 + 13, row), 0);
+        // The item sent its signals before the reply that brought the new image.
+        QCOMPARE(newIcon.hits, 1);
         image = item.image();
         QCOMPARE(alpha(image, 4 + 12, row), 255);
         QCOMPARE(tray.item().toolTip(), QStringLiteral("50%"));
