@@ -1,0 +1,158 @@
+// The history page: the account's recent credit movements as the relay lists them, each with its
+// time and signed change, or an empty state that leads back to the workspace.
+import QtQuick
+import Lumora
+import QtQuick.Layouts
+import QtQuick.Controls.Basic as T
+
+ColumnLayout {
+    id: page
+    property Session s
+
+    History {
+        id: history
+        objectName: "history"
+        session: page.s
+    }
+
+    spacing: 12
+
+    Text {
+        text: "最近 100 条记录 · 单位为积分"
+        font.family: Theme.sans
+        font.pixelSize: 11
+        color: Theme.mute
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    Card {
+        objectName: "emptyState"
+        visible: history.count === 0
+        Column {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            topPadding: 70
+            bottomPadding: 70
+            spacing: 16
+
+            FeatureIcon {
+                symbol: "chart.bar.xaxis"
+                tint: Theme.accent
+                anchors.horizontalCenter: parent.horizontalCenter
+            }
+            Text {
+                text: "每一次创造，都有迹可循"
+                font.family: Theme.sans
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+                color: Theme.ink
+                anchors.horizontalCenter: parent.horizontalCenter
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Text {
+                text: "兑换积分或开始使用后，记录会显示在这里。"
+                font.family: Theme.sans
+                font.pixelSize: 12
+                color: Theme.mute
+                anchors.horizontalCenter: parent.horizontalCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Secondary {
+                objectName: "toWorkspace"
+                text: "前往工作台"
+                anchors.horizontalCenter: parent.horizontalCenter
+                onClicked: history.workspace()
+            }
+        }
+    }
+
+    // The records, built as they scroll into view, on one rounded white ground.
+    ListView {
+        id: list
+        objectName: "records"
+        visible: history.count > 0
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        model: history
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        T.ScrollBar.vertical: T.ScrollBar {}
+        Accessible.role: Accessible.List
+        Accessible.name: "使用记录"
+
+        Rectangle {
+            parent: list.contentItem
+            z: -1
+            y: list.originY
+            width: list.width
+            height: list.contentHeight
+            radius: 18
+            color: Theme.paper
+            border.width: 1
+            border.color: Theme.hairline
+        }
+
+        delegate: Item {
+            id: entry
+            required property int index
+            required property string title
+            required property string time
+            required property string change
+            required property bool last
+            objectName: "record" + index
+            width: ListView.view.width
+            height: line.implicitHeight + 20 + (last ? 0 : 1)
+            Accessible.role: Accessible.ListItem
+            Accessible.name: title + " " + time + " " + change
+
+            RowLayout {
+                id: line
+                x: 14
+                y: 10
+                width: entry.width - 28
+                spacing: 8
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 3
+                    Text {
+                        objectName: "title"
+                        Layout.fillWidth: true
+                        text: entry.title
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font.family: Theme.sans
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
+                        color: Theme.ink
+                    }
+                    Text {
+                        objectName: "time"
+                        text: entry.time
+                        font.family: Theme.mono
+                        font.pixelSize: 11
+                        color: Theme.mute
+                    }
+                }
+                Text {
+                    objectName: "change"
+                    text: entry.change
+                    font.family: Theme.mono
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                    color: Theme.ink
+                }
+            }
+            Rectangle {
+                objectName: "divider"
+                visible: !entry.last
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: Theme.hairline
+            }
+        }
+    }
+}
