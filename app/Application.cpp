@@ -1,12 +1,13 @@
 // The application library (liblumora-app.so), loaded by the lumora executable in application
 // mode. Its one exported function runs the application for the rest of the process's life.
-#include "Gateway.h"
 #include "Issue.h"
+#include "LumoraApp.h"
 #include "Settings.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -21,14 +22,16 @@ int refuse(const QString &line)
 
 extern "C" __attribute__((visibility("default"))) int lumora_app_main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // A QApplication, not a QGuiApplication: the tray item needs QtWidgets.
+    QApplication app(argc, argv);
+    std::unique_ptr<LumoraApp> shell;
     try {
-        // The relay client the session will own; without a usable endpoint there is no start.
-        Gateway api(Settings::relayEndpoint());
+        // The one session and its relay client; without a usable endpoint there is no start.
+        shell = std::make_unique<LumoraApp>();
     } catch (const Settings::Error &error) {
         return refuse(error.text);
     } catch (const Issue &issue) {
         return refuse(QStringLiteral("RelayEndpoint：") + issue.text);
     }
-    return 0;
+    return shell->exec();
 }

@@ -29,8 +29,19 @@ Motion::Motion(const QDBusConnection &connection, const QString &name, QObject *
     : QObject(parent), bus(connection), portal(name)
 {
     if (!bus.isConnected()) return;
+    watcher.setConnection(bus);
+    watcher.addWatchedService(portal);
+    watcher.setWatchMode(QDBusServiceWatcher::WatchForRegistration);
+    connect(&watcher, &QDBusServiceWatcher::serviceRegistered, this, &Motion::load);
+    // Read first: a signal subscription made on a connection that has not carried a call yet can
+    // go unheard with QtDBus 6.4.
+    load();
     bus.connect(portal, path, interface, QStringLiteral("SettingChanged"), this,
                 SLOT(settingChanged(QString, QString, QDBusVariant)));
+}
+
+void Motion::load()
+{
     if (const QVariant v = read(appearance, reducedMotion); v.isValid())
         apply(Source::Appearance, v);
     else if (const QVariant g = read(gnome, enableAnimations); g.isValid())

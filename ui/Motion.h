@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -45,10 +46,13 @@ private:
 
     // The value of one portal setting, or an invalid variant when the portal lacks it.
     QVariant read(const QString &space, const QString &key);
+    // Reads the setting anew: at start and whenever the portal (re)appears on the bus.
+    void load();
     void apply(Source from, const QVariant &value);
 
     QDBusConnection bus;
     QString portal;
+    QDBusServiceWatcher watcher;
     Source source = Source::None;
     bool reduced = false;
 };

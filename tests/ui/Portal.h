@@ -1,6 +1,10 @@
-// A small stand-in for the desktop portal's Settings interface on the test's session bus: no
-// portal runs in the test desktop. It answers ReadOne from a table and announces SettingChanged
-// like the real one.
+// A small stand-in for the desktop portal's Settings interface (no portal runs in the test
+// desktop), run as a process of its own on the session bus like the real one. It answers ReadOne
+// from a table and announces SettingChanged. The test drives it over its standard input with one
+// command a line, each answered by "ok":
+//   set <namespace> <key> u:<number>|b:<true|false>    sets a value as present, quietly
+//   change <namespace> <key> u:<number>|b:<true|false> sets a value and announces it
+//   clear                                              forgets every value
 #pragma once
 
 #include <QDBusConnection>
@@ -9,53 +13,39 @@
 #include <QDBusVariant>
 #include <QHash>
 #include <QObject>
+#include <QProcess>
 
-class Portal : public QObject, protected QDBusContext
+class PortalService : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 
 public:
-    explicit Portal(QDBusConnection bus) : bus(bus) {}
+    // Serves the portal under `name` until standard input closes; the process's main.
+    static int run(const QString &name);
 
-    bool publish()
-    {
-        return bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), this,
-                                  QDBusConnection::ExportAllSlots) &&
-               bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
-    }
-
-    // Sets a value as present at start, without announcing it.
-    void preset(const QString &space, const QString &key, const QVariant &value)
-    {
-        values.insert(space + QLatin1Char('\n') + key, value);
-    }
-    void clear() { values.clear(); }
-
-    // Changes a value and announces it.
-    void change(const QString &space, const QString &key, const QVariant &value)
-    {
-        preset(space, key, value);
-        QDBusMessage signal = QDBusMessage::createSignal(
-            QStringLiteral("/org/freedesktop/portal/desktop"),
-            QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
-        signal << space << key << QVariant::fromValue(QDBusVariant(value));
-        bus.send(signal);
-    }
+    QHash<QString, QVariant> values;
 
 public slots:
-    QDBusVariant ReadOne(const QString &space, const QString &key)
-    {
-        const auto it = values.constFind(space + QLatin1Char('\n') + key);
-        if (it == values.cend()) {
-            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
-                           QStringLiteral("Requested setting not found"));
-            return {};
-        }
-        return QDBusVariant(*it);
-    }
+    QDBusVariant ReadOne(const QString &space, const QString &key);
+};
+
+// The test's handle on a running stand-in.
+class Portal
+{
+public:
+    // Starts the stand-in (this very test program run with "--portal <name>").
+    explicit Portal(const QString &name);
+    ~Portal();
+    bool running() const { return ready; }
+
+    void preset(const QString &space, const QString &key, const QVariant &value);
+    void change(const QString &space, const QString &key, const QVariant &value);
+    void clear();
 
 private:
-    QDBusConnection bus;
-    QHash<QString, QVariant> values;
+    void command(const QByteArray &line);
+
+    QProcess process;
+    bool ready = false;
 };
