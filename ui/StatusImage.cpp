@@ -6,7 +6,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QQuickWindow>
 #include <QtMath>
 
 #include <algorithm>
@@ -113,48 +112,4 @@ QImage inked(const QImage &image, const QColor &ink)
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(QRectF(QPointF(0, 0), out.deviceIndependentSize()), ink);
     return out;
-}
-
-StatusImage::StatusImage(QQuickItem *parent) : QQuickPaintedItem(parent)
-{
-    setAntialiasing(true);
-    resize();
-}
-
-void StatusImage::setRatio(double value)
-{
-    if (value == m_ratio) return;
-    m_ratio = value;
-    update();
-    emit changed();
-}
-
-void StatusImage::setSignedIn(bool value)
-{
-    if (value == m_signed) return;
-    m_signed = value;
-    resize();
-    update();
-    emit changed();
-}
-
-void StatusImage::setInk(const QColor &value)
-{
-    if (value == m_ink) return;
-    m_ink = value;
-    update();
-    emit changed();
-}
-
-void StatusImage::resize()
-{
-    setImplicitSize(m_signed ? signedWidth : signedOutWidth, tall);
-}
-
-void StatusImage::paint(QPainter *painter)
-{
-    // Drawn at the item's own size, so a zoomed item shows the image sharp rather than blown up.
-    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1;
-    const qreal zoom = implicitWidth() > 0 ? width() / implicitWidth() : 1;
-    painter->drawImage(boundingRect(), inked(menuBarImage(m_ratio, m_signed, dpr * zoom), m_ink));
 }

@@ -5,9 +5,7 @@
 
 #include <QColor>
 #include <QImage>
-#include <QQuickPaintedItem>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 // The status image for the remaining-credit `ratio` (not limited; a negative credit gives a
 // negative ratio) at `scale` device pixels per point: 62 x 18 points signed in, 72 x 18 signed
@@ -19,35 +17,3 @@ QString percentText(double ratio);
 
 // `image` recoloured to `ink`, keeping its opacity.
 QImage inked(const QImage &image, const QColor &ink);
-
-// The image as a view, for the gallery and for anywhere the gauge is shown inside a window.
-class StatusImage : public QQuickPaintedItem
-{
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(double ratio READ ratio WRITE setRatio NOTIFY changed)
-    Q_PROPERTY(bool signedIn READ signedIn WRITE setSignedIn NOTIFY changed)
-    Q_PROPERTY(QColor ink READ ink WRITE setInk NOTIFY changed)
-
-public:
-    explicit StatusImage(QQuickItem *parent = nullptr);
-
-    double ratio() const { return m_ratio; }
-    bool signedIn() const { return m_signed; }
-    QColor ink() const { return m_ink; }
-    void setRatio(double value);
-    void setSignedIn(bool value);
-    void setInk(const QColor &value);
-
-    void paint(QPainter *painter) override;
-
-signals:
-    void changed();
-
-private:
-    void resize();
-
-    double m_ratio = 0;
-    bool m_signed = false;
-    QColor m_ink = Qt::black;
-};
