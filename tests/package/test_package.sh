@@ -3,7 +3,7 @@
 # files, unpacks it into a scratch root, then runs the unpacked program in provider-auth mode
 # against the real Secret Service and in application mode on the test display until its window
 # "Lumora" is up. Needs the test desktop (scripts/desktop-session.sh) and, from CTest,
-# LUMORA_CPACK_CONFIG (the build's CPackConfig.cmake).
+# LUMORA_CPACK_CONFIG (the build's CPackConfig.cmake) and LUMORA_VERSION.
 set -euo pipefail
 
 failures=0
@@ -24,7 +24,7 @@ finish() {
   [ "$failures" -eq 0 ]
 }
 
-: "${LUMORA_CPACK_CONFIG:?set by CTest}"
+: "${LUMORA_CPACK_CONFIG:?set by CTest}" "${LUMORA_VERSION:?set by CTest}"
 [ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run inside the test desktop" >&2; exit 1; }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/lumora-package.XXXXXX")
@@ -48,7 +48,7 @@ depends=$(field Depends)
 recommends=$(field Recommends)
 names() { tr ',' '\n' | sed 's/([^)]*)//g; s/^ *//; s/ *$//' | grep -v '^$'; }
 has() { names | tr '|' '\n' | sed 's/^ *//; s/ *$//' | grep -qx "$1"; }
-check "package name and version" test "$(field Package) $(field Version)" = "lumora 0.1.0"
+check "package name and version" test "$(field Package) $(field Version)" = "lumora $LUMORA_VERSION"
 for need in libqt6quick6 libqt6widgets6 libsecret-1-0 libqcoro6core0 \
             fonts-noto-cjk fonts-material-design-icons-iconfont \
             qml6-module-qtquick qml6-module-qtquick-controls; do
@@ -63,6 +63,10 @@ while read -r group; do
   for name in $(tr '|' ' ' <<<"$group"); do installed "$name" && ok=true; done
   check "dependency '$group' is an installed Debian package" $ok
 done < <(names <<<"$depends")
+
+# apt resolves the package's dependencies on this machine (a simulation: nothing is installed).
+simulate() { apt-get install --simulate -q --no-install-recommends "$deb" >"$scratch/apt.log" 2>&1; }
+check "apt can install the package" simulate
 
 # Unpack into a scratch root.
 root="$scratch/root"
