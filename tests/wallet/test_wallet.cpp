@@ -753,6 +753,40 @@ private slots:
         QCOMPARE(requests("/me"), before);
     }
 
+    // The page shows every entry it gets, though its header speaks of 100, and keeps its rows
+    // and its scroll position when the record is refreshed.
+    void longHistory()
+    {
+        QJsonArray entries;
+        for (int i = 0; i < 150; ++i)
+            entries.append(QJsonObject{{"kind", QStringLiteral("模型调用")},
+                                       {"model", QStringLiteral("luna-mini")},
+                                       {"ts", 1767625440 - i * 60},
+                                       {"delta", -i}});
+        relay->patchAccount("demo", {{"history", entries}});
+        const std::unique_ptr<Session> s = signIn("demo", "demo1234");
+        QVERIFY(s);
+        Shown w;
+        QVERIFY(w.show(*s));
+        s->setPage(2);
+        QTRY_VERIFY(w.item("records"));
+        QQuickItem *list = w.item("records");
+        QCOMPARE(list->property("count").toInt(), 150);
+        QVERIFY(!w.item("record149")); // built only as it scrolls into view
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTRY_VERIFY(w.item("record149"));
+        QCOMPARE(text(w.in("record149", "change")), QStringLiteral("-0.0149"));
+        QVERIFY(!w.in("record149", "divider")->isVisible());
+        QVERIFY(w.in("record148", "divider")->isVisible());
+
+        const qreal at = list->property("contentY").toReal();
+        QQuickItem *last = w.item("record149");
+        s->runRefresh();
+        QTRY_VERIFY(!s->busy());
+        QCOMPARE(w.item("record149"), last);
+        QCOMPARE(list->property("contentY").toReal(), at);
+    }
+
     // The custom tile follows the keyboard: the price and the button as the number is typed, and
     // no price for a product beyond 64 bits.
     void customTyping()
@@ -911,6 +945,7 @@ private slots:
         QTRY_VERIFY(w.visible("rateDetails"));
         QQuickItem *page = w.item("page")->property("item").value<QQuickItem *>();
         QVERIFY(page);
+        QVERIFY(settle(w.window)); // the opened table has been laid out
         page->setProperty("contentY", page->property("contentHeight").toReal() - page->height());
         QVERIFY(shoot(w.window, "wallet-rates"));
         page->setProperty("contentY", 0);
