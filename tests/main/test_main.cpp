@@ -3,10 +3,14 @@
 // account, which controls are enabled, the sidebar's refresh, and the confirmations. Runs the
 // real window (its QML, the real Session) against the development relay, and renders the
 // window's gallery states.
+#include "Figures.h"
+#include "Motion.h"
+#include "Portal.h"
 #include "Relay.h"
 #include "Session.h"
 #include "Shell.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QJsonArray>
 #include <QQmlComponent>
@@ -42,6 +46,15 @@ private:
     QQmlEngine engine;
     std::unique_ptr<Session> session;
     std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<Portal> portal;
+
+    // Sets the desktop's reduce-motion setting and waits until the views follow it.
+    void reduce(bool on)
+    {
+        portal->change(QStringLiteral("org.freedesktop.appearance"),
+                       QStringLiteral("reduced-motion"), QVariant::fromValue(uint(on ? 1 : 0)));
+        QTRY_COMPARE(Motion::instance()->reduce(), on);
+    }
 
     // The first object named `name` below `root`, through object children and visual children
     // alike (the items a Repeater makes have no object parent).
@@ -130,6 +143,12 @@ private slots:
     {
         Shell::applyLook();
         Shell::prepare(&engine);
+        // The test desktop has no portal: a stand-in answers for the reduce-motion setting.
+        portal = std::make_unique<Portal>(QString::fromLatin1(Motion::service));
+        QVERIFY(portal->running());
+        portal->preset(QStringLiteral("org.freedesktop.appearance"),
+                       QStringLiteral("reduced-motion"), QVariant::fromValue(uint(0)));
+        QCOMPARE(Motion::instance()->reduce(), false);
     }
 
     void init()
@@ -153,6 +172,57 @@ private slots:
     {
         window.reset();
         session.reset();
+        reduce(false);
+    }
+
+    void percentTruncatesTowardZero_data()
+    {
+        QTest::addColumn<qint64>("credit");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<qint64>("percent");
+        QTest::newRow("0.999") << qint64(9990) << qint64(10000) << qint64(99);
+        QTest::newRow("0.37") << qint64(3700) << qint64(10000) << qint64(37);
+        QTest::newRow("0.29 exactly") << qint64(2900) << qint64(10000) << qint64(29);
+        QTest::newRow("negative") << qint64(-500) << qint64(10000) << qint64(-5);
+        QTest::newRow("just below zero") << qint64(-1) << qint64(10000) << qint64(0);
+        QTest::newRow("more than the total") << qint64(15000) << qint64(10000) << qint64(100);
+        QTest::newRow("no total") << qint64(50000) << qint64(0) << qint64(100);
+        QTest::newRow("nothing") << qint64(0) << qint64(0) << qint64(0);
+        QTest::newRow("huge") << qint64(4000000000000000000) << qint64(8000000000000000000)
+                              << qint64(50);
+    }
+    void percentTruncatesTowardZero()
+    {
+        QFETCH(qint64, credit);
+        QFETCH(qint64, total);
+        QFETCH(qint64, percent);
+        QCOMPARE(Figures::percentOf(credit, total), percent);
+    }
+
+    // With reduced motion the layout, page and mode switches land at once, without their curves.
+    void reducedMotionSwitchesAtOnce()
+    {
+        reduce(true);
+        switchMode();
+        QQuickItem *block = find("confirmBlock");
+        QCOMPARE(block->height(), block->property("fullHeight").toReal());
+        switchMode();
+        QCOMPARE(block->height(), 0.0);
+
+        type("nameField", "demo");
+        type("passwordField", "demo1234");
+        press(Qt::Key_Return);
+        QTRY_VERIFY(session->isSigned());
+        QCOMPARE(find("workspace")->opacity(), 1.0);
+        QCOMPARE(find("welcome")->opacity(), 0.0);
+
+        click("nav2");
+        QTRY_COMPARE(session->page(), 2);
+        QQuickItem *highlight = find("highlight");
+        QCOMPARE(highlight->y(), find("nav2")->mapToItem(highlight->parentItem(), QPointF()).y());
+        QQuickItem *page = find("page");
+        QCOMPARE(page->y(), 0.0);
+        QCOMPARE(page->opacity(), 1.0);
     }
 
     void signInByTypingAndReturn()
@@ -334,6 +404,88 @@ private slots:
         QCOMPARE(folders.count(), 0);
     }
 
+    // Assistive technology finds each control by its visible text and presses it like a click.
+    void accessiblePress_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("page");
+        QTest::newRow("sidebar entry") << "nav1"
+                                       << "兑换积分" << 1;
+        QTest::newRow("another entry") << "nav2"
+                                       << "使用记录" << 2;
+        QTest::newRow("main button, not usable") << "mainButton"
+                                                 << "兑换积分额度" << 1;
+        QTest::newRow("to the wallet") << "walletButton"
+                                       << "兑换积分  →" << 1;
+        QTest::newRow("refresh") << "refreshButton"
+                                 << "刷新" << 0;
+        QTest::newRow("sign-out") << "logoutButton"
+                                  << "退出登录" << 0;
+    }
+    void accessiblePress()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        QFETCH(int, page);
+        QAccessible::setActive(true);
+        relay.patchAccount("demo", {{"credit", 0}, {"total", 10000}});
+        signIn("demo", "demo1234");
+        QTRY_VERIFY(shown(control));
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(find(control));
+        QVERIFY(face);
+        QCOMPARE(face->text(QAccessible::Name), name);
+        QVERIFY(face->actionInterface());
+        QSignalSpy asked(session.get(), &Session::logoutAsked);
+        const int refreshes = count(relay, "/me");
+        face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(!session->busy());
+        QCOMPARE(session->page(), page);
+        if (control.startsWith("nav") || control == "refreshButton")
+            QTRY_COMPARE(count(relay, "/me"), refreshes + 1);
+        QCOMPARE(asked.count(), control == "logoutButton" ? 1 : 0);
+    }
+
+    void accessibleSignIn()
+    {
+        QAccessible::setActive(true);
+        QAccessibleInterface *toggle = QAccessible::queryAccessibleInterface(find("switchButton"));
+        QCOMPARE(toggle->text(QAccessible::Name), QStringLiteral("立即注册"));
+        toggle->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(session->signup());
+        toggle->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(!session->signup());
+
+        QCOMPARE(QAccessible::queryAccessibleInterface(find("nameField"))->text(QAccessible::Name),
+                 QStringLiteral("账号"));
+        session->setName(QStringLiteral("demo"));
+        session->setPassword(QStringLiteral("demo1234"));
+        QAccessibleInterface *submit = QAccessible::queryAccessibleInterface(find("submitButton"));
+        QCOMPARE(submit->text(QAccessible::Name), QStringLiteral("继续"));
+        submit->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(session->isSigned());
+    }
+
+    // "终端" asks for a project folder with the chooser; cancelling it starts nothing.
+    void terminalAsksForFolder()
+    {
+        signIn("demo", "demo1234");
+        session->setNotice(QStringLiteral("之前的提示"));
+        QSignalSpy asked(session.get(), &Session::folderAsked);
+        click("terminalButton");
+        QTRY_COMPARE(asked.count(), 1);
+        QObject *chooser = find<QObject>("folders");
+        QVERIFY(chooser);
+        QTRY_VERIFY(chooser->property("visible").toBool());
+        QCOMPARE(chooser->property("acceptLabel").toString(), QStringLiteral("在此启动 Codex"));
+
+        QVERIFY(QMetaObject::invokeMethod(chooser, "reject"));
+        QTRY_VERIFY(!chooser->property("visible").toBool());
+        QVERIFY(!session->busy());
+        QCOMPARE(session->notice(), QStringLiteral("之前的提示"));
+        QCOMPARE(count(relay, "/launch"), 0);
+    }
+
     void selectedEntryStillRefreshes()
     {
         signIn("demo", "demo1234");
@@ -464,5 +616,16 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMain)
+int main(int argc, char **argv)
+{
+    // The same program serves as the desktop portal stand-in.
+    if (argc == 3 && qstrcmp(argv[1], "--portal") == 0) {
+        QCoreApplication app(argc, argv);
+        return PortalService::run(QString::fromLocal8Bit(argv[2]));
+    }
+    QGuiApplication app(argc, argv);
+    TestMain test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_main.moc"
