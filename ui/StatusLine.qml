@@ -3,7 +3,6 @@
 // notice can be selected and copied.
 import QtQuick
 import Lumora
-import QtQuick.Controls.Basic as T
 
 Row {
     id: line
@@ -17,39 +16,10 @@ Row {
 
     spacing: 8
 
-    T.BusyIndicator {
-        id: spinner
+    Spinner {
         objectName: "spinner"
         visible: line.busy
-        running: line.busy
         anchors.verticalCenter: parent.verticalCenter
-        implicitWidth: 14
-        implicitHeight: 14
-        contentItem: Item {
-            Repeater {
-                model: 8
-                delegate: Rectangle {
-                    required property int index
-                    x: 6 + 5 * Math.cos(index * Math.PI / 4) - 1
-                    y: 6 + 5 * Math.sin(index * Math.PI / 4) - 1
-                    width: 2.4
-                    height: 2.4
-                    radius: 1.2
-                    color: Theme.mute
-                    opacity: 0.25 + 0.75 * (((index - turn.step) % 8 + 8) % 8) / 7
-                }
-            }
-        }
-        QtObject {
-            id: turn
-            property int step: 0
-        }
-        Timer {
-            interval: 90
-            repeat: true
-            running: spinner.visible && !Motion.reduce
-            onTriggered: turn.step = (turn.step + 1) % 8
-        }
         Accessible.name: "正在处理"
     }
     Symbol {
