@@ -34,7 +34,9 @@ echo
 python3 - "$scratch" "${benchmarks[@]}" <<'PY'
 import re, sys
 folder, rows = sys.argv[1], [row.split("|") for row in sys.argv[2:]]
-number = re.compile(r"median[^0-9]*([0-9.]+)\s*(\S+)")
+# A figure is the first number with a unit on a line; a script's first two figures are its two
+# sides, and its line starting with "ratio" gives the ratio.
+number = re.compile(r"([0-9]+(?:\.[0-9]+)?)\s*(ms|s|MiB|MB|KiB|%)(?![A-Za-z])")
 print(f"| {'benchmark':<44} | {'Lumora':>12} | {'reference':>12} | {'ratio':>6} | {'goal':<20} |")
 print(f"|{'-' * 46}|{'-' * 14}|{'-' * 14}|{'-' * 8}|{'-' * 22}|")
 for name, script, bound, goal in rows:
@@ -43,7 +45,8 @@ for name, script, bound, goal in rows:
     except OSError:
         lines = []
     medians = [m.groups() for m in map(number.search, lines) if m][:2]
-    ratio = next((l.split()[1] for l in lines if l.startswith("ratio") and len(l.split()) > 1), None)
+    ratio = next((m.group(0) for l in lines if l.startswith("ratio")
+                  for m in [re.search(r"[0-9]+(?:\.[0-9]+)?", l)] if m), None)
     if len(medians) < 2 or ratio is None:
         print(f"| {name:<44} | {'-':>12} | {'-':>12} | {'-':>6} | {'(did not run)':<20} |")
         continue
