@@ -298,6 +298,34 @@ private slots:
         QCOMPARE(count(relay, "/me"), refreshes);
     }
 
+    // A new user registers, redeems a code on the wallet page and comes back to a usable home.
+    void registerRedeemAndLaunchReady()
+    {
+        switchMode();
+        type("nameField", "starter9");
+        type("passwordField", "secret123");
+        type("confirmField", "secret123");
+        press(Qt::Key_Return);
+        QTRY_VERIFY(session->isSigned());
+        QTRY_COMPARE(text("pillText"), QStringLiteral("尚未兑换积分"));
+        click("mainButton");
+        QTRY_COMPARE(session->page(), 1);
+        QTRY_VERIFY(shown("codeField"));
+        type("codeField", "LUMORA-TRY-100");
+        click("redeemButton");
+        QTRY_VERIFY(!session->busy());
+        QVERIFY2(!session->failed(), qPrintable(session->notice()));
+        click("nav0");
+        QTRY_COMPARE(session->page(), 0);
+        QTRY_VERIFY(!session->busy());
+        QTRY_COMPARE(text("pillText"), QStringLiteral("授权就绪 · 3 个可用模型"));
+        QCOMPARE(text("mainButton"), QStringLiteral("启动 Codex"));
+        QCOMPARE(text("creditAmount"), QStringLiteral("100"));
+        QCOMPARE(text("percent"), QStringLiteral("100%"));
+        QVERIFY(shown("modelCard"));
+        QVERIFY(usable(find("terminalButton")));
+    }
+
     void modeSwitchKeepsNameAndPassword()
     {
         // A failure first, so that there is a notice to clear.
