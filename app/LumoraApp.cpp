@@ -4,6 +4,7 @@
 #include "Brand.h"
 #include "Session.h"
 #include "Shell.h"
+#include "Tray.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -38,6 +39,10 @@ LumoraApp::LumoraApp()
         std::fputs("Lumora: the main window cannot be loaded.\n", stderr);
         std::exit(2);
     }
+
+    // Where the desktop shows tray items, the program lives on in the tray.
+    if (Tray::available())
+        setTray(std::make_unique<Tray>(*s, *qml));
 }
 
 LumoraApp::~LumoraApp()
