@@ -11,6 +11,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
@@ -22,6 +23,8 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -132,6 +135,63 @@ public:
 public slots:
     void hit() { ++hits; }
 };
+
+// The id of the menu entry labelled `label` in a DBusMenu layout (ia{sv}av), or -1.
+int menuEntry(const QDBusArgument &node, const QString &label)
+{
+    int id = -1;
+    QVariantMap properties;
+    int found = -1;
+    node.beginStructure();
+    node >> id >> properties;
+    if (properties.value(QStringLiteral("label")).toString() == label) found = id;
+    node.beginArray();
+    while (!node.atEnd()) {
+        QDBusVariant child;
+        node >> child;
+        const int inner = menuEntry(child.variant().value<QDBusArgument>(), label);
+        if (found < 0) found = inner;
+    }
+    node.endArray();
+    node.endStructure();
+    return found;
+}
+
+// Runs a tool of the test desktop and returns what it printed.
+QString run(const QString &tool, const QStringList &args)
+{
+    QProcess p;
+    p.start(tool, args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The program's mapped top-level windows named "Lumora", as "<id> <width>x<height>".
+QStringList shownWindows()
+{
+    QStringList found;
+    for (const QString &line :
+         run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
+             .split(u'\n')) {
+        if (!line.contains(QStringLiteral("\"Lumora\": (\"lumora\" \"lumora\")"))) continue;
+        const QString id = line.trimmed().section(u' ', 0, 0);
+        if (!run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id})
+                 .contains(QStringLiteral("IsViewable")))
+            continue;
+        static const QRegularExpression size(QStringLiteral(" (\\d+x\\d+)\\+"));
+        found += id + u' ' + size.match(line).captured(1);
+    }
+    return found;
+}
+
+// Closes a window with its own close control, as a person would.
+void closeByControl(const QString &window)
+{
+    const QString id = window.section(u' ', 0, 0);
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QStringLiteral("--window"), id, QStringLiteral("20"),
+         QStringLiteral("20"), QStringLiteral("click"), QStringLiteral("1")});
+}
 
 // Whether two images carry the same picture in their opacity (to a rounding step).
 bool sameOpacity(const QImage &a, const QImage &b)
@@ -718,6 +778,95 @@ private slots:
         main.hide();
         tray.menu().actions().constFirst()->trigger();
         QTRY_VERIFY(main.isVisible());
+    }
+
+    // The program itself: in a desktop with a tray it lives on there when its window closes, and
+    // the tray's menu quits it; without one, closing the window quits.
+    void program()
+    {
+        const QString program = qEnvironmentVariable("LUMORA_BIN");
+        QVERIFY(!program.isEmpty());
+        QProcess lumora;
+        lumora.setProcessChannelMode(QProcess::ForwardedChannels);
+        lumora.start(program, {});
+        QVERIFY(lumora.waitForStarted());
+        auto stop = qScopeGuard([&] {
+            if (lumora.state() != QProcess::NotRunning) {
+                lumora.terminate();
+                if (!lumora.waitForFinished(5000)) lumora.kill();
+            }
+        });
+        // The program's item, known by the process that owns it.
+        auto registered = [&] {
+            QDBusInterface watch(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                 QStringLiteral("/StatusNotifierWatcher"),
+                                 QStringLiteral("org.kde.StatusNotifierWatcher"));
+            for (const QString &item :
+                 watch.property("RegisteredStatusNotifierItems").toStringList()) {
+                const QString owner = item.left(item.indexOf(u'/'));
+                if (QDBusConnection::sessionBus().interface()->servicePid(owner).value() ==
+                    uint(lumora.processId()))
+                    return item;
+            }
+            return QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!registered().isEmpty(), 15000);
+        const QString name = registered();
+        const Item item{name.left(name.indexOf(u'/')), name.mid(name.indexOf(u'/'))};
+        QTRY_VERIFY(!item.ink().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(shownWindows().size(), 1, 15000);
+        QVERIFY2(shownWindows().constFirst().endsWith(QStringLiteral(" 1060x740")),
+                 qPrintable(shownWindows().constFirst()));
+
+        // Closed, the window goes and the program stays.
+        closeByControl(shownWindows().constFirst());
+        QTRY_COMPARE(shownWindows().size(), 0);
+        QCOMPARE(lumora.state(), QProcess::Running);
+
+        // A click on the item opens the panel, 300 wide.
+        item.activate();
+        QTRY_COMPARE(shownWindows().size(), 1);
+        QVERIFY2(shownWindows().constFirst().contains(QStringLiteral(" 300x")),
+                 qPrintable(shownWindows().constFirst()));
+
+        // "退出 Lumora" from the item's menu ends it.
+        QDBusMessage layout = QDBusMessage::createMethodCall(
+            item.service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+            QStringLiteral("GetLayout"));
+        layout << 0 << -1 << QStringList();
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(layout);
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(menuEntry(reply.arguments().at(1).value<QDBusArgument>(),
+                           QStringLiteral("打开主窗口")) > 0,
+                 true);
+        const int quit = menuEntry(reply.arguments().at(1).value<QDBusArgument>(),
+                                   QStringLiteral("退出 Lumora"));
+        QVERIFY(quit > 0);
+        QDBusMessage click = QDBusMessage::createMethodCall(
+            item.service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+            QStringLiteral("Event"));
+        click << quit << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
+        QDBusConnection::sessionBus().call(click);
+        QVERIFY(lumora.waitForFinished(15000));
+        QCOMPARE(lumora.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(lumora.exitCode(), 0);
+
+        // A desktop without a tray (a session bus of its own, without the watcher): the window
+        // alone, and closing it quits.
+        QProcess alone;
+        alone.setProcessChannelMode(QProcess::ForwardedChannels);
+        alone.start(QStringLiteral("dbus-run-session"), {QStringLiteral("--"), program});
+        QVERIFY(alone.waitForStarted());
+        auto stopAlone = qScopeGuard([&] {
+            if (alone.state() != QProcess::NotRunning) {
+                alone.terminate();
+                if (!alone.waitForFinished(5000)) alone.kill();
+            }
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(shownWindows().size(), 1, 15000);
+        closeByControl(shownWindows().constFirst());
+        QVERIFY(alone.waitForFinished(15000));
+        QCOMPARE(alone.exitCode(), 0);
     }
 
     // Pictures for a person to look at: the image at several ratios on a light and a dark panel,
