@@ -41,6 +41,38 @@ Result run(const QString &program, const QStringList &args, const QByteArray &in
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
+// Runs `program` as the application: it counts as started once its main window, titled
+// "Lumora", is mapped on the test display (the application never ends by itself, so it is
+// stopped then). Otherwise it is the finished process's result. `started` says which.
+Result runApplication(const QString &program, const QStringList &args, bool &started)
+{
+    started = false;
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForStarted(30000)) return {};
+    process.closeWriteChannel();
+    for (int tries = 0; tries < 300 && !started; ++tries) {
+        if (process.waitForFinished(100)) break;
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--pid"), QString::number(process.processId()),
+                      QStringLiteral("--name"), QStringLiteral("^Lumora$")});
+        started = search.waitForFinished(5000) && search.exitCode() == 0 &&
+                  !search.readAllStandardOutput().trimmed().isEmpty();
+    }
+    if (process.state() != QProcess::NotRunning) {
+        process.terminate();
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+        return {0, process.readAllStandardOutput(), process.readAllStandardError()};
+    }
+    if (process.exitStatus() != QProcess::NormalExit) return {};
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
 QString lumora()
 {
     return qEnvironmentVariable("LUMORA_BIN");
@@ -451,9 +483,10 @@ private slots:
 
         Tree valid("RelayEndpoint=http://127.0.0.1:8787\n");
         QVERIFY(valid.ok);
-        const Result started = run(valid.program(), args);
+        bool window = false;
+        const Result started = runApplication(valid.program(), args, window);
         Launcher::clear(account);
-        QCOMPARE(started.status, 0);
+        QVERIFY(window);
         QVERIFY(!started.out.contains("must-not-be-printed"));
         QVERIFY(!started.err.contains("must-not-be-printed"));
     }
@@ -495,9 +528,10 @@ private slots:
         QFETCH(bool, starts);
         Tree tree(settings);
         QVERIFY(tree.ok);
-        const Result result = run(tree.program(), {});
+        bool window = false;
+        const Result result = runApplication(tree.program(), {}, window);
+        QCOMPARE(window, starts);
         if (starts) {
-            QCOMPARE(result.status, 0);
             QCOMPARE(result.err, QByteArray());
         } else {
             QCOMPARE(result.status, 2);
