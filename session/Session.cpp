@@ -388,9 +388,13 @@ QCoro::Task<> Session::refresh()
 {
     const Era era = here();
     if (m_paying && !payID.isEmpty()) {
+        const QString asked = payID;
         const Json status =
-            co_await call(era, QStringLiteral("/billing/status"), one(QStringLiteral("id"), payID));
-        if (status.yes(QStringLiteral("paid"))) {
+            co_await call(era, QStringLiteral("/billing/status"), one(QStringLiteral("id"), asked));
+        // The user may have cancelled this payment and opened another while the relay answered
+        // (the credit poll does not hold `busy`). A paid status then belongs to a checkout that
+        // is no longer watched and must not end the open one; "/me" brings its credits.
+        if (status.yes(QStringLiteral("paid")) && m_paying && payID == asked) {
             applyPaid(status);
             co_return;
         }

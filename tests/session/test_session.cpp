@@ -906,6 +906,39 @@ private slots:
         QCOMPARE(count(relay, "/me"), 0);
     }
 
+    // The credit poll asked about a checkout that the user then cancelled and replaced with a new
+    // one: the late paid status of the old checkout must not end the new payment.
+    void stalePaidStatus()
+    {
+        Relay relay;
+        Session s(relay.base(), {.poll = 150ms, .watch = 60000ms});
+        Browser browser;
+        browser.attach(s);
+        SIGN_IN_DEMO(s);
+        s.recharge(plan("basic"));
+        QTRY_VERIFY(s.paying() && !s.busy());
+        const QString first = browser.checkoutId();
+        relay.pay(first);
+
+        relay.fault("/billing/status", {{"delay", 800}, {"times", 1}});
+        QTRY_COMPARE(count(relay, "/billing/status"), 1); // the poll, waiting for its answer
+        s.cancelPayment();
+        s.recharge(plan("pro"));
+        QTRY_VERIFY(s.paying() && !s.busy());
+        const QString second = s.payURL();
+        QVERIFY(browser.checkoutId() != first);
+
+        // The old checkout's paid status arrives, and the poll reads the account after it.
+        const int before = count(relay, "/me");
+        QTRY_VERIFY_WITH_TIMEOUT(count(relay, "/me") > before, 10000);
+        QVERIFY(s.paying());
+        QCOMPARE(s.payURL(), second);
+        QCOMPARE(s.payPlan(), QStringLiteral("pro"));
+        QCOMPARE(s.notice(), opened);
+        // The first payment's credits still show, through the account record.
+        QTRY_COMPARE(s.me().n("total"), (1000 + 300) * 10000);
+    }
+
     void failuresInARowOnly()
     {
         Relay relay;
