@@ -475,7 +475,13 @@ QCoro::Task<> Session::signOut()
 
     stopPolling();
     endPayment();
+    // The current profile, and every profile a launch stored a token for since sign-in: a relay
+    // reply without "id" may have changed the record's profile after the launch.
     Launcher::clear(profile());
+    for (const QString &id : std::as_const(launched)) {
+        if (id != profile()) Launcher::clear(id);
+    }
+    launched.clear();
     gateway->access.clear();
     setMe({});
     setSigned(false);
@@ -686,6 +692,7 @@ QCoro::Task<> Session::start(bool test, std::optional<QString> project)
     const QString id = profile();
     const QString folder = Launcher::folder(id);
     co_await settle(era, Launcher::prepare(gateway->base(), id, models(), accountName(), folder));
+    if (!launched.contains(id)) launched.append(id);
     Launcher::save(token, id);
     co_await settle(era, Launcher::launch(folder, project));
     setNotice(QStringLiteral("启动请求已发送。请新建对话并在使用记录核对记录。"));

@@ -250,6 +250,7 @@ private:
     QString m_payURL;
     QString m_customPoints;
     QString payID;
+    QStringList launched; // profile ids that a launch stored a token for since sign-in
 
     // Generations: `epoch` moves on at each sign-out; `pollRun` and `payRun` move on whenever
     // the credit poll or the payment watcher is replaced or stopped.

@@ -1342,6 +1342,31 @@ private slots:
         QVERIFY(!QFileInfo::exists(machine.profileFolder(profile)));
         QVERIFY(!QFileInfo::exists(machine.desktopLog()));
     }
+
+    // The account record lost its id after a launch (a relay reply without "id"): sign-out still
+    // deletes the launch token that was stored for the account.
+    void signOutClearsStoredToken()
+    {
+        Machine machine;
+        machine.install();
+        Relay relay;
+        Session s(relay.base());
+        SIGN_IN_DEMO(s);
+        const QString profile = s.profile();
+        s.runStart();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 60000);
+        QVERIFY2(!s.failed(), qPrintable(s.notice()));
+        QVERIFY(Store::lookup(profile.toStdString()).has_value());
+
+        relay.fault("/me", {{"omit", QJsonArray{"id"}}});
+        s.runRefresh();
+        QTRY_VERIFY(!s.busy());
+        QVERIFY(s.profile() != profile);
+
+        QCoro::waitFor(s.signOut());
+        QVERIFY(!Store::lookup(profile.toStdString()).has_value());
+        QVERIFY(!Store::lookup(s.profile().toStdString()).has_value());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSession)
