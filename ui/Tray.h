@@ -31,6 +31,7 @@ public:
     static bool available();
 
     // Shows the item for `session`; the panel is made from `engine` when it is first opened.
+    // Both must outlive the tray.
     Tray(Session &session, QQmlEngine &engine, QObject *parent = nullptr);
     ~Tray() override;
 
