@@ -648,7 +648,9 @@ private slots:
         // command-line tool (quiet, offline) for the model templates.
         const QString noted = at("started");
         writeFile(at("desk/codex-desktop"),
-                  "#!/bin/sh\nprintf '%s' \"$CODEX_HOME\" > '" + QFile::encodeName(noted) + "'\n",
+                  "#!/bin/sh\nprintf 'home=%s\\n' \"$CODEX_HOME\" > '" + QFile::encodeName(noted) +
+                      ".part' && mv '" + QFile::encodeName(noted) + ".part' '" +
+                      QFile::encodeName(noted) + "'\n",
                   true);
         writeFile(at("data/applications/com.openai.codex.desktop"),
                   "[Desktop Entry]\nType=Application\nName=Codex\nExec=" +
@@ -749,7 +751,19 @@ private slots:
         QTRY_VERIFY(QFileInfo::exists(noted));
         QFile started(noted);
         QVERIFY(started.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(started.readAll()), Launcher::folder(session.profile()));
+        QCOMPARE(QString::fromUtf8(started.readAll()),
+                 "home=" + Launcher::folder(session.profile()) + "\n");
+        QVERIFY(!session.failed());
+        started.close();
+
+        // The own configuration: Codex starts outside any profile.
+        QVERIFY(QFile::remove(noted));
+        QTest::mouseClick(static_cast<QWindow *>(panel), Qt::LeftButton, {}, centre("original"));
+        QTRY_VERIFY(QFileInfo::exists(noted));
+        started.setFileName(noted);
+        QVERIFY(started.open(QIODevice::ReadOnly));
+        QCOMPARE(started.readAll(), QByteArray("home=\n"));
+        QTRY_VERIFY(!session.busy());
         QVERIFY(!session.failed());
 
         // "打开主窗口" brings the main window forward and gives it the focus; the panel, having
