@@ -65,7 +65,7 @@ Tray::Tray(Session &session, QQmlEngine &qml, QObject *parent)
     // The desktop's panels are dark on most Linux desktops (GNOME's top bar whatever the theme,
     // Xfce, Cinnamon, LXQt), so the image is white unless the desktop says it prefers light,
     // which KDE Plasma and recent GNOME follow with light panels. The application's own palette
-    // says nothing here: it is light by design, whatever the desktop looks like.
+    // says nothing here: it is always light, whatever the desktop looks like.
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         bus.connect(portal, portalPath, settings, QStringLiteral("SettingChanged"), this,
