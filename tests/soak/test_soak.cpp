@@ -59,13 +59,10 @@ QStringList membersOf(const QString &path)
     if (path == "/launch" || path == "/probe") return {"token", "model"};
     if (path == "/logout") return {"ok"};
     QStringList record{"id", "name", "models", "model", "credit", "total", "custom", "plans"};
-    if (path == "/login" || path == "/register")
-        record << "token"
-               << "token";
-    if (path == "/billing/status")
-        record << "paid"
-               << "paid";
-    if (path == "/redeem") record << "message";
+    // The members that decide the outcome, named twice to come up more often.
+    if (path == "/login" || path == "/register") record += QStringList{"token", "token"};
+    if (path == "/billing/status") record += QStringList{"paid", "paid"};
+    if (path == "/redeem") record += QStringList{"message"};
     return record;
 }
 

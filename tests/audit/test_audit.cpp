@@ -1,0 +1,368 @@
+// Secrets audit: after a whole flow (sign in, a Terminal launch that stores the launch token and
+// prepares the profile, the line test, sign out) the sign-in token, both launch tokens and the
+// password appear in no file that the flow could have written and on neither output stream of
+// this process; the built program prints the launch token in provider-auth mode and nowhere else.
+// The Secret Service keeps its own items elsewhere (the desktop session's keyring), on purpose.
+#include "Discovery.h"
+#include "Launcher.h"
+#include "Relay.h"
+#include "Session.h"
+#include "Store.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+struct Secret
+{
+    QString name;
+    QByteArray value;
+};
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    file.write(bytes);
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Sends this process's standard output and error to two files until `end()`.
+class Capture
+{
+public:
+    explicit Capture(const QString &folder)
+        : out(folder + QStringLiteral("/stdout")), err(folder + QStringLiteral("/stderr"))
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        divert(STDOUT_FILENO, out, saved[0]);
+        divert(STDERR_FILENO, err, saved[1]);
+    }
+    ~Capture() { end(); }
+
+    void end()
+    {
+        if (ended) return;
+        ended = true;
+        std::fflush(stdout);
+        std::fflush(stderr);
+        for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+            int &keep = saved[fd - STDOUT_FILENO];
+            if (keep < 0) continue;
+            ::dup2(keep, fd);
+            ::close(keep);
+            keep = -1;
+        }
+    }
+
+    const QString out;
+    const QString err;
+
+private:
+    static void divert(int fd, const QString &path, int &keep)
+    {
+        keep = ::dup(fd);
+        const int file = ::open(QFile::encodeName(path).constData(),
+                                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (file < 0) return;
+        ::dup2(file, fd);
+        ::close(file);
+    }
+
+    int saved[2] = {-1, -1};
+    bool ended = false;
+};
+
+// The built program in provider-auth mode for `profile`: exit status and both streams.
+struct Auth
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Auth authenticate(const QString &profile)
+{
+    QProcess auth;
+    auth.setProcessChannelMode(QProcess::SeparateChannels);
+    auth.setStandardInputFile(QProcess::nullDevice());
+    auth.start(qEnvironmentVariable("LUMORA_BIN"), {"--provider-auth", profile});
+    Auth a;
+    if (!auth.waitForFinished(30000)) {
+        auth.kill();
+        auth.waitForFinished();
+        return a;
+    }
+    a.status = auth.exitStatus() == QProcess::NormalExit ? auth.exitCode() : -1;
+    a.out = auth.readAllStandardOutput();
+    a.err = auth.readAllStandardError();
+    return a;
+}
+
+// Runs the real `codex exec` quietly (no plugins, no analytics) in `project` with the profile
+// `folder` as its home; true when the relay's answer came back.
+bool answered(const QString &folder, const QString &project, const QString &tmp)
+{
+    QProcess codex;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("CODEX_HOME", folder);
+    environment.insert("TMPDIR", tmp);
+    codex.setProcessEnvironment(environment);
+    codex.setWorkingDirectory(project);
+    codex.setStandardInputFile(QProcess::nullDevice());
+    codex.setProcessChannelMode(QProcess::SeparateChannels);
+    codex.start(qEnvironmentVariable("LUMORA_CODEX_ROOT") + "/node_modules/.bin/codex",
+                {"--disable", "plugins", "-c", "analytics.enabled=false", "exec",
+                 "--skip-git-repo-check", "-s", "read-only", "Reply only OK."});
+    if (!codex.waitForFinished(120000)) {
+        codex.kill();
+        codex.waitForFinished();
+        return false;
+    }
+    return codex.exitCode() == 0 &&
+           QString::fromUtf8(codex.readAllStandardOutput()).split('\n').contains("OK");
+}
+
+// `text` with every secret in it replaced by its name, safe to print.
+QByteArray masked(QByteArray text, const QList<Secret> &secrets)
+{
+    for (const Secret &secret : secrets)
+        text.replace(secret.value, "<" + secret.name.toUtf8() + ">");
+    return text;
+}
+
+// Every regular file below `root` (links not followed) that holds one of the secrets, as
+// "path: name". With `since` valid only files changed from then on are read, for shared folders.
+QStringList findIn(const QString &root, const QList<Secret> &secrets, const QDateTime &since,
+                   const QStringList &skip, int &read)
+{
+    QStringList found;
+    constexpr qint64 largest = 64ll << 20;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink() || !info.isFile() || info.size() > largest) continue;
+        if (std::any_of(skip.begin(), skip.end(),
+                        [&](const QString &s) { return path.startsWith(s + u'/'); }))
+            continue;
+        if (since.isValid() && info.lastModified() < since) continue;
+        const QByteArray bytes = readFile(path);
+        ++read;
+        for (const Secret &secret : secrets) {
+            if (bytes.contains(secret.value)) found << path + QStringLiteral(": ") + secret.name;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+class TestAudit : public QObject
+{
+    Q_OBJECT
+
+    // Outside /tmp, which the Codex CLI warns about as a temporary folder.
+    QTemporaryDir scratch{QDir::currentPath() + QStringLiteral("/audit-XXXXXX")};
+    QString at(const QString &relative) const { return scratch.filePath(relative); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(scratch.isValid());
+        // Every folder the program may write to is the test's own.
+        const std::map<const char *, QString> folders{
+            {"HOME", at("home")},
+            {"XDG_DATA_HOME", at("data")},
+            {"XDG_CONFIG_HOME", at("config")},
+            {"XDG_CACHE_HOME", at("cache")},
+            {"XDG_STATE_HOME", at("state")},
+            {"XDG_DATA_DIRS", at("dirs")},
+            {"TMPDIR", at("tmp")},
+        };
+        for (const auto &[name, folder] : folders) {
+            QVERIFY(QDir().mkpath(folder));
+            qputenv(name, QFile::encodeName(folder));
+        }
+        QVERIFY(QDir().mkpath(at("project")) && QDir().mkpath(at("streams")));
+
+        // The pinned Codex CLI at a tool location, a terminal that only notes the script it is
+        // handed, and the built program as the profile's auth command.
+        const QString codex =
+            qEnvironmentVariable("LUMORA_CODEX_ROOT") + "/node_modules/.bin/codex";
+        QVERIFY2(QFileInfo(codex).isExecutable(), qPrintable(codex));
+        QVERIFY(QDir().mkpath(at("root/usr/local/bin")));
+        QVERIFY(QFile::link(codex, at("root/usr/local/bin/codex")));
+        Launcher::places() = {at("root"), at("home"), qEnvironmentVariable("LUMORA_BIN")};
+        writeFile(at("bin/terminal"), "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" +
+                                          QFile::encodeName(at("terminal.log")) + "'\n");
+        qputenv("TERMINAL", QFile::encodeName(at("bin/terminal")));
+    }
+
+    void noSecretLeftBehind()
+    {
+        const QDateTime began = QDateTime::currentDateTime().addSecs(-2);
+        Relay relay; // started first: its own output is not this program's
+        // A password of this run only, so that finding it means this flow wrote it.
+        const QByteArray password =
+            "pw-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+        relay.patchAccount("demo", {{"password", QString::fromLatin1(password)}});
+
+        Session s(relay.base());
+        QString profile;
+        QByteArray stored;
+        Auth signedIn;
+        Auth signedOut;
+        QString failure; // the first step that did not go as expected
+        {
+            Capture capture(at("streams"));
+            // Shows in the captured files that the streams really went there.
+            std::fputs("audit: stdout captured\n", stdout);
+            std::fputs("audit: stderr captured\n", stderr);
+            const auto settled = [&](int ms) {
+                const bool done = QTest::qWaitFor([&] { return !s.busy(); }, ms);
+                return done && !s.busy();
+            };
+            const auto expect = [&](bool ok, const QString &step) {
+                if (!ok && failure.isEmpty())
+                    failure = step + QStringLiteral(" (notice: ") + s.notice() + u')';
+                return ok;
+            };
+
+            s.setName("demo");
+            s.setPassword(QString::fromLatin1(password));
+            s.runSignIn();
+            if (expect(settled(15000) && s.isSigned(), "sign-in")) {
+                profile = s.profile();
+                s.terminal();
+                s.answerFolder(QUrl::fromLocalFile(at("project")));
+                expect(settled(60000) && !s.failed(), "Terminal launch");
+                stored =
+                    QByteArray::fromStdString(Store::lookup(profile.toStdString()).value_or(""));
+                expect(!stored.isEmpty(), "launch token stored");
+                signedIn = authenticate(profile);
+                // Codex itself in the prepared profile: it asks the built program for the token
+                // and answers through the relay.
+                expect(answered(Launcher::folder(profile), at("project"), at("tmp")),
+                       "codex exec in the profile");
+
+                s.runLineTest();
+                expect(settled(30000) && !s.failed() &&
+                           s.notice() == QStringLiteral("线路测试通过，已收到模型回复。"),
+                       "line test");
+
+                s.confirmLogout();
+                s.answerLogout(0);
+                expect(QTest::qWaitFor([&] { return !s.isSigned(); }, 15000) &&
+                           s.notice() == QStringLiteral("已退出登录"),
+                       "sign-out");
+                signedOut = authenticate(profile);
+            }
+            capture.end();
+        }
+        const QByteArray out = readFile(at("streams/stdout"));
+        const QByteArray err = readFile(at("streams/stderr"));
+
+        // The secrets, as the relay saw them: the sign-in token from the Authorization header of
+        // the account requests, the line test's launch token from the Responses request.
+        QSet<QByteArray> bearers;
+        QSet<QByteArray> streamed; // Codex's with the stored token, the line test's with its own
+        for (const QJsonValue &entry : relay.log()) {
+            const QJsonObject request = entry.toObject();
+            if (request["path"].toString() == "/v1/responses") {
+                streamed.insert(request["launchToken"].toString().toUtf8());
+                continue;
+            }
+            const QString header = request["headers"].toObject()["authorization"].toString();
+            if (header.startsWith("Bearer ")) bearers.insert(header.mid(7).toUtf8());
+        }
+        QByteArray probed;
+        for (const QByteArray &token : std::as_const(streamed)) {
+            if (token != stored) probed = token;
+        }
+        QList<Secret> secrets{
+            {"password", password}, {"launch token", stored}, {"line-test token", probed}};
+        if (bearers.size() == 1) secrets.prepend({"sign-in token", *bearers.begin()});
+
+        // What the flow printed, with the secrets masked, so that its messages are not lost.
+        std::fwrite(masked(out, secrets).constData(), 1, size_t(masked(out, secrets).size()),
+                    stdout);
+        std::fwrite(masked(err, secrets).constData(), 1, size_t(masked(err, secrets).size()),
+                    stderr);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(out.contains("audit: stdout captured") && err.contains("audit: stderr captured"));
+        QCOMPARE(bearers.size(), 1);
+        for (const Secret &secret : secrets)
+            QVERIFY2(secret.value.size() >= 16 || secret.name == "password",
+                     qPrintable(secret.name + QStringLiteral(" is too short to search for")));
+        QCOMPARE(streamed, (QSet<QByteArray>{stored, probed}));
+
+        // Provider-auth mode prints exactly the stored launch token, and after the sign-out
+        // nothing at all.
+        QCOMPARE(signedIn.status, 0);
+        QVERIFY(signedIn.out == stored);
+        QVERIFY(signedIn.err.isEmpty());
+        QCOMPARE(signedOut.status, 1);
+        QVERIFY(signedOut.out.isEmpty() && signedOut.err.isEmpty());
+        QVERIFY(!Store::lookup(profile.toStdString()).has_value());
+
+        // Nothing on this process's streams.
+        for (const Secret &secret : secrets) {
+            QVERIFY2(!out.contains(secret.value), qPrintable(secret.name + " on stdout"));
+            QVERIFY2(!err.contains(secret.value), qPrintable(secret.name + " on stderr"));
+        }
+
+        // Nothing in a file: the test's own folders wholly, and whatever changed during the flow
+        // in the shared ones (the working folder, the runtime folder, /tmp).
+        int read = 0;
+        const QStringList own{at("streams")};
+        QStringList found = findIn(scratch.path(), secrets, {}, own, read);
+        QVERIFY2(QFileInfo::exists(Launcher::folder(profile) + "/config.toml"),
+                 "the launch prepared no profile");
+        for (const QString &shared : {QDir::currentPath(), qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                                      QStringLiteral("/tmp")}) {
+            if (!shared.isEmpty() && QFileInfo(shared).isDir())
+                found += findIn(shared, secrets, began, {scratch.path()}, read);
+        }
+        qInfo("audit: %d files read", read);
+        // The search itself finds what it looks for.
+        writeFile(at("tmp/canary"), "before " + stored + " after");
+        int again = 0;
+        QCOMPARE(findIn(at("tmp"), secrets, {}, {}, again),
+                 QStringList{at("tmp/canary") + QStringLiteral(": launch token")});
+        QFile::remove(at("tmp/canary"));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+    }
+
+    void cleanupTestCase() { Launcher::places() = {}; }
+};
+
+QTEST_GUILESS_MAIN(TestAudit)
+#include "test_audit.moc"
