@@ -1,50 +1,16 @@
-// Drawing of the credit arc and its per-frame colour flow.
+// Drawing of the credit arc.
 #include "Arc.h"
 
 #include "Orb.h"
 
 #include <QConicalGradient>
-#include <QDateTime>
 #include <QPainter>
-#include <QQuickWindow>
 
 #include <cmath>
-
-namespace {
-
-// 2001-01-01 00:00 UTC in seconds since 1970: the clock the colour flow is defined against.
-constexpr double reference = 978307200.0;
-
-// How far the colour cycle moves per second.
-constexpr double drift = 0.175;
-
-double now()
-{
-    return QDateTime::currentMSecsSinceEpoch() / 1000.0 - reference;
-}
-
-} // namespace
-
-ArcFrames::ArcFrames(Arc *arc) : arc(arc) {}
-
-void ArcFrames::updateCurrentTime(int time)
-{
-    // The animation driver may tick faster than the display; 60 redraws a second are enough.
-    if (time - last < 16 && time >= last) return;
-    last = time;
-    arc->update();
-}
 
 Arc::Arc(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
-    clock = now();
-    connect(&frames, &QAbstractAnimation::stateChanged, this, &Arc::tickingChanged);
-}
-
-double Arc::phase(double seconds)
-{
-    return seconds * drift;
 }
 
 void Arc::setRatio(double value)
@@ -71,38 +37,21 @@ void Arc::setLineWidth(double value)
     update();
 }
 
-void Arc::setFlowing(bool on)
+void Arc::setClock(double value)
 {
-    if (on == flow) return;
-    flow = on;
-    emit flowingChanged();
-    retime();
-}
-
-void Arc::itemChange(ItemChange change, const ItemChangeData &value)
-{
-    QQuickPaintedItem::itemChange(change, value);
-    if (change == ItemVisibleHasChanged || change == ItemSceneChange) retime();
-}
-
-void Arc::retime()
-{
-    // Only a flowing arc that is part of a scene and visible is worth a redraw per frame.
-    const bool run = flow && isVisible() && window();
-    if (run && frames.state() != QAbstractAnimation::Running)
-        frames.start();
-    else if (!run && frames.state() == QAbstractAnimation::Running)
-        frames.stop();
+    if (value == seconds) return;
+    seconds = value;
+    emit clockChanged();
+    if (clampRatio(share) > 0) update();
 }
 
 void Arc::paint(QPainter *painter)
 {
     const double r = clampRatio(share);
     if (r <= 0) return;
-    if (flow) clock = now();
 
     const QPointF centre(width() / 2, height() / 2);
-    const double base = phase(clock);
+    const double base = phase(seconds);
 
     // Qt's conical gradient runs counter-clockwise from its start angle; the arc's colours run
     // clockwise from 12 o'clock, so colour i sits at position 1 - i/32 of a gradient started at

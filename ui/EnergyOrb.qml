@@ -1,10 +1,11 @@
 // The large credit orb: a white disk between two slowly counter-rotating dashed rings, ringed by
 // the credit arc with its flowing colours and carrying the model carousel. It bobs, tilts toward
 // the pointer and gives way slightly under it. With reduced motion nothing moves by itself and
-// nothing follows the pointer; with its window hidden nothing animates.
+// nothing follows the pointer; with its window hidden nothing animates. The idle motion comes from
+// one clock (Orb), and the parts that do not change from frame to frame are drawn once into
+// layers, so a frame costs a few image copies.
 import QtQuick
 import Lumora
-import QtQuick.Shapes
 
 Item {
     id: root
@@ -14,14 +15,9 @@ Item {
     readonly property bool live: visible && Window.window !== null && Window.window.visible
                                  && Window.window.visibility !== Window.Minimized
 
-    // Idle motion, started each time the orb comes on screen with motion allowed.
-    property bool floating: false
-    property bool spinning: false
-
-    // What is moving right now (for tests and for the benchmark's sanity).
-    readonly property bool bobbing: bobbingAnimation.running && !bobbingAnimation.paused
-    readonly property bool turning: (outerTurn.running && !outerTurn.paused)
-                                    || (innerTurn.running && !innerTurn.paused)
+    // What is moving right now.
+    readonly property bool bobbing: orb.bobbing
+    readonly property bool turning: orb.turning
     readonly property bool settling: give.running || reach.running
 
     implicitWidth: 250
@@ -31,17 +27,9 @@ Item {
         id: orb
         ratio: root.ratio
         reduceMotion: Motion.reduce
+        live: root.live
         size: 250
     }
-
-    function appear() {
-        if (Motion.reduce)
-            return
-        floating = true
-        spinning = true
-    }
-    onLiveChanged: if (live) appear()
-    Component.onCompleted: if (live) appear()
 
     // The pointer offset, eased so that the tilt and the layer shifts follow it smoothly.
     property real px: orb.pointer.x
@@ -64,22 +52,11 @@ Item {
         animated: !Motion.reduce
     }
 
-    // The bob runs between +3 and -5; with motion reduced the orb rests at +3.
-    property real bob: 3
-    SequentialAnimation on bob {
-        id: bobbingAnimation
-        running: root.floating && !Motion.reduce
-        paused: running && !root.live
-        loops: Animation.Infinite
-        NumberAnimation { from: 3; to: -5; duration: 3000; easing.type: Easing.InOutQuad }
-        NumberAnimation { from: -5; to: 3; duration: 3000; easing.type: Easing.InOutQuad }
-    }
-
     Item {
         id: square
         width: 250
         height: 250
-        y: root.floating && !Motion.reduce ? root.bob : 3
+        y: orb.bob
 
         transform: [
             Rotation {
@@ -113,15 +90,7 @@ Item {
             strokeColor: Theme.white(0.48, 0.25)
             x: (250 - width) / 2 - root.px
             y: (250 - height) / 2 - root.py
-            NumberAnimation on rotation {
-                id: outerTurn
-                running: root.spinning
-                paused: running && !root.live
-                from: 0
-                to: 360
-                duration: 16000
-                loops: Animation.Infinite
-            }
+            rotation: orb.outerTurn
         }
         Ring {
             objectName: "innerRing"
@@ -129,15 +98,7 @@ Item {
             strokeColor: Theme.white(0.48, 0.22)
             x: (250 - width) / 2 - 3 * root.px
             y: (250 - height) / 2 - 3 * root.py
-            NumberAnimation on rotation {
-                id: innerTurn
-                running: root.spinning
-                paused: running && !root.live
-                from: 0
-                to: -360
-                duration: 12000
-                loops: Animation.Infinite
-            }
+            rotation: orb.innerTurn
         }
 
         Item {
@@ -148,38 +109,86 @@ Item {
             x: 5 * root.px
             y: 5 * root.py
 
-            Shadow {
-                anchors.fill: disk
-                radius: width / 2
-                blur: 20
-                dy: 14
-                color: Qt.rgba(0, 0, 0, 0.12)
-            }
-            // A diagonal gradient from the top-leading to the bottom-trailing corner: a vertical
-            // gradient on a circle turned by 45 degrees, its stops moved to where the circle
-            // meets the corner-to-corner line.
-            Rectangle {
-                id: disk
-                width: root.coreDiameter
-                height: width
-                radius: width / 2
-                anchors.centerIn: parent
-                rotation: -45
-                gradient: Gradient {
-                    GradientStop { position: 0; color: Theme.white(0.9766) }
-                    GradientStop { position: 0.5; color: Theme.white(0.92) }
-                    GradientStop { position: 1; color: Theme.white(0.8210) }
+            // Everything of the core but the arc, drawn once and kept as one image; it changes
+            // only while a carousel slide runs. Larger than the square so the shadow fits.
+            Item {
+                id: still
+                x: -20
+                y: -20
+                width: 290
+                height: 300
+                layer.enabled: true
+
+                Item {
+                    x: 20
+                    y: 20
+                    width: 250
+                    height: 250
+
+                    Shadow {
+                        anchors.fill: disk
+                        radius: width / 2
+                        blur: 20
+                        dy: 14
+                        color: Qt.rgba(0, 0, 0, 0.12)
+                    }
+                    // A diagonal gradient from the top-leading to the bottom-trailing corner: a
+                    // vertical gradient on a circle turned by 45 degrees, its stops moved to where
+                    // the circle meets the corner-to-corner line.
+                    Rectangle {
+                        id: disk
+                        width: root.coreDiameter
+                        height: width
+                        radius: width / 2
+                        anchors.centerIn: parent
+                        rotation: -45
+                        gradient: Gradient {
+                            GradientStop { position: 0; color: Theme.white(0.9766) }
+                            GradientStop { position: 0.5; color: Theme.white(0.92) }
+                            GradientStop { position: 1; color: Theme.white(0.8210) }
+                        }
+                    }
+                    Rectangle {
+                        width: 167
+                        height: 167
+                        radius: width / 2
+                        anchors.centerIn: parent
+                        color: "transparent"
+                        border.width: 2
+                        border.color: Qt.rgba(1, 1, 1, 0.6)
+                    }
+                    ModelCarousel {
+                        objectName: "carousel"
+                        diameter: root.coreDiameter
+                        anchors.centerIn: parent
+                    }
+                    Symbol {
+                        name: "sparkle"
+                        size: 23
+                        color: "black"
+                        x: 125 + 91 - width / 2
+                        y: 125 - 67 - height / 2
+                    }
+                    Item {
+                        width: 10
+                        height: 10
+                        x: 125 - 98 - 5
+                        y: 125 + 48 - 5
+                        Shadow {
+                            anchors.fill: parent
+                            radius: 5
+                            blur: 5
+                            color: Qt.rgba(0, 0, 0, 0.2)
+                        }
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: 5
+                            color: "white"
+                        }
+                    }
                 }
             }
-            Rectangle {
-                width: 167
-                height: 167
-                radius: width / 2
-                anchors.centerIn: parent
-                color: "transparent"
-                border.width: 2
-                border.color: Qt.rgba(1, 1, 1, 0.6)
-            }
+            // The arc lies clear of the carousel, the sparkle and the dot, so it can sit on top.
             Arc {
                 objectName: "arc"
                 width: 192
@@ -188,36 +197,7 @@ Item {
                 diameter: 184
                 lineWidth: 7
                 ratio: reach.value
-                flowing: root.live && !Motion.reduce
-            }
-            ModelCarousel {
-                objectName: "carousel"
-                diameter: root.coreDiameter
-                anchors.centerIn: parent
-            }
-            Symbol {
-                name: "sparkle"
-                size: 23
-                color: "black"
-                x: 125 + 91 - width / 2
-                y: 125 - 67 - height / 2
-            }
-            Item {
-                width: 10
-                height: 10
-                x: 125 - 98 - 5
-                y: 125 + 48 - 5
-                Shadow {
-                    anchors.fill: parent
-                    radius: 5
-                    blur: 5
-                    color: Qt.rgba(0, 0, 0, 0.2)
-                }
-                Rectangle {
-                    anchors.fill: parent
-                    radius: 5
-                    color: "white"
-                }
+                clock: orb.clock
             }
         }
     }

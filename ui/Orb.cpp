@@ -1,6 +1,8 @@
 // The orb's rules: colour cycle, clamping and pointer tracking.
 #include "Orb.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,6 +19,33 @@ constexpr std::array<Hsb, 4> stops{{
 double unit(double v)
 {
     return std::clamp(v, -1.0, 1.0);
+}
+
+// 2001-01-01 00:00 UTC in seconds since 1970: the clock the colour flow is defined against.
+constexpr double reference = 978307200.0;
+
+double wallClock()
+{
+    return QDateTime::currentMSecsSinceEpoch() / 1000.0 - reference;
+}
+
+// The ease-in-out curve of the platform's animations: a cubic Bezier through (0.42, 0) and
+// (0.58, 1), solved for x by bisection.
+double easeInOut(double x)
+{
+    auto bezier = [](double t, double a, double b) {
+        const double u = 1 - t;
+        return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t;
+    };
+    double lo = 0, hi = 1, t = x;
+    for (int i = 0; i < 30; ++i) {
+        t = (lo + hi) / 2;
+        if (bezier(t, 0.42, 0.58) < x)
+            lo = t;
+        else
+            hi = t;
+    }
+    return bezier(t, 0, 1);
 }
 
 } // namespace
@@ -48,7 +77,81 @@ double clampRatio(double ratio)
     return std::clamp(ratio, 0.0, 1.0);
 }
 
-Orb::Orb(QObject *parent) : QObject(parent) {}
+double bobOffset(double seconds)
+{
+    // Forward 0...3 s, back 3...6 s, repeating.
+    double u = std::fmod(std::max(0.0, seconds), 6.0) / 3.0;
+    if (u > 1) u = 2 - u;
+    return 3.0 - 8.0 * easeInOut(u);
+}
+
+Orb::Orb(QObject *parent) : QObject(parent)
+{
+    colours = wallClock();
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(1000 / rate);
+    connect(&timer, &QTimer::timeout, this, &Orb::tick);
+}
+
+void Orb::setLive(bool on)
+{
+    if (on == shown) return;
+    shown = on;
+    // Coming on screen starts the idle motion, unless motion is reduced.
+    if (shown && !reduce && (!floats || !spins)) {
+        floats = true;
+        spins = true;
+    }
+    emit liveChanged();
+    retime();
+}
+
+void Orb::setFrameRate(int perSecond)
+{
+    if (perSecond == rate || perSecond <= 0) return;
+    rate = perSecond;
+    timer.setInterval(1000 / rate);
+    emit liveChanged();
+}
+
+double Orb::outerTurn() const
+{
+    return std::fmod(spinTime / 16.0, 1.0) * 360.0;
+}
+
+double Orb::innerTurn() const
+{
+    return -std::fmod(spinTime / 12.0, 1.0) * 360.0;
+}
+
+void Orb::retime()
+{
+    // Something to move: the rings once turning, else the bob and the colours unless reduced.
+    const bool run = shown && (spins || !reduce);
+    if (run == timer.isActive()) return;
+    if (run) {
+        since.start();
+        timer.start();
+    } else {
+        timer.stop();
+    }
+    emit idleChanged();
+    emit frame();
+}
+
+void Orb::tick()
+{
+    const double seconds = since.restart() / 1000.0;
+    advance(std::min(seconds, 0.25));
+}
+
+void Orb::advance(double seconds)
+{
+    if (spins) spinTime += seconds;
+    if (floats && !reduce) bobTime += seconds;
+    if (!reduce) colours = wallClock();
+    emit frame();
+}
 
 void Orb::setRatio(double value)
 {
@@ -62,6 +165,9 @@ void Orb::setReduceMotion(bool on)
     if (on == reduce) return;
     reduce = on;
     emit changed();
+    emit idleChanged();
+    emit frame();
+    retime();
 }
 
 void Orb::setSize(double value)

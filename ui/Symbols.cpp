@@ -24,7 +24,7 @@ const QHash<QString, char16_t> &table()
         {QStringLiteral("clock"), 0xe8b5},                       // schedule
         {QStringLiteral("clock.fill"), 0xe924},                  // watch_later
         {QStringLiteral("sparkles"), 0xe65f},                    // auto_awesome
-        {QStringLiteral("sparkle"), 0xe3e4},                     // flare
+        {QStringLiteral("sparkle"), 0xe65f},                     // auto_awesome
         {QStringLiteral("bolt.fill"), 0xea0b},                   // bolt
         {QStringLiteral("crown.fill"), 0xe7af},                  // workspace_premium
         {QStringLiteral("terminal"), 0xeb8e},                    // terminal

@@ -194,6 +194,38 @@ private slots:
         QCOMPARE(orb.scale(), 1.0);
     }
 
+    // The bob runs from +3 to -5 in 3 s and back; the rings turn once in 16 s and 12 s.
+    void idleMotion_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<double>("bob");
+        QTest::addColumn<double>("outer");
+        QTest::addColumn<double>("inner");
+        QTest::newRow("start") << 0.0 << 3.0 << 0.0 << 0.0;
+        QTest::newRow("halfway down") << 1.5 << -1.0 << 33.75 << -45.0;
+        QTest::newRow("lowest") << 3.0 << -5.0 << 67.5 << -90.0;
+        QTest::newRow("back up") << 6.0 << 3.0 << 135.0 << -180.0;
+        QTest::newRow("one inner turn") << 12.0 << 3.0 << 270.0 << 0.0;
+    }
+    void idleMotion()
+    {
+        QFETCH(double, seconds);
+        QFETCH(double, bob);
+        QFETCH(double, outer);
+        QFETCH(double, inner);
+        Orb orb;
+        orb.setLive(true);
+        QVERIFY(orb.floating() && orb.spinning() && orb.ticking());
+        orb.advance(seconds);
+        QCOMPARE(orb.bob(), bob);
+        QVERIFY(std::abs(orb.outerTurn() - outer) < 1e-9);
+        QVERIFY(std::abs(orb.innerTurn() - inner) < 1e-9 ||
+                std::abs(orb.innerTurn() + 360 - inner) < 1e-9);
+        QVERIFY(std::abs(bobOffset(seconds) - bob) < 1e-6);
+        orb.setLive(false);
+        QVERIFY(!orb.ticking());
+    }
+
     void parallaxIgnoredWhenReduced()
     {
         Orb orb;
@@ -328,8 +360,11 @@ private slots:
         QCoreApplication::processEvents();
         auto *arc = shown.child<Arc>("arc");
         auto *face = shown.item->findChild<CarouselFace *>();
-        QVERIFY(arc && face);
-        QVERIFY(!arc->ticking());
+        auto *orb = shown.item->property("orb").value<Orb *>();
+        QVERIFY(arc && face && orb);
+        QVERIFY(orb->live());
+        QVERIFY(!orb->ticking());
+        QVERIFY(!orb->floating() && !orb->spinning());
         QVERIFY(!face->waiting());
         QVERIFY(!shown.item->property("bobbing").toBool());
         QVERIFY(!shown.item->property("turning").toBool());
@@ -340,7 +375,6 @@ private slots:
         // A ratio change jumps; the pointer is ignored.
         shown.item->setProperty("ratio", 0.2);
         QCOMPARE(arc->ratio(), 0.2);
-        auto *orb = shown.item->property("orb").value<Orb *>();
         orb->track(0, 0);
         QVERIFY(!orb->hovering());
         QVERIFY(!shown.item->property("settling").toBool());
@@ -354,17 +388,25 @@ private slots:
         QVERIFY(shown.show());
         auto *arc = shown.child<Arc>("arc");
         auto *face = shown.item->findChild<CarouselFace *>();
-        QTRY_VERIFY(arc->ticking());
+        auto *orb = shown.item->property("orb").value<Orb *>();
+        QTRY_VERIFY(orb->ticking());
+        QVERIFY(orb->flowing());
         QVERIFY(face->waiting());
         QVERIFY(shown.item->property("bobbing").toBool());
         QVERIFY(shown.item->property("turning").toBool());
+        QSignalSpy colours(arc, &Arc::clockChanged);
+        QVERIFY(colours.wait());
 
         reduce(true);
-        QTRY_VERIFY(!arc->ticking());
+        QTRY_VERIFY(!orb->flowing());
         QVERIFY(!face->waiting());
+        const double frozen = arc->clock();
         QVERIFY(!shown.item->property("bobbing").toBool());
         QCOMPARE(shown.child("outerRing")->parentItem()->y(), 3.0);
         QVERIFY(shown.item->property("turning").toBool());
+        QSignalSpy frames(orb, &Orb::frame);
+        QVERIFY(frames.wait());
+        QCOMPARE(arc->clock(), frozen);
     }
 
     // With its window hidden the orb does not animate at all.
@@ -372,16 +414,16 @@ private slots:
     {
         Shown shown(engine, "EnergyOrb {}");
         QVERIFY(shown.show());
-        auto *arc = shown.child<Arc>("arc");
+        auto *orb = shown.item->property("orb").value<Orb *>();
         auto *face = shown.item->findChild<CarouselFace *>();
-        QTRY_VERIFY(arc->ticking());
+        QTRY_VERIFY(orb->ticking());
         shown.window->hide();
-        QTRY_VERIFY(!arc->ticking());
+        QTRY_VERIFY(!orb->ticking());
         QVERIFY(!face->waiting());
         QVERIFY(!shown.item->property("bobbing").toBool());
         QVERIFY(!shown.item->property("turning").toBool());
         shown.window->show();
-        QTRY_VERIFY(arc->ticking());
+        QTRY_VERIFY(orb->ticking());
         QVERIFY(shown.item->property("turning").toBool());
     }
 

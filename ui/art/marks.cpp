@@ -116,7 +116,7 @@ QImage astra()
     return image;
 }
 
-// Opus: three nested arcs, like a score's swell, on warm clay.
+// Opus: a bold ring with a bright note orbiting it, on warm clay.
 QImage opus()
 {
     const int e = 160;
@@ -124,16 +124,16 @@ QImage opus()
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     disc(p, e, QColor(232, 140, 98), QColor(184, 86, 52));
+    const QPointF c(e / 2.0, e / 2.0);
     p.setBrush(Qt::NoBrush);
-    const QPointF c(e * 0.38, e * 0.62);
-    for (int i = 0; i < 3; ++i) {
-        const double r = e * (0.14 + i * 0.11);
-        p.setPen(QPen(QColor(255, 248, 240, 255 - i * 60), e * 0.05, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), 0, 90 * 16);
-    }
+    p.setPen(QPen(QColor(255, 248, 240), e * 0.075));
+    p.drawEllipse(c, e * 0.2, e * 0.2);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 248, 240));
-    p.drawEllipse(c, e * 0.05, e * 0.05);
+    const double a = pi / 4;
+    p.drawEllipse(QPointF(c.x() + e * 0.2 * std::cos(a), c.y() - e * 0.2 * std::sin(a)), e * 0.07, e * 0.07);
+    p.setBrush(QColor(255, 248, 240, 170));
+    p.drawEllipse(c, e * 0.06, e * 0.06);
     return image;
 }
 
