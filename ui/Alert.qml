@@ -17,7 +17,9 @@ T.Dialog {
     function ask(heading, text, choices) {
         title = heading
         message = text
-        buttons = choices
+        // The same buttons again keep their items (a new list would make them anew).
+        if (JSON.stringify(choices) !== JSON.stringify(buttons))
+            buttons = choices
         open()
     }
 

@@ -115,6 +115,14 @@ private:
         for (const QChar c : keys)
             QTest::keyClick(window.get(), c.toLatin1());
     }
+    // The paths the relay received, oldest first, for failure messages.
+    QString paths()
+    {
+        QStringList seen;
+        for (const QJsonValue &entry : relay.log())
+            seen << entry.toObject().value("path").toString();
+        return seen.join(u' ');
+    }
     void press(Qt::Key key) { QTest::keyClick(window.get(), key); }
 
     // Switches the card's mode and waits until the confirmation has grown in or out, so that
@@ -556,7 +564,13 @@ private slots:
         QTRY_VERIFY(dialog->property("opened").toBool());
         click("alertButton0", "lineTest");
         QTRY_VERIFY(!session->testing());
-        QTRY_COMPARE(session->notice(), QStringLiteral("线路测试通过，已收到模型回复。"));
+        // The test streams a model reply and re-reads the account: give a loaded machine time.
+        QTRY_VERIFY_WITH_TIMEOUT(!session->busy(), 30000);
+        QVERIFY2(!session->failed(), qPrintable(session->notice()));
+        QVERIFY2(
+            session->notice() == QStringLiteral("线路测试通过，已收到模型回复。"),
+            qPrintable(
+                QStringLiteral("notice \"%1\", relay saw: %2").arg(session->notice(), paths())));
         QCOMPARE(count(relay, "/probe"), 1);
         QTRY_COMPARE(text("noticeText", "status"),
                      QStringLiteral("线路测试通过，已收到模型回复。"));
