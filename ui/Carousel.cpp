@@ -216,23 +216,15 @@ void CarouselFace::paint(QPainter *painter)
 {
     painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
                             QPainter::TextAntialiasing);
-    // Painted into a layer of its own so that the mask below fades the slides and nothing else.
-    QImage layer(int(std::ceil(width())), int(std::ceil(height())),
-                 QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    {
-        QPainter p(&layer);
-        p.setRenderHints(painter->renderHints());
-        if (step < 1) slide(&p, before, QPointF(-travel, travel) * step, 1 - step);
-        slide(&p, current, QPointF(travel, -travel) * (1 - step), step);
+    // The item's surface starts out clear, so the mask below fades the slides and nothing else.
+    if (step < 1) slide(painter, before, QPointF(-travel, travel) * step, 1 - step);
+    slide(painter, current, QPointF(travel, -travel) * (1 - step), step);
 
-        const double d = std::min(width(), height());
-        QRadialGradient mask(QPointF(width() / 2, height() / 2), d / 2);
-        mask.setColorAt(0, Qt::white);
-        mask.setColorAt(0.76, Qt::white); // 0.38 of the diameter is 0.76 of the radius
-        mask.setColorAt(1, Qt::transparent);
-        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.fillRect(layer.rect(), mask);
-    }
-    painter->drawImage(0, 0, layer);
+    const double d = std::min(width(), height());
+    QRadialGradient mask(QPointF(width() / 2, height() / 2), d / 2);
+    mask.setColorAt(0, Qt::white);
+    mask.setColorAt(0.76, Qt::white); // 0.38 of the diameter is 0.76 of the radius
+    mask.setColorAt(1, Qt::transparent);
+    painter->setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter->fillRect(QRectF(0, 0, width(), height()), mask);
 }

@@ -109,8 +109,8 @@ Item {
             x: 5 * root.px
             y: 5 * root.py
 
-            // Everything of the core but the arc, drawn once and kept as one image; it changes
-            // only while a carousel slide runs. Larger than the square so the shadow fits.
+            // Everything of the core that never changes, drawn once and kept as one image; larger
+            // than the square so that the shadow fits.
             Item {
                 id: still
                 x: -20
@@ -157,11 +157,6 @@ Item {
                         border.width: 2
                         border.color: Qt.rgba(1, 1, 1, 0.6)
                     }
-                    ModelCarousel {
-                        objectName: "carousel"
-                        diameter: root.coreDiameter
-                        anchors.centerIn: parent
-                    }
                     Symbol {
                         name: "sparkle"
                         size: 23
@@ -188,7 +183,8 @@ Item {
                     }
                 }
             }
-            // The arc lies clear of the carousel, the sparkle and the dot, so it can sit on top.
+            // The arc and the carousel lie clear of each other, the sparkle and the dot, so they
+            // can sit on top, each redrawn on its own.
             Arc {
                 objectName: "arc"
                 width: 192
@@ -198,6 +194,11 @@ Item {
                 lineWidth: 7
                 ratio: reach.value
                 clock: orb.clock
+            }
+            ModelCarousel {
+                objectName: "carousel"
+                diameter: root.coreDiameter
+                anchors.centerIn: parent
             }
         }
     }
