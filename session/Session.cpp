@@ -7,12 +7,15 @@
 // that moves on when they are replaced or stopped, and their sleeps are woken early to end them.
 #include "Session.h"
 
+#include "Moment.h"
+
 #include "Config.h"
 #include "Discovery.h"
 #include "Gateway.h"
 #include "Issue.h"
 #include "Launch.h"
 #include "Launcher.h"
+#include "Moment.h"
 #include "Settings.h"
 
 #include <QCoroTimer>
@@ -268,10 +271,7 @@ QString Session::expiry() const
     const QString prefix = days > 0 ? QStringLiteral("剩余 ") + QString::number(qint64(days)) +
                                           QStringLiteral(" 天  ·  ")
                                     : QStringLiteral("已到期  ·  ");
-    // The locale's short date-time format: its short date followed by its short time, in the
-    // local time zone (for en_US "1/5/26 3:04 PM").
-    const QDateTime at = QDateTime::fromSecsSinceEpoch(ends);
-    return prefix + QLocale().toString(at, QLocale::ShortFormat) + QStringLiteral(" 到期");
+    return prefix + moment(ends) + QStringLiteral(" 到期");
 }
 
 QString Session::amount(qint64 value) const

@@ -1,4 +1,4 @@
-// The number formats of the pages, one function each, and the date-time of the records. All but
+// The number formats of the pages, one function each. All but
 // `plain` and `sixFixed` follow the user's locale (QLocale's default).
 #pragma once
 
@@ -20,8 +20,5 @@ QString sixFixed(double value);
 // "¥" and the two-decimal amount of fen / 100, worked out in integers so that no fen is lost:
 // 990 gives "¥9.90".
 QString yuan(qint64 fen);
-// An instant given in seconds since 1970-01-01 UTC, in the local time zone: the locale's
-// abbreviated date (month name abbreviated, day, year) and its short time ("Jan 5, 2026 3:04 PM").
-QString stamp(qint64 seconds);
 
 } // namespace Formats

@@ -1,7 +1,7 @@
 // History page record list and its one action.
 #include "History.h"
 
-#include "Formats.h"
+#include "Moment.h"
 #include "Session.h"
 
 History::History(QObject *parent) : QAbstractListModel(parent) {}
@@ -75,7 +75,7 @@ QString History::title(const Json &entry)
 
 QString History::time(const Json &entry)
 {
-    return Formats::stamp(entry.n(QStringLiteral("ts")));
+    return moment(entry.n(QStringLiteral("ts")));
 }
 
 QString History::change(const Session &session, const Json &entry)

@@ -596,7 +596,7 @@ private slots:
         QTest::newRow("no end, granted") << qint64(0) << qint64(0) << qint64(10000) << ""
                                          << "长期有效";
         QTest::newRow("long past") << qint64(946684800) << qint64(0) << qint64(10000) << ""
-                                   << "已到期  ·  1/1/00 12:00 AM 到期";
+                                   << "已到期  ·  Jan 1, 2000 12:00 AM 到期";
         QTest::newRow("a second ago") << qint64(0) << qint64(-1) << qint64(10000) << "已到期  ·  "
                                       << "";
         QTest::newRow("one minute left")

@@ -5,6 +5,7 @@
 // among the records, the empty history, the custom tile as it is typed into, closed recharge and
 // the rate table. Last, the pages' gallery pictures (<build>/gallery/).
 #include "Formats.h"
+#include "Moment.h"
 #include "History.h"
 #include "Relay.h"
 #include "Session.h"
@@ -289,7 +290,7 @@ private slots:
         QFETCH(QString, expected);
         QLocale::setDefault(QLocale(locale));
         pinZone(zone.constData());
-        QCOMPARE(Formats::stamp(seconds), expected);
+        QCOMPARE(moment(seconds), expected);
     }
 
     // The custom offer's bounds, the typed number and the live price.
