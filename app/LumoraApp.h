@@ -29,7 +29,7 @@ public:
     // Opens the main window, or brings it forward when it is already open; there is only one.
     void showWindow();
 
-    // The tray item (the design's menu-bar item). While one is set, closing the main window only
+    // The tray item with the credit gauge. While one is set, closing the main window only
     // hides it and the program lives on in the tray; without one, closing the window quits.
     void setTray(std::unique_ptr<QObject> item);
     QObject *tray() const { return trayItem.get(); }

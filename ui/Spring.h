@@ -1,4 +1,4 @@
-// A value that follows its target like a damped spring, described the way the design does:
+// A value that follows its target like a damped spring, described by two numbers:
 // response (the period of the undamped spring, in seconds) and damping fraction (1 = no bounce).
 // Driven by Qt's animation clock, so it advances once per frame and sleeps when settled.
 #pragma once

@@ -1,4 +1,4 @@
-// One glyph of the symbol table, by the design's symbol name.
+// One glyph of the symbol table, by its symbol name.
 import QtQuick
 import Lumora
 

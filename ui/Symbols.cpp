@@ -1,4 +1,4 @@
-// Symbol names of the design mapped to Material Icons codepoints.
+// The program's symbol names mapped to Material Icons codepoints.
 #include "Symbols.h"
 
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-// The one table from the design's symbol names to Material Icons glyphs, and the icon font itself
+// The one table from the program's symbol names to Material Icons glyphs, and the icon font itself
 // (compiled into the program as a resource).
 #pragma once
 

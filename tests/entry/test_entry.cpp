@@ -385,7 +385,7 @@ private slots:
         QCOMPARE(read.err, QByteArray());
     }
 
-    // A save whose add fails reports the designed message, and the earlier item is gone all the
+    // A save whose add fails reports its fixed message, and the earlier item is gone all the
     // same (it was deleted first). The add fails here because the default collection is locked
     // and the unlock prompt cannot be shown.
     void failedSaveLeavesNoItem()
