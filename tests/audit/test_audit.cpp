@@ -3,7 +3,9 @@
 // password appear in no file that the flow could have written and on neither output stream of
 // this process; the built program prints the launch token in provider-auth mode and nowhere else.
 // The Secret Service keeps its own items elsewhere (the desktop session's keyring), on purpose.
+#include "Codex.h"
 #include "Discovery.h"
+#include "Files.h"
 #include "Launcher.h"
 #include "Relay.h"
 #include "Session.h"
@@ -35,22 +37,6 @@ struct Secret
     QString name;
     QByteArray value;
 };
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-    file.write(bytes);
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Sends this process's standard output and error to two files until `end()`.
 class Capture
@@ -100,53 +86,21 @@ private:
 };
 
 // The built program in provider-auth mode for `profile`: exit status and both streams.
-struct Auth
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Auth authenticate(const QString &profile)
+Ran authenticate(const QString &profile)
 {
     QProcess auth;
     auth.setProcessChannelMode(QProcess::SeparateChannels);
     auth.setStandardInputFile(QProcess::nullDevice());
     auth.start(qEnvironmentVariable("LUMORA_BIN"), {"--provider-auth", profile});
-    Auth a;
-    if (!auth.waitForFinished(30000)) {
-        auth.kill();
-        auth.waitForFinished();
-        return a;
-    }
-    a.status = auth.exitStatus() == QProcess::NormalExit ? auth.exitCode() : -1;
-    a.out = auth.readAllStandardOutput();
-    a.err = auth.readAllStandardError();
-    return a;
+    return finishWithin(auth, 30000);
 }
 
-// Runs the real `codex exec` quietly (no plugins, no analytics) in `project` with the profile
-// `folder` as its home; true when the relay's answer came back.
+// The real `codex exec` with the profile `folder` as its home; true when the relay's answer came
+// back.
 bool answered(const QString &folder, const QString &project, const QString &tmp)
 {
-    QProcess codex;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("CODEX_HOME", folder);
-    environment.insert("TMPDIR", tmp);
-    codex.setProcessEnvironment(environment);
-    codex.setWorkingDirectory(project);
-    codex.setStandardInputFile(QProcess::nullDevice());
-    codex.setProcessChannelMode(QProcess::SeparateChannels);
-    codex.start(qEnvironmentVariable("LUMORA_CODEX_ROOT") + "/node_modules/.bin/codex",
-                {"--disable", "plugins", "-c", "analytics.enabled=false", "exec",
-                 "--skip-git-repo-check", "-s", "read-only", "Reply only OK."});
-    if (!codex.waitForFinished(120000)) {
-        codex.kill();
-        codex.waitForFinished();
-        return false;
-    }
-    return codex.exitCode() == 0 &&
-           QString::fromUtf8(codex.readAllStandardOutput()).split('\n').contains("OK");
+    const Ran codex = codexExec(folder, project, tmp);
+    return codex.status == 0 && QString::fromUtf8(codex.out).split('\n').contains("OK");
 }
 
 // `text` with every secret in it replaced by its name, safe to print.
@@ -215,15 +169,9 @@ private slots:
 
         // The pinned Codex CLI at a tool location, a terminal that only notes the script it is
         // handed, and the built program as the profile's auth command.
-        const QString codex =
-            qEnvironmentVariable("LUMORA_CODEX_ROOT") + "/node_modules/.bin/codex";
-        QVERIFY2(QFileInfo(codex).isExecutable(), qPrintable(codex));
-        QVERIFY(QDir().mkpath(at("root/usr/local/bin")));
-        QVERIFY(QFile::link(codex, at("root/usr/local/bin/codex")));
+        linkCodex(at("root"));
         Launcher::places() = {at("root"), at("home"), qEnvironmentVariable("LUMORA_BIN")};
-        writeFile(at("bin/terminal"), "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" +
-                                          QFile::encodeName(at("terminal.log")) + "'\n");
-        qputenv("TERMINAL", QFile::encodeName(at("bin/terminal")));
+        recordingTerminal(at("bin/terminal"), at("terminal.log"));
     }
 
     void noSecretLeftBehind()
@@ -238,8 +186,8 @@ private slots:
         Session s(relay.base());
         QString profile;
         QByteArray stored;
-        Auth signedIn;
-        Auth signedOut;
+        Ran signedIn;
+        Ran signedOut;
         QString failure; // the first step that did not go as expected
         {
             Capture capture(at("streams"));

@@ -2,8 +2,10 @@
 // pinned Codex CLI listing its templates and reading the prepared profile, the terminal script
 // run by zsh, and desktop mode through a desktop entry whose program is a recorder.
 #include "Catalog.h"
+#include "Codex.h"
 #include "Config.h"
 #include "Discovery.h"
+#include "Files.h"
 #include "Issue.h"
 #include "Launch.h"
 #include "Launcher.h"
@@ -66,23 +68,6 @@ QString run(QCoro::Task<> task)
     return issue;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes, bool executable = false)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
-    if (executable)
-        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The NUL-separated fields a recorder script wrote, once it has written them.
 QStringList record(const QString &path)
 {
@@ -104,11 +89,6 @@ std::string utf8(const QString &text)
     return text.toStdString();
 }
 
-QString codexBinary()
-{
-    return qEnvironmentVariable("LUMORA_CODEX_ROOT") + QStringLiteral("/node_modules/.bin/codex");
-}
-
 // A stand-in for the tool that runs the real Codex quietly (no plugins, no analytics) in a
 // private network namespace with only loopback, or offline where no namespace can be made.
 QByteArray netless(const QString &real)
@@ -123,28 +103,6 @@ QByteArray netless(const QString &real)
            "$quiet \"$@\"\n"
            "fi\n"
            "exec \"$tool\" $quiet \"$@\"\n";
-}
-
-// Runs the real `codex exec` in `project` with `folder` as its home and the caller's environment
-// (the secret store's bus included, for the auth command); returns what it printed.
-QString exec(const QString &folder, const QString &project, const QString &tmp, int &status)
-{
-    QProcess codex;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("CODEX_HOME", folder);
-    environment.insert("TMPDIR", tmp);
-    codex.setProcessEnvironment(environment);
-    codex.setWorkingDirectory(project);
-    codex.setStandardInputFile(QProcess::nullDevice());
-    codex.setProcessChannelMode(QProcess::SeparateChannels);
-    codex.start(codexBinary(), {"--disable", "plugins", "-c", "analytics.enabled=false", "exec",
-                                "--skip-git-repo-check", "-s", "read-only", "Reply only OK."});
-    if (!codex.waitForFinished(120000)) {
-        codex.kill();
-        codex.waitForFinished();
-    }
-    status = codex.exitStatus() == QProcess::NormalExit ? codex.exitCode() : -1;
-    return QString::fromUtf8(codex.readAllStandardOutput());
 }
 
 // The launch tokens that the relay's /v1/responses requests carried, oldest first.
@@ -295,16 +253,14 @@ private slots:
         QFETCH(QStringList, locked);
         QFETCH(QString, expected);
         // A desktop entry whose program lies in "desk": the folder of candidate 1.
-        writeFile(at("desk/codex-desktop"), "#!/bin/sh\n", true);
-        writeFile(at("data/applications/com.openai.codex.desktop"),
-                  "[Desktop Entry]\nType=Application\nName=Codex\nExec=" +
-                      QFile::encodeName(at("desk/codex-desktop")) + " %U\n");
+        QVERIFY(writeFile(at("desk/codex-desktop"), "#!/bin/sh\n", true));
+        codexDesktopEntry(at("data/applications"), at("desk/codex-desktop"));
         QCOMPARE(Launcher::desktop(),
                  std::optional<QString>(QFileInfo(at("desk")).canonicalFilePath()));
         for (const QString &path : present)
-            writeFile(at(path), "#!/bin/sh\n", true);
+            QVERIFY(writeFile(at(path), "#!/bin/sh\n", true));
         for (const QString &path : locked)
-            writeFile(at(path), "#!/bin/sh\n", false);
+            QVERIFY(writeFile(at(path), "#!/bin/sh\n", false));
         const auto found = Launcher::cliPath();
         if (expected.isEmpty())
             QVERIFY(!found);
@@ -330,7 +286,7 @@ private slots:
         QCOMPARE(Launcher::folder("0123456789abcdef01234567"), path);
         QVERIFY(QFile::permissions(path) & QFile::ReadGroup);
         // Where the data folder cannot be made, the system's reason comes back.
-        writeFile(at("blocked"), "");
+        QVERIFY(writeFile(at("blocked"), ""));
         qputenv("XDG_DATA_HOME", QFile::encodeName(at("blocked/share")));
         QString issue;
         try {
@@ -530,7 +486,7 @@ private slots:
         if (old == "dir")
             QVERIFY(QDir().mkpath(dir + "/config.toml"));
         else if (!old.isEmpty())
-            writeFile(dir + "/config.toml", old);
+            QVERIFY(writeFile(dir + "/config.toml", old));
         const QString got = run(Launcher::prepare("http://127.0.0.1:1", "0123456789abcdef01234567",
                                                   modelList(models), "acct", dir, program));
         if (issue == "*")
@@ -616,7 +572,7 @@ private slots:
     {
         QFETCH(QByteArray, tool);
         QFETCH(bool, throws);
-        if (!tool.isEmpty()) writeFile(at("home/.npm-global/bin/codex"), tool, true);
+        if (!tool.isEmpty()) QVERIFY(writeFile(at("home/.npm-global/bin/codex"), tool, true));
         int ticks = 0;
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
@@ -635,12 +591,12 @@ private slots:
     void listingRunsTool()
     {
         // A recorder in place of the tool: what it was given, and a listing to return.
-        writeFile(
+        QVERIFY(writeFile(
             at("home/.npm-global/bin/codex"),
             "#!/bin/sh\n{ printf '%s\\0' \"$(pwd -P)\" \"$#\" \"$@\"; cat /proc/$$/environ; } > '" +
                 QFile::encodeName(at("record")) +
                 "'\necho '{\"models\":[{\"slug\":\"s1\",\"k\":[1]},{\"slug\":\"s2\"},3]}'\n",
-            true);
+            true));
         QString issue;
         const auto listed = run(Launcher::templates(), issue);
         QCOMPARE(issue, QString());
@@ -657,10 +613,10 @@ private slots:
                                            "PATH=/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin"}));
         QVERIFY(!QFileInfo::exists(home));
 
-        writeFile(
+        QVERIFY(writeFile(
             at("home/.npm-global/bin/codex"),
             "#!/bin/sh\necho '{\"models\":[{\"slug\":\"s1\",\"k\":[1]},{\"slug\":\"s2\"}]}'\n",
-            true);
+            true));
         const auto good = run(Launcher::templates(), issue);
         QVERIFY(good && good->has_value());
         QCOMPARE((*good)->size(), 2);
@@ -672,7 +628,7 @@ private slots:
         const QString real = codexBinary();
         if (!QFileInfo(real).isExecutable())
             QFAIL("the pinned Codex CLI is not installed ($LUMORA_CODEX_ROOT)");
-        writeFile(at("home/.npm-global/bin/codex"), netless(real), true);
+        QVERIFY(writeFile(at("home/.npm-global/bin/codex"), netless(real), true));
 
         // What the tool itself prints, run here directly.
         QProcess direct;
@@ -750,15 +706,16 @@ private slots:
     void terminal()
     {
         // The recorder terminal hands the script to zsh, as a terminal window would.
-        writeFile(at("bin/term"), "#!/bin/sh\n[ \"$1\" = -e ] && shift\nexec /bin/zsh \"$@\"\n",
-                  true);
+        QVERIFY(writeFile(at("bin/term"),
+                          "#!/bin/sh\n[ \"$1\" = -e ] && shift\nexec /bin/zsh \"$@\"\n", true));
         qputenv("TERMINAL", QFile::encodeName(at("bin/term")));
-        writeFile(at("home/.npm-global/bin/codex"),
-                  "#!/bin/sh\nprintf '%s\\0' \"$(pwd -P)\" \"$CODEX_HOME\" \"$#\" \"$@\" > '" +
-                      QFile::encodeName(at("record.part")) + "'\nmv '" +
-                      QFile::encodeName(at("record.part")) + "' '" +
-                      QFile::encodeName(at("record")) + "'\n",
-                  true);
+        QVERIFY(
+            writeFile(at("home/.npm-global/bin/codex"),
+                      "#!/bin/sh\nprintf '%s\\0' \"$(pwd -P)\" \"$CODEX_HOME\" \"$#\" \"$@\" > '" +
+                          QFile::encodeName(at("record.part")) + "'\nmv '" +
+                          QFile::encodeName(at("record.part")) + "' '" +
+                          QFile::encodeName(at("record")) + "'\n",
+                      true));
         const QString project = at("it's a $(touch pwned) `id` dir\nsecond line");
         const QString folder = at("profile 'x'");
         QVERIFY(QDir().mkpath(project) && QDir().mkpath(folder));
@@ -795,11 +752,11 @@ private slots:
         QFETCH(bool, tool);
         QFETCH(QByteArray, terminal);
         QFETCH(QString, issue);
-        if (tool) writeFile(at("home/.npm-global/bin/codex"), "#!/bin/sh\n", true);
+        if (tool) QVERIFY(writeFile(at("home/.npm-global/bin/codex"), "#!/bin/sh\n", true));
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(at("bin")));
         if (!terminal.isEmpty()) {
-            writeFile(at("bin/term"), terminal, true);
+            QVERIFY(writeFile(at("bin/term"), terminal, true));
             qputenv("TERMINAL", QFile::encodeName(at("bin/term")));
         }
         QVERIFY(QDir().mkpath(at("profile")));
@@ -813,20 +770,21 @@ private slots:
     {
         // A desktop entry whose program, in a folder with a space, records what it was given.
         const QString location = at("Codex Desktop");
-        writeFile(location + "/codex-desktop",
-                  "#!/bin/sh\nprintf '%s\\0' \"${CODEX_HOME-(none)}\" \"${LUMORA_PROBE-(none)}\" "
-                  "\"$@\" > '" +
-                      QFile::encodeName(at("record.part")) + "'\nmv '" +
-                      QFile::encodeName(at("record.part")) + "' '" +
-                      QFile::encodeName(at("record")) + "'\n",
-                  true);
+        QVERIFY(writeFile(
+            location + "/codex-desktop",
+            "#!/bin/sh\nprintf '%s\\0' \"${CODEX_HOME-(none)}\" \"${LUMORA_PROBE-(none)}\" "
+            "\"$@\" > '" +
+                QFile::encodeName(at("record.part")) + "'\nmv '" +
+                QFile::encodeName(at("record.part")) + "' '" + QFile::encodeName(at("record")) +
+                "'\n",
+            true));
         QCOMPARE(run(Launcher::launch(at("profile"), std::nullopt)),
                  QString("未找到 Codex 桌面版，请先安装。"));
         QVERIFY(!Launcher::running());
 
-        writeFile(at("dirs/applications/com.openai.codex.desktop"),
-                  "[Desktop Entry]\nType=Application\nName=Codex\nExec=\"" +
-                      QFile::encodeName(location) + "/codex-desktop\" --flag %U\n");
+        QVERIFY(writeFile(at("dirs/applications/com.openai.codex.desktop"),
+                          "[Desktop Entry]\nType=Application\nName=Codex\nExec=\"" +
+                              QFile::encodeName(location) + "/codex-desktop\" --flag %U\n"));
         qputenv("LUMORA_PROBE", "kept");
         QVERIFY(!Launcher::running());
         QCOMPARE(run(Launcher::launch(at("profile"), std::nullopt)), QString());
@@ -864,10 +822,11 @@ private slots:
         // The auth command of the profile is the built program; the tool is the pinned Codex,
         // which lists the real templates; the terminal only notes the script it is handed.
         Launcher::places().program = qEnvironmentVariable("LUMORA_BIN");
-        writeFile(at("home/.npm-global/bin/codex"), netless(codexBinary()), true);
-        writeFile(at("bin/term"),
-                  "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + QFile::encodeName(at("opened")) + "'\n",
-                  true);
+        QVERIFY(writeFile(at("home/.npm-global/bin/codex"), netless(codexBinary()), true));
+        QVERIFY(writeFile(at("bin/term"),
+                          "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + QFile::encodeName(at("opened")) +
+                              "'\n",
+                          true));
         qputenv("TERMINAL", QFile::encodeName(at("bin/term")));
         const QString project = at("project");
         QVERIFY(QDir().mkpath(project));
@@ -889,9 +848,9 @@ private slots:
         QCOMPARE(first["slug"].toString(), session.model());
         QVERIFY(first.contains("context_window") && first.size() > 15);
 
-        int status = 0;
-        const QString printed = exec(folder, project, at("tmp"), status);
-        QCOMPARE(status, 0);
+        const Ran asked = codexExec(folder, project, at("tmp"));
+        const QString printed = QString::fromUtf8(asked.out);
+        QCOMPARE(asked.status, 0);
         QVERIFY2(printed.split('\n').contains("OK"), qPrintable(printed));
         // The request reached the relay with the token that /launch granted and the store holds.
         QProcess auth;
@@ -903,8 +862,9 @@ private slots:
 
         // Signed out, the store holds no token: Codex gets none, and no answer comes back.
         QCOMPARE(run(session.signOut()), QString());
-        const QString refused = exec(folder, project, at("tmp"), status);
-        QVERIFY(status != 0);
+        const Ran again = codexExec(folder, project, at("tmp"));
+        const QString refused = QString::fromUtf8(again.out);
+        QVERIFY(again.status != 0);
         QVERIFY2(!refused.split('\n').contains("OK"), qPrintable(refused));
         // Its requests came without a launch token, which the relay refuses.
         const QStringList later = answered(relay).mid(1);

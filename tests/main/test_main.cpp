@@ -5,7 +5,7 @@
 // window's gallery states.
 #include "Figures.h"
 #include "Motion.h"
-#include "Portal.h"
+#include "PortalMain.h"
 #include "Relay.h"
 #include "Session.h"
 #include "Shell.h"
@@ -658,16 +658,5 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    // The same program serves as the desktop portal stand-in.
-    if (argc == 3 && qstrcmp(argv[1], "--portal") == 0) {
-        QCoreApplication app(argc, argv);
-        return PortalService::run(QString::fromLocal8Bit(argv[2]));
-    }
-    QGuiApplication app(argc, argv);
-    TestMain test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+LUMORA_PORTAL_TEST_MAIN(TestMain)
 #include "test_main.moc"

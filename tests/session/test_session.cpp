@@ -3,7 +3,10 @@
 // checkout and the payment watcher, the launch and line-test flows, and the sign-out race.
 // Codex is the pinned command-line tool; its desktop application, which Linux does not have, is
 // a desktop entry whose program records how it was started, and the terminal is a recorder too.
+#include "Codex.h"
 #include "Discovery.h"
+#include "Drive.h"
+#include "Files.h"
 #include "Gateway.h"
 #include "Issue.h"
 #include "Launcher.h"
@@ -117,22 +120,6 @@ QString refusedDescription()
     return description;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
-    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A machine for one launch test: its own data folders, the pinned Codex CLI at one of the tool
 // locations, a Codex desktop entry whose program records its CODEX_HOME, and a recorder terminal.
 struct Machine
@@ -154,21 +141,14 @@ struct Machine
         qputenv("XDG_DATA_HOME", QFile::encodeName(at("data")));
         qputenv("XDG_DATA_DIRS", QFile::encodeName(at("dirs")));
         Launcher::places() = {at("root"), at("home"), qEnvironmentVariable("LUMORA_BIN")};
+        linkCodex(at("root"));
 
-        const QString codex =
-            qEnvironmentVariable("LUMORA_CODEX_ROOT") + "/node_modules/.bin/codex";
-        QVERIFY2(QFileInfo(codex).isExecutable(), qPrintable(codex));
-        QVERIFY(QDir().mkpath(at("root/usr/local/bin")));
-        QVERIFY(QFile::link(codex, at("root/usr/local/bin/codex")));
-
-        writeFile(at("desk/codex-desktop"), "#!/bin/sh\nprintf '%s' \"${CODEX_HOME-unset}\" > '" +
-                                                QFile::encodeName(desktopLog()) + "'\n");
-        writeFile(at("data/applications/com.openai.codex.desktop"),
-                  "[Desktop Entry]\nType=Application\nName=Codex\nExec=" +
-                      QFile::encodeName(at("desk/codex-desktop")) + " %U\n");
-        writeFile(at("terminal"), "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" +
-                                      QFile::encodeName(terminalLog()) + "'\n");
-        qputenv("TERMINAL", QFile::encodeName(at("terminal")));
+        QVERIFY(writeFile(at("desk/codex-desktop"),
+                          "#!/bin/sh\nprintf '%s' \"${CODEX_HOME-unset}\" > '" +
+                              QFile::encodeName(desktopLog()) + "'\n",
+                          true));
+        codexDesktopEntry(at("data/applications"), at("desk/codex-desktop"));
+        recordingTerminal(at("terminal"), terminalLog());
     }
 
     // Makes the desktop application look open: a process whose executable lies in its folder.
@@ -196,14 +176,7 @@ struct Machine
 } // namespace
 
 // Signs `s` in as `who`, failing the calling test when that does not work.
-#define SIGN_IN(s, who, password)                                                                  \
-    do {                                                                                           \
-        (s).setName(who);                                                                          \
-        (s).setPassword(password);                                                                 \
-        (s).runSignIn();                                                                           \
-        QTRY_VERIFY(!(s).busy());                                                                  \
-        QVERIFY2((s).isSigned(), qPrintable((s).notice()));                                        \
-    } while (false)
+#define SIGN_IN(s, who, password) QVERIFY2(signInAs(s, who, password), qPrintable((s).notice()))
 
 #define SIGN_IN_DEMO(s) SIGN_IN(s, QStringLiteral("demo"), QStringLiteral("demo1234"))
 

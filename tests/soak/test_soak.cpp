@@ -6,7 +6,9 @@
 //
 // LUMORA_SOAK_SECONDS sets the time (default 25); LUMORA_SOAK_SEED replays a run's choices (the
 // seed is printed first). Timing still differs between runs, so a replay is close, not exact.
+#include "Codex.h"
 #include "Discovery.h"
+#include "Files.h"
 #include "Gateway.h"
 #include "Launcher.h"
 #include "Relay.h"
@@ -17,7 +19,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -69,16 +70,6 @@ QStringList membersOf(const QString &path)
 QString closedBase()
 {
     return QStringLiteral("http://127.0.0.1:%1").arg(Relay::closedPort());
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-    file.write(bytes);
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // One soak run: the relay, the random source and what has been seen so far.
@@ -601,19 +592,12 @@ private slots:
         qputenv("TMPDIR", QFile::encodeName(at("tmp")));
         QVERIFY(QDir().mkpath(at("tmp")) && QDir().mkpath(at("project")));
         Launcher::places() = {at("root"), at("home"), qEnvironmentVariable("LUMORA_BIN")};
-        const QString codex =
-            qEnvironmentVariable("LUMORA_CODEX_ROOT") + "/node_modules/.bin/codex";
-        QVERIFY2(QFileInfo(codex).isExecutable(), qPrintable(codex));
-        QVERIFY(QDir().mkpath(at("root/usr/local/bin")));
-        QVERIFY(QFile::link(codex, at("root/usr/local/bin/codex")));
-        writeFile(at("desk/codex-desktop"),
-                  "#!/bin/sh\necho started >> '" + QFile::encodeName(at("desk.log")) + "'\n");
-        writeFile(at("data/applications/com.openai.codex.desktop"),
-                  "[Desktop Entry]\nType=Application\nName=Codex\nExec=" +
-                      QFile::encodeName(at("desk/codex-desktop")) + "\n");
-        writeFile(at("terminal"),
-                  "#!/bin/sh\necho \"$@\" >> '" + QFile::encodeName(at("terminal.log")) + "'\n");
-        qputenv("TERMINAL", QFile::encodeName(at("terminal")));
+        linkCodex(at("root"));
+        QVERIFY(writeFile(
+            at("desk/codex-desktop"),
+            "#!/bin/sh\necho started >> '" + QFile::encodeName(at("desk.log")) + "'\n", true));
+        codexDesktopEntry(at("data/applications"), at("desk/codex-desktop"));
+        recordingTerminal(at("terminal"), at("terminal.log"));
     }
 
     void soak()

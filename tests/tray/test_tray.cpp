@@ -2,7 +2,10 @@
 // session and development relay, and the tray item on the test display with sni-watcher standing
 // in for the desktop's panel: the item's icon read back over D-Bus follows the account, and its
 // panel launches, redeems and opens the main window. Also renders the tray's gallery states.
+#include "Codex.h"
 #include "Discovery.h"
+#include "Drive.h"
+#include "Files.h"
 #include "Relay.h"
 #include "Session.h"
 #include "Shell.h"
@@ -203,16 +206,6 @@ bool sameOpacity(const QImage &a, const QImage &b)
     return true;
 }
 
-void writeFile(const QString &path, const QByteArray &text, bool executable = false)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
-    file.close();
-    if (executable) file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-}
-
 // The tray item as a host sees it: read over D-Bus from the item the watcher lists.
 struct Item
 {
@@ -308,10 +301,7 @@ private:
     // Signs `session` in as `name` (a seeded account).
     static bool signIn(Session &session, const QString &name)
     {
-        session.setName(name);
-        session.setPassword(name + QStringLiteral("1234"));
-        session.runSignIn();
-        return QTest::qWaitFor([&] { return session.isSigned() && !session.busy(); }, 15000);
+        return signInAs(session, name, name + QStringLiteral("1234"));
     }
 
     // The panel window for `session`, made the way the tray makes it.
@@ -647,22 +637,20 @@ private slots:
         // Codex: a desktop application that notes the profile it was started in, and the real
         // command-line tool (quiet, offline) for the model templates.
         const QString noted = at("started");
-        writeFile(at("desk/codex-desktop"),
-                  "#!/bin/sh\nprintf 'home=%s\\n' \"$CODEX_HOME\" > '" + QFile::encodeName(noted) +
-                      ".part' && mv '" + QFile::encodeName(noted) + ".part' '" +
-                      QFile::encodeName(noted) + "'\n",
-                  true);
-        writeFile(at("data/applications/com.openai.codex.desktop"),
-                  "[Desktop Entry]\nType=Application\nName=Codex\nExec=" +
-                      QFile::encodeName(at("desk/codex-desktop")) + "\n");
-        const QString codex =
-            qEnvironmentVariable("LUMORA_CODEX_ROOT") + QStringLiteral("/node_modules/.bin/codex");
+        QVERIFY(writeFile(at("desk/codex-desktop"),
+                          "#!/bin/sh\nprintf 'home=%s\\n' \"$CODEX_HOME\" > '" +
+                              QFile::encodeName(noted) + ".part' && mv '" +
+                              QFile::encodeName(noted) + ".part' '" + QFile::encodeName(noted) +
+                              "'\n",
+                          true));
+        codexDesktopEntry(at("data/applications"), at("desk/codex-desktop"));
+        const QString codex = codexBinary();
         QVERIFY2(QFileInfo(codex).isExecutable(),
                  "the pinned Codex CLI is not installed ($LUMORA_CODEX_ROOT)");
-        writeFile(at("home/.npm-global/bin/codex"),
-                  "#!/bin/sh\nexec '" + QFile::encodeName(codex) +
-                      "' --disable plugins -c analytics.enabled=false \"$@\"\n",
-                  true);
+        QVERIFY(writeFile(at("home/.npm-global/bin/codex"),
+                          "#!/bin/sh\nexec '" + QFile::encodeName(codex) +
+                              "' --disable plugins -c analytics.enabled=false \"$@\"\n",
+                          true));
         qputenv("XDG_DATA_HOME", QFile::encodeName(at("data")));
         qputenv("TMPDIR", QFile::encodeName(scratch->path()));
         Launcher::places() = {at("root"), at("home"), qEnvironmentVariable("LUMORA_BIN")};

@@ -6,7 +6,7 @@
 #include "Carousel.h"
 #include "Motion.h"
 #include "Orb.h"
-#include "Portal.h"
+#include "PortalMain.h"
 #include "Shell.h"
 #include "Symbols.h"
 
@@ -638,16 +638,5 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    // The same program serves as the portal stand-in.
-    if (argc == 3 && qstrcmp(argv[1], "--portal") == 0) {
-        QCoreApplication app(argc, argv);
-        return PortalService::run(QString::fromLocal8Bit(argv[2]));
-    }
-    QGuiApplication app(argc, argv);
-    TestUi test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+LUMORA_PORTAL_TEST_MAIN(TestUi)
 #include "test_ui.moc"

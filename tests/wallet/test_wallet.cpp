@@ -4,9 +4,10 @@
 // relay: buying a plan opens its checkout page and the payment lands by itself, a redeem shows up
 // among the records, the empty history, the custom tile as it is typed into, closed recharge and
 // the rate table. Last, the pages' gallery pictures (<build>/gallery/).
+#include "Drive.h"
 #include "Formats.h"
-#include "Moment.h"
 #include "History.h"
+#include "Moment.h"
 #include "Relay.h"
 #include "Session.h"
 #include "Shell.h"
@@ -151,10 +152,7 @@ private:
             opened.append(url);
             return true;
         };
-        s->setName(name);
-        s->setPassword(password);
-        s->runSignIn();
-        if (!QTest::qWaitFor([&] { return s->isSigned(); }, 10000)) return nullptr;
+        if (!signInAs(*s, name, password, 10000)) return nullptr;
         return s;
     }
 

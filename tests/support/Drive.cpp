@@ -1,0 +1,14 @@
+// Session driving shared by the test binaries.
+#include "Drive.h"
+
+#include "Session.h"
+
+#include <QTest>
+
+bool signInAs(Session &s, const QString &name, const QString &password, int ms)
+{
+    s.setName(name);
+    s.setPassword(password);
+    s.runSignIn();
+    return QTest::qWaitFor([&] { return !s.busy(); }, ms) && s.isSigned();
+}

@@ -1,0 +1,23 @@
+// The main function of a GUI test binary that is also the desktop portal stand-in: started with
+// "--portal <name>" (as Portal does) it serves the portal, otherwise it runs the tests of
+// `TestClass`, like QTEST_MAIN.
+#pragma once
+
+#include "Portal.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTest>
+
+#define LUMORA_PORTAL_TEST_MAIN(TestClass)                                                         \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        if (argc == 3 && qstrcmp(argv[1], "--portal") == 0) {                                      \
+            QCoreApplication app(argc, argv);                                                      \
+            return PortalService::run(QString::fromLocal8Bit(argv[2]));                            \
+        }                                                                                          \
+        QGuiApplication app(argc, argv);                                                           \
+        TestClass test;                                                                            \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }
