@@ -108,6 +108,25 @@ QByteArray errorBody(qsizetype size)
     return head + QByteArray(size - head.size() - tail.size(), 'm') + tail;
 }
 
+// The relay fault that answers with `status` and the raw `body`; with `drop` the connection closes
+// halfway through the reply.
+QJsonObject replyFault(int status, const QByteArray &body, bool drop)
+{
+    QJsonObject fault{{"status", status}, {"body", QString::fromUtf8(body)}};
+    if (drop) fault.insert(u"drop"_qs, true);
+    return fault;
+}
+
+// Compares a verdict with a row's expectation, in which "transport:" stands for any transport
+// failure.
+void compareVerdict(const QString &got, const QString &expected)
+{
+    if (expected == transport)
+        QVERIFY2(got.startsWith(transport), qPrintable(got));
+    else
+        QCOMPARE(got, expected);
+}
+
 constexpr int patience = 30000; // ms; far above any reply time, only a guard against a hang
 
 } // namespace
@@ -440,16 +459,10 @@ void ServiceTest::replies()
     QFETCH(QString, expected);
 
     Relay relay;
-    QJsonObject fault{{"status", status}, {"body", QString::fromUtf8(body)}};
-    if (drop) fault.insert(u"drop"_qs, true);
-    relay.fault(API::me, fault);
+    relay.fault(API::me, replyFault(status, body, drop));
     Gateway gateway(relay.base());
 
-    const QString got = verdict(sendTo(gateway, API::me));
-    if (expected == transport)
-        QVERIFY2(got.startsWith(transport), qPrintable(got));
-    else
-        QCOMPARE(got, expected);
+    compareVerdict(verdict(sendTo(gateway, API::me)), expected);
 }
 
 void ServiceTest::redirectNotFollowed()
@@ -580,16 +593,10 @@ void ServiceTest::probeStreams()
     QFETCH(QString, expected);
 
     Relay relay;
-    QJsonObject fault{{"status", status}, {"body", QString::fromUtf8(body)}};
-    if (drop) fault.insert(u"drop"_qs, true);
-    relay.fault(API::responses, fault);
+    relay.fault(API::responses, replyFault(status, body, drop));
     Gateway gateway(relay.base());
 
-    const QString got = verdict(probeWith(gateway, u"gpt-test"_qs, u"launch-key"_qs));
-    if (expected == transport)
-        QVERIFY2(got.startsWith(transport), qPrintable(got));
-    else
-        QCOMPARE(got, expected);
+    compareVerdict(verdict(probeWith(gateway, u"gpt-test"_qs, u"launch-key"_qs)), expected);
 }
 
 void ServiceTest::probeNotListening()
