@@ -40,9 +40,15 @@ LumoraApp::LumoraApp()
         std::exit(2);
     }
 
-    // Where the desktop shows tray items, the program lives on in the tray.
-    if (Tray::available())
-        setTray(std::make_unique<Tray>(*s, *qml));
+    // Once the first frame is on screen, the window makes what that frame did not show, and
+    // the tray item comes: where the desktop shows tray items, the program lives on in the tray.
+    connect(
+        main, &QQuickWindow::frameSwapped, this,
+        [this] {
+            main->setProperty("settled", true);
+            if (!trayItem && Tray::available()) setTray(std::make_unique<Tray>(*s, *qml));
+        },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
 LumoraApp::~LumoraApp()

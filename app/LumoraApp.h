@@ -18,7 +18,8 @@ class LumoraApp : public QObject
 
 public:
     // Creates the session from the installed settings (throws Settings::Error or Issue when the
-    // relay endpoint is missing or refused) and the main window, still hidden.
+    // relay endpoint is missing or refused) and the main window, still hidden. The tray item
+    // follows the window's first frame, so that nothing of it delays that frame.
     LumoraApp();
     ~LumoraApp() override;
 

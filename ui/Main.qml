@@ -2,13 +2,19 @@
 // sidebar and the page column while signed in. It also holds the window's dialogs: the line-test
 // confirmation, the sign-out confirmation and the project-folder chooser. Nothing in it accepts
 // input while the session is busy.
+//
+// The first frame shows only the welcome page (the program always starts signed out), so the
+// rest is made later: the signed-in layout in the background once the window is on screen (at
+// once on a sign-in before that), each dialog the first time it is asked for.
 import QtQuick
 import Lumora
-import QtQuick.Dialogs
 
 Item {
     id: main
     property Session s
+    // Set by the shell after the window's first frame; the signed-in layout is then built.
+    property bool settled: false
+    readonly property bool signedIn: s !== null && s.signedIn
 
     Form {
         id: form
@@ -30,70 +36,90 @@ Item {
             anchors.fill: parent
             s: main.s
             form: form
-            opacity: main.s && main.s.signedIn ? 0 : 1
+            opacity: main.signedIn ? 0 : 1
             visible: opacity > 0
             Behavior on opacity {
                 enabled: !Motion.reduce
                 NumberAnimation { duration: 250; easing.type: Easing.InOutQuad }
             }
         }
-        Workspace {
+        Loader {
+            id: workspace
             objectName: "workspace"
             anchors.fill: parent
-            s: main.s
-            frame: frame
-            opacity: main.s && main.s.signedIn ? 1 : 0
+            opacity: main.signedIn ? 1 : 0
             visible: opacity > 0
             Behavior on opacity {
                 enabled: !Motion.reduce
                 NumberAnimation { duration: 250; easing.type: Easing.InOutQuad }
+            }
+            // In the background while signed out; a sign-in finishes a load still under way.
+            asynchronous: !main.signedIn
+            readonly property bool wanted: main.settled || main.signedIn
+            onWantedChanged: build()
+            Component.onCompleted: build()
+            function build() {
+                if (wanted && source.toString() === "")
+                    setSource("Workspace.qml", { s: main.s, frame: frame })
             }
         }
     }
 
-    LineTestDialog {
+    Loader {
         id: lineTest
-        objectName: "lineTest"
-        onSend: frame.sendTest()
-        onClosed: frame.closeTest()
+        active: false
+        sourceComponent: LineTestDialog {
+            objectName: "lineTest"
+            onSend: frame.sendTest()
+            onClosed: frame.closeTest()
+        }
     }
     Connections {
         target: main.s
         function onTestingChanged() {
-            if (main.s.testing)
-                lineTest.show()
-            else
-                lineTest.close()
+            if (main.s.testing) {
+                lineTest.active = true
+                lineTest.item.show()
+            } else if (lineTest.item) {
+                lineTest.item.close()
+            }
         }
     }
 
-    Alert {
+    Loader {
         id: logout
-        objectName: "logout"
-        onAnswered: index => main.s.answerLogout(index)
+        active: false
+        sourceComponent: Alert {
+            objectName: "logout"
+            onAnswered: index => main.s.answerLogout(index)
+        }
     }
     Connections {
         target: main.s
         function onLogoutAsked(message, detail, buttons) {
             // Sign-out can be asked for from the tray panel while this window is hidden.
             Shell.openWindow("relay")
-            logout.ask(message, detail, buttons)
+            logout.active = true
+            logout.item.ask(message, detail, buttons)
         }
     }
 
-    // The project folder for a terminal launch: one folder, no files.
-    FolderDialog {
+    // The project folder for a terminal launch; its file holds the only use of QtQuick.Dialogs.
+    Loader {
         id: folders
-        objectName: "folders"
-        modality: Qt.ApplicationModal
-        onAccepted: main.s.answerFolder(selectedFolder)
-        onRejected: main.s.answerFolder("")
+        active: false
+        source: "FolderChooser.qml"
+        onLoaded: {
+            item.accepted.connect(() => main.s.answerFolder(item.selectedFolder))
+            item.rejected.connect(() => main.s.answerFolder(""))
+        }
     }
     Connections {
         target: main.s
         function onFolderAsked(accept) {
-            folders.acceptLabel = accept
-            folders.open()
+            folders.active = true
+            folders.item.acceptLabel = accept
+            folders.item.open()
         }
     }
 }

@@ -19,10 +19,13 @@ Window {
     visible: false
     // The application's one session, handed in by the shell and down to every view.
     property Session s
+    // Set by the shell once the first frame is on screen: what it does not show is made then.
+    property bool settled: false
 
     Main {
         anchors.fill: parent
         s: window.s
+        settled: window.settled
     }
 
     MouseArea {

@@ -1,6 +1,8 @@
 // Blurred shape images for shadows and glows.
 #include "Shadow.h"
 
+#include <QCache>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
@@ -12,6 +14,9 @@
 #include <vector>
 
 namespace {
+
+// The blurred images kept for reuse, in bytes.
+constexpr int cacheBytes = 16 << 20;
 
 // One pass of a box blur of half-width r over `n` values spaced `stride` apart.
 void box(float *data, int n, int stride, int r, std::vector<float> &scratch)
@@ -117,45 +122,83 @@ QImage Shadow::render(QSizeF size, double radius, double blur, QColor color, int
     const int h = int(std::ceil(size.height())) + 2 * room;
     if (w <= 0 || h <= 0 || size.isEmpty()) return {};
 
-    QImage shape(w, h, QImage::Format_Alpha8);
+    // Windows show the same few shadows again and again (every card, every dialog).
+    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(radius)
+                            .arg(blur)
+                            .arg(color.rgba(), 0, 16)
+                            .arg(color.spec());
+    // Each window's render thread may ask (threaded render loop).
+    static QMutex lock;
+    static QCache<QString, QImage> made(cacheBytes);
+    {
+        const QMutexLocker hold(&lock);
+        if (const QImage *known = made.object(key)) return *known;
+    }
+
+    // A wide blur leaves nothing finer than a fraction of sigma, so it is computed on a smaller
+    // image (sigma of at least 4 of its pixels) and scaled up smoothly; a narrow one at full size.
+    const int step = std::max(1, int(sigma / 4));
+    const int sw = std::max(1, (w + step - 1) / step);
+    const int sh = std::max(1, (h + step - 1) / step);
+    const double fx = double(sw) / w, fy = double(sh) / h;
+
+    QImage shape(sw, sh, QImage::Format_Alpha8);
     shape.fill(0);
     {
         QPainter p(&shape);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::black);
+        p.scale(fx, fy);
         const QRectF r(room, room, size.width(), size.height());
         const double c = std::min({radius, r.width() / 2, r.height() / 2});
         p.drawRoundedRect(r, c, c);
     }
 
-    std::vector<float> alpha(size_t(w) * h);
-    for (int y = 0; y < h; ++y) {
+    std::vector<float> alpha(size_t(sw) * sh);
+    for (int y = 0; y < sh; ++y) {
         const uchar *line = shape.constScanLine(y);
-        for (int x = 0; x < w; ++x)
-            alpha[size_t(y) * w + x] = line[x] / 255.0f;
+        for (int x = 0; x < sw; ++x)
+            alpha[size_t(y) * sw + x] = line[x] / 255.0f;
     }
     std::vector<float> scratch;
     if (sigma > 0) {
-        for (int r : boxes(sigma)) {
-            for (int y = 0; y < h; ++y)
-                box(alpha.data() + size_t(y) * w, w, 1, r, scratch);
-            for (int x = 0; x < w; ++x)
-                box(alpha.data() + x, h, w, r, scratch);
+        const std::vector<int> across = boxes(sigma * fx), down = boxes(sigma * fy);
+        for (size_t pass = 0; pass < across.size(); ++pass) {
+            for (int y = 0; y < sh; ++y)
+                box(alpha.data() + size_t(y) * sw, sw, 1, across[pass], scratch);
+            for (int x = 0; x < sw; ++x)
+                box(alpha.data() + x, sh, sw, down[pass], scratch);
         }
     }
 
-    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage out(sw, sh, QImage::Format_ARGB32_Premultiplied);
     const float a0 = float(color.alphaF());
     const float r0 = float(color.redF()), g0 = float(color.greenF()), b0 = float(color.blueF());
-    for (int y = 0; y < h; ++y) {
+    for (int y = 0; y < sh; ++y) {
         auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const float a = std::clamp(alpha[size_t(y) * w + x], 0.0f, 1.0f) * a0;
+        for (int x = 0; x < sw; ++x) {
+            const float a = std::clamp(alpha[size_t(y) * sw + x], 0.0f, 1.0f) * a0;
             line[x] = qRgba(int(r0 * a * 255 + 0.5f), int(g0 * a * 255 + 0.5f),
                             int(b0 * a * 255 + 0.5f), int(a * 255 + 0.5f));
         }
     }
+    if (step > 1) {
+        // Drawn rather than QImage::scaled(): the painter's bilinear path is the faster one.
+        QImage full(w, h, QImage::Format_ARGB32_Premultiplied);
+        full.fill(0);
+        QPainter p(&full);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QRectF(0, 0, w, h), out);
+        p.end();
+        out = full;
+    }
+    const QMutexLocker hold(&lock);
+    made.insert(key, new QImage(out), int(std::min<qsizetype>(out.sizeInBytes(), cacheBytes)));
     return out;
 }
 
