@@ -109,11 +109,8 @@ QByteArray netless(const QString &real)
 QStringList answered(Relay &relay)
 {
     QStringList tokens;
-    for (const auto &entry : relay.log()) {
-        const QJsonObject request = entry.toObject();
-        if (request["path"].toString() == "/v1/responses")
-            tokens += request["launchToken"].toString();
-    }
+    for (const QJsonObject &request : relay.requests("/v1/responses"))
+        tokens += request["launchToken"].toString();
     return tokens;
 }
 

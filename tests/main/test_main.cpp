@@ -25,18 +25,6 @@
 
 Q_IMPORT_QML_PLUGIN(LumoraPlugin)
 
-namespace {
-
-int count(Relay &relay, const QString &path)
-{
-    int found = 0;
-    for (const QJsonValue &entry : relay.log())
-        found += entry.toObject().value("path").toString() == path;
-    return found;
-}
-
-} // namespace
-
 class TestMain : public QObject
 {
     Q_OBJECT
@@ -264,13 +252,13 @@ private slots:
         // Nothing starts: the confirmation is still missing.
         QVERIFY(!session->busy());
         QTest::qWait(200);
-        QCOMPARE(count(relay, "/register"), 0);
+        QCOMPARE(relay.count("/register"), 0);
         QVERIFY(!session->isSigned());
 
         type("confirmField", "secret123");
         press(Qt::Key_Return);
         QTRY_VERIFY(session->isSigned());
-        QCOMPARE(count(relay, "/register"), 1);
+        QCOMPARE(relay.count("/register"), 1);
         QVERIFY(!session->signup());
     }
 
@@ -299,11 +287,11 @@ private slots:
         QVERIFY(!shown("modelCard"));
         QVERIFY(!shown("note"));
 
-        const int refreshes = count(relay, "/me");
+        const int refreshes = relay.count("/me");
         click("mainButton");
         QTRY_COMPARE(session->page(), 1);
         QCOMPARE(text("pageTitle"), QStringLiteral("兑换积分"));
-        QCOMPARE(count(relay, "/me"), refreshes);
+        QCOMPARE(relay.count("/me"), refreshes);
     }
 
     // A new user registers, redeems a code on the wallet page and comes back to a usable home.
@@ -473,12 +461,12 @@ private slots:
         QCOMPARE(face->text(QAccessible::Name), name);
         QVERIFY(face->actionInterface());
         QSignalSpy asked(session.get(), &Session::logoutAsked);
-        const int refreshes = count(relay, "/me");
+        const int refreshes = relay.count("/me");
         face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_VERIFY(!session->busy());
         QCOMPARE(session->page(), page);
         if (control.startsWith("nav") || control == "refreshButton")
-            QTRY_COMPARE(count(relay, "/me"), refreshes + 1);
+            QTRY_COMPARE(relay.count("/me"), refreshes + 1);
         QCOMPARE(asked.count(), control == "logoutButton" ? 1 : 0);
     }
 
@@ -519,7 +507,7 @@ private slots:
         QTRY_VERIFY(!chooser->property("visible").toBool());
         QVERIFY(!session->busy());
         QCOMPARE(session->notice(), QStringLiteral("之前的提示"));
-        QCOMPARE(count(relay, "/launch"), 0);
+        QCOMPARE(relay.count("/launch"), 0);
     }
 
     void selectedEntryStillRefreshes()
@@ -528,15 +516,15 @@ private slots:
         QTRY_VERIFY(shown("dot0"));
         QVERIFY(!shown("dot1"));
         relay.patchAccount("demo", {{"credit", 12345}});
-        const int before = count(relay, "/me");
+        const int before = relay.count("/me");
         click("nav0");
-        QTRY_COMPARE(count(relay, "/me"), before + 1);
+        QTRY_COMPARE(relay.count("/me"), before + 1);
         QTRY_COMPARE(text("creditAmount"), QStringLiteral("1.2345"));
         QCOMPARE(session->page(), 0);
 
         click("nav2");
         QTRY_COMPARE(session->page(), 2);
-        QTRY_COMPARE(count(relay, "/me"), before + 2);
+        QTRY_COMPARE(relay.count("/me"), before + 2);
         QCOMPARE(text("pageTitle"), QStringLiteral("使用记录"));
         QTRY_VERIFY(shown("dot2"));
         QVERIFY(!shown("dot0"));
@@ -558,7 +546,7 @@ private slots:
         click("alertButton1", "lineTest");
         QTRY_VERIFY(!session->testing());
         QTRY_VERIFY(!dialog->property("visible").toBool());
-        QCOMPARE(count(relay, "/probe"), 0);
+        QCOMPARE(relay.count("/probe"), 0);
 
         click("testButton");
         QTRY_VERIFY(dialog->property("opened").toBool());
@@ -571,7 +559,7 @@ private slots:
             session->notice() == QStringLiteral("线路测试通过，已收到模型回复。"),
             qPrintable(
                 QStringLiteral("notice \"%1\", relay saw: %2").arg(session->notice(), paths())));
-        QCOMPARE(count(relay, "/probe"), 1);
+        QCOMPARE(relay.count("/probe"), 1);
         QTRY_COMPARE(text("noticeText", "status"),
                      QStringLiteral("线路测试通过，已收到模型回复。"));
     }

@@ -89,10 +89,8 @@ const QString unfinished = QStringLiteral("issue:未收到完整的 Responses �
 
 QJsonObject lastRequest(Relay &relay, const QString &path)
 {
-    const QJsonArray log = relay.log();
-    for (qsizetype i = log.size() - 1; i >= 0; --i)
-        if (log[i].toObject().value(u"path").toString() == path) return log[i].toObject();
-    return {};
+    const QList<QJsonObject> found = relay.requests(path);
+    return found.isEmpty() ? QJsonObject() : found.last();
 }
 
 QJsonObject parse(const QByteArray &text)

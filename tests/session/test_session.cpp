@@ -45,21 +45,6 @@ const QString paid = QStringLiteral("支付成功，积分已到账。");
 const QString timedOut = QStringLiteral("等待支付结果超时。如已完成付款，请点击「刷新」核对额度。");
 const QString noCheckout = QStringLiteral("未能创建支付会话，请稍后重试。");
 
-// The requests the relay received on `path`, oldest first.
-QList<QJsonObject> requests(Relay &relay, const QString &path)
-{
-    QList<QJsonObject> found;
-    for (const QJsonValue &entry : relay.log()) {
-        if (entry.toObject().value("path").toString() == path) found.append(entry.toObject());
-    }
-    return found;
-}
-
-int count(Relay &relay, const QString &path)
-{
-    return int(requests(relay, path).size());
-}
-
 QJsonObject bodyOf(const QJsonObject &request)
 {
     return QJsonDocument::fromJson(request.value("body").toString().toUtf8()).object();
@@ -226,8 +211,8 @@ private slots:
         QTRY_VERIFY(!s.busy());
         QVERIFY(s.isSigned());
         QVERIFY(!ran);
-        QCOMPARE(count(relay, "/redeem"), 0);
-        QCOMPARE(count(relay, "/billing/checkout"), 0);
+        QCOMPARE(relay.count("/redeem"), 0);
+        QCOMPARE(relay.count("/billing/checkout"), 0);
         QCOMPARE(s.code(), QStringLiteral("LUMORA-TRY-100"));
     }
 
@@ -309,7 +294,7 @@ private slots:
         QVERIFY(!s.isSigned());
         QVERIFY(s.me().isEmpty());
         QCOMPARE(s.api().access, QString());
-        QCOMPARE(count(relay, path), sent ? 1 : 0);
+        QCOMPARE(relay.count(path), sent ? 1 : 0);
     }
 
     void signInSucceeds_data()
@@ -358,7 +343,7 @@ private slots:
         QCOMPARE(s.accountName(), name);
         QVERIFY(!s.api().access.isEmpty());
 
-        const QList<QJsonObject> sent = requests(relay, signup ? "/register" : "/login");
+        const QList<QJsonObject> sent = relay.requests(signup ? "/register" : "/login");
         QCOMPARE(sent.size(), 1);
         QCOMPARE(bodyOf(sent[0]), (QJsonObject{{"name", name}, {"password", password}}));
         QVERIFY(!sent[0].value("headers").toObject().contains("authorization"));
@@ -406,7 +391,7 @@ private slots:
         QCOMPARE(s.password(), QStringLiteral("again"));
         QVERIFY(!s.failed());
         if (!down) {
-            const QList<QJsonObject> sent = requests(*relay, "/logout");
+            const QList<QJsonObject> sent = relay->requests("/logout");
             QCOMPARE(sent.size(), 1);
             QCOMPARE(sent[0].value("headers").toObject().value("authorization").toString(),
                      "Bearer " + token);
@@ -435,7 +420,7 @@ private slots:
         s.answerLogout(0); // "退出"
         QTRY_VERIFY(!s.isSigned());
         QCOMPARE(s.notice(), bye);
-        QCOMPARE(count(relay, "/logout"), 1);
+        QCOMPARE(relay.count("/logout"), 1);
     }
 
     void onePollAfterTwoSignIns()
@@ -449,8 +434,8 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
-        const int before = count(relay, "/me");
-        QTRY_VERIFY_WITH_TIMEOUT(count(relay, "/me") >= before + 4, 10000);
+        const int before = relay.count("/me");
+        QTRY_VERIFY_WITH_TIMEOUT(relay.count("/me") >= before + 4, 10000);
         // One poll cannot make its fourth request before four periods have passed; two polls
         // would. A slow machine only makes this larger.
         QVERIFY2(clock.elapsed() >= 4 * every.count() * 9 / 10,
@@ -459,10 +444,10 @@ private slots:
 
         // Signed out: the poll is gone.
         QCoro::waitFor(s.signOut());
-        const int after = count(relay, "/me");
+        const int after = relay.count("/me");
         QSignalSpy me(&s, &Session::meChanged);
         QVERIFY(!me.wait(int(5 * every.count())));
-        QCOMPARE(count(relay, "/me"), after);
+        QCOMPARE(relay.count("/me"), after);
     }
 
     void refreshNeedsModels()
@@ -649,7 +634,7 @@ private slots:
         QTEST(s.failed(), "failed");
         QTEST(s.code(), "left");
         QTEST(s.page(), "page");
-        const QList<QJsonObject> calls = requests(relay, "/redeem");
+        const QList<QJsonObject> calls = relay.requests("/redeem");
         QCOMPARE(calls.size(), sent ? 1 : 0);
         if (sent) QCOMPARE(bodyOf(calls[0]), (QJsonObject{{"code", typed.trimmed()}}));
         if (!s.failed() && sent) {
@@ -712,12 +697,12 @@ private slots:
             QVERIFY(s.failed());
             QVERIFY(!s.paying());
             QCOMPARE(s.customPoints(), typed);
-            QCOMPARE(count(relay, "/billing/checkout"), 0);
+            QCOMPARE(relay.count("/billing/checkout"), 0);
             return;
         }
         QVERIFY2(s.paying(), qPrintable(s.notice()));
         QCOMPARE(s.payPlan(), QStringLiteral("custom"));
-        const QList<QJsonObject> calls = requests(relay, "/billing/checkout");
+        const QList<QJsonObject> calls = relay.requests("/billing/checkout");
         QCOMPARE(calls.size(), 1);
         const QJsonValue sent = bodyOf(calls[0]).value("points");
         QVERIFY(sent.isDouble());
@@ -774,7 +759,7 @@ private slots:
         QCOMPARE(s.failed(), failed);
         if (!notice.isEmpty() || !failed) QCOMPARE(s.notice(), notice);
         if (failed && notice.isEmpty()) QVERIFY(!s.notice().isEmpty()); // the platform's words
-        QCOMPARE(bodyOf(requests(relay, "/billing/checkout").value(0)),
+        QCOMPARE(bodyOf(relay.requests("/billing/checkout").value(0)),
                  (QJsonObject{{"plan", plan}}));
         if (!paying) {
             QVERIFY(browser.opened.isEmpty());
@@ -819,7 +804,7 @@ private slots:
         QCOMPARE(s.payPlan(), QStringLiteral("pro"));
         QCOMPARE(s.payURL(), url);
         QCOMPARE(s.notice(), opened);
-        QCOMPARE(count(relay, "/billing/checkout"), 1);
+        QCOMPARE(relay.count("/billing/checkout"), 1);
 
         s.cancelPayment();
         QVERIFY(!s.paying());
@@ -856,7 +841,7 @@ private slots:
         QCOMPARE(s.me().n("credit"), credit + 1000 * 10000);
         QCOMPARE(s.payPlan(), QString());
         QCOMPARE(s.payURL(), QString());
-        const QList<QJsonObject> status = requests(relay, "/billing/status");
+        const QList<QJsonObject> status = relay.requests("/billing/status");
         QCOMPARE(status.size(), 1);
         QCOMPARE(bodyOf(status[0]), (QJsonObject{{"id", browser.checkoutId()}}));
     }
@@ -875,8 +860,8 @@ private slots:
         QTRY_VERIFY(!s.busy());
         QVERIFY(!s.paying());
         QCOMPARE(s.notice(), paid);
-        QCOMPARE(count(relay, "/billing/status"), 1);
-        QCOMPARE(count(relay, "/me"), 0);
+        QCOMPARE(relay.count("/billing/status"), 1);
+        QCOMPARE(relay.count("/me"), 0);
     }
 
     // The credit poll asked about a checkout that the user then cancelled and replaced with a new
@@ -894,7 +879,7 @@ private slots:
         relay.pay(first);
 
         relay.fault("/billing/status", {{"delay", 800}, {"times", 1}});
-        QTRY_COMPARE(count(relay, "/billing/status"), 1); // the poll, waiting for its answer
+        QTRY_COMPARE(relay.count("/billing/status"), 1); // the poll, waiting for its answer
         s.cancelPayment();
         s.recharge(plan("pro"));
         QTRY_VERIFY(s.paying() && !s.busy());
@@ -902,8 +887,8 @@ private slots:
         QVERIFY(browser.checkoutId() != first);
 
         // The old checkout's paid status arrives, and the poll reads the account after it.
-        const int before = count(relay, "/me");
-        QTRY_VERIFY_WITH_TIMEOUT(count(relay, "/me") > before, 10000);
+        const int before = relay.count("/me");
+        QTRY_VERIFY_WITH_TIMEOUT(relay.count("/me") > before, 10000);
         QVERIFY(s.paying());
         QCOMPARE(s.payURL(), second);
         QCOMPARE(s.payPlan(), QStringLiteral("pro"));
@@ -925,9 +910,9 @@ private slots:
         // Two failures, a success, two failures: the count starts again after the success.
         const QJsonObject failing{{"status", 503}, {"body", errorBody("稍后再试")}, {"times", 2}};
         relay.fault("/billing/status", failing);
-        QTRY_VERIFY_WITH_TIMEOUT(count(relay, "/billing/status") >= 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(relay.count("/billing/status") >= 3, 10000);
         relay.fault("/billing/status", failing);
-        QTRY_VERIFY_WITH_TIMEOUT(count(relay, "/billing/status") >= 6, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(relay.count("/billing/status") >= 6, 10000);
         QVERIFY(s.paying());
         QVERIFY(!s.failed());
         QCOMPARE(s.notice(), opened);
@@ -969,7 +954,7 @@ private slots:
         QVERIFY(s.failed());
         QCOMPARE(s.notice(), expected);
         QCOMPARE(s.payPlan(), QString());
-        if (!stop) QCOMPARE(count(*relay, "/billing/status"), 3);
+        if (!stop) QCOMPARE(relay->count("/billing/status"), 3);
     }
 
     void busyWakeUpsAreFree()
@@ -990,14 +975,14 @@ private slots:
         s.redeem();
         QVERIFY(s.busy());
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 10000);
-        QCOMPARE(count(relay, "/billing/status"), 0);
+        QCOMPARE(relay.count("/billing/status"), 0);
         QVERIFY(s.paying());
 
         // The whole budget is still there: two status requests, then the timeout.
         QTRY_VERIFY_WITH_TIMEOUT(!s.paying(), 10000);
         QCOMPARE(s.notice(), timedOut);
         QVERIFY(s.failed());
-        QCOMPARE(count(relay, "/billing/status"), 2);
+        QCOMPARE(relay.count("/billing/status"), 2);
     }
 
     void signOutEndsPayment()
@@ -1015,11 +1000,11 @@ private slots:
         QCOMPARE(s.payPlan(), QString());
         QCOMPARE(s.payURL(), QString());
         QCOMPARE(s.notice(), bye);
-        const int asked = count(relay, "/billing/status");
+        const int asked = relay.count("/billing/status");
         QSignalSpy notices(&s, &Session::noticeChanged);
         QVERIFY(!notices.wait(1000)); // the watcher would have timed out by now
         QCOMPARE(s.notice(), bye);
-        QCOMPARE(count(relay, "/billing/status"), asked);
+        QCOMPARE(relay.count("/billing/status"), asked);
     }
 
     // A flow that was waiting on the relay when the account signed out ends without writing.
@@ -1075,7 +1060,7 @@ private slots:
             s.redeem();
         }
         if (action == "recharge") s.recharge(plan("basic"));
-        QTRY_COMPARE(count(relay, path), 1);
+        QTRY_COMPARE(relay.count(path), 1);
 
         QCoro::waitFor(s.signOut());
         QCOMPARE(s.notice(), bye);
@@ -1138,8 +1123,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 10000);
         QVERIFY(s.failed());
         QCOMPARE(s.notice(), notice);
-        QCOMPARE(count(relay, "/me"), 1);
-        QCOMPARE(count(relay, "/launch"), 0);
+        QCOMPARE(relay.count("/me"), 1);
+        QCOMPARE(relay.count("/launch"), 0);
         QVERIFY(!QFileInfo::exists(machine.profileFolder(s.profile())));
         QVERIFY(!Store::lookup(s.profile().toStdString()).has_value());
         QVERIFY(!QFileInfo::exists(machine.desktopLog()));
@@ -1160,12 +1145,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 60000);
         QVERIFY2(!s.failed(), qPrintable(s.notice()));
         QCOMPARE(s.notice(), QStringLiteral("启动请求已发送。请新建对话并在使用记录核对记录。"));
-        QCOMPARE(count(relay, "/probe"), 0);
+        QCOMPARE(relay.count("/probe"), 0);
 
-        const QList<QJsonObject> launches = requests(relay, "/launch");
+        const QList<QJsonObject> launches = relay.requests("/launch");
         QCOMPARE(launches.size(), 1);
         QCOMPARE(bodyOf(launches[0]), (QJsonObject{{"model", "gpt-6.3-astra"}}));
-        QCOMPARE(count(relay, "/me"), 1); // re-read before, not after the launch
+        QCOMPARE(relay.count("/me"), 1); // re-read before, not after the launch
         const auto token = Store::lookup(profile.toStdString());
         QVERIFY(token.has_value());
         QVERIFY(QString::fromStdString(*token).startsWith("lt_"));
@@ -1203,7 +1188,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 60000);
         QVERIFY2(!s.failed(), qPrintable(s.notice()));
         QCOMPARE(s.notice(), QStringLiteral("启动请求已发送。请新建对话并在使用记录核对记录。"));
-        QCOMPARE(count(relay, "/launch"), 1);
+        QCOMPARE(relay.count("/launch"), 1);
         const QString folder = machine.profileFolder(s.profile());
         QTRY_COMPARE(readFile(machine.terminalLog()),
                      "-e\n" + QFile::encodeName(folder) + "/Open.command\n");
@@ -1226,14 +1211,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 30000);
         QVERIFY2(!s.failed(), qPrintable(s.notice()));
         QCOMPARE(s.notice(), QStringLiteral("线路测试通过，已收到模型回复。"));
-        const QList<QJsonObject> probes = requests(relay, "/probe");
+        const QList<QJsonObject> probes = relay.requests("/probe");
         QCOMPARE(probes.size(), 1);
         QCOMPARE(bodyOf(probes[0]), (QJsonObject{{"model", "gpt-6.3-astra"}}));
-        const QList<QJsonObject> streamed = requests(relay, "/v1/responses");
+        const QList<QJsonObject> streamed = relay.requests("/v1/responses");
         QCOMPARE(streamed.size(), 1);
         QVERIFY(streamed[0].value("launchToken").toString().startsWith("lt_"));
-        QCOMPARE(count(relay, "/me"), 2); // re-read before and after
-        QCOMPARE(count(relay, "/launch"), 0);
+        QCOMPARE(relay.count("/me"), 2); // re-read before and after
+        QCOMPARE(relay.count("/launch"), 0);
         QVERIFY(!Store::lookup(s.profile().toStdString()).has_value());
         QVERIFY(!QFileInfo::exists(machine.profileFolder(s.profile())));
     }
@@ -1259,7 +1244,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 10000);
         QVERIFY(s.failed());
         QCOMPARE(s.notice(), QStringLiteral("未获得启动授权。"));
-        QCOMPARE(count(relay, "/v1/responses"), 0);
+        QCOMPARE(relay.count("/v1/responses"), 0);
         QVERIFY(!QFileInfo::exists(machine.profileFolder(s.profile())));
         QVERIFY(!Store::lookup(s.profile().toStdString()).has_value());
         QVERIFY(!QFileInfo::exists(machine.desktopLog()));
@@ -1303,7 +1288,7 @@ private slots:
         relay.fault("/launch", {{"delay", 800}});
 
         s.runStart();
-        QTRY_COMPARE(count(relay, "/launch"), 1);
+        QTRY_COMPARE(relay.count("/launch"), 1);
         QCoro::waitFor(s.signOut());
         QCOMPARE(s.notice(), bye);
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 10000);

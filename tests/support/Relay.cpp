@@ -129,6 +129,16 @@ QJsonArray Relay::log()
     return control("log").value("requests").toArray();
 }
 
+QList<QJsonObject> Relay::requests(const QString &path)
+{
+    QList<QJsonObject> found;
+    for (const QJsonValue &entry : log()) {
+        if (entry.toObject().value(QStringLiteral("path")).toString() == path)
+            found.append(entry.toObject());
+    }
+    return found;
+}
+
 void Relay::pay(const QString &checkoutId)
 {
     const QUrl pageUrl(base() + "/checkout/" + checkoutId);

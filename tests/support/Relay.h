@@ -28,6 +28,10 @@ public:
 
     // The requests received so far (oldest first): {"path", "headers" (lower-case names), "body"}.
     QJsonArray log();
+    // The requests received on `path` so far, oldest first.
+    QList<QJsonObject> requests(const QString &path);
+    // How many requests `path` has received so far.
+    int count(const QString &path) { return int(requests(path).size()); }
 
     // Pays a checkout the way a browser would, through the checkout page's own form.
     void pay(const QString &checkoutId);

@@ -156,14 +156,6 @@ private:
         return s;
     }
 
-    int requests(const QString &path)
-    {
-        int n = 0;
-        for (const QJsonValue &entry : relay->log())
-            n += entry.toObject().value(QStringLiteral("path")).toString() == path;
-        return n;
-    }
-
     // Types `typed` over whatever the field held, as the keyboard does.
     static void retype(QQuickWindow *window, QQuickItem *field, const QString &typed)
     {
@@ -743,13 +735,13 @@ private slots:
         s->setPage(2);
         QTRY_VERIFY(w.visible("emptyState"));
         QVERIFY(!w.visible("records"));
-        const int before = requests("/me");
+        const int before = relay->count("/me");
         QQuickItem *go = w.item("toWorkspace");
         QCOMPARE(text(go), QStringLiteral("前往工作台"));
         QVERIFY(click(w.window, go));
         QTRY_COMPARE(s->page(), 0);
         QVERIFY(!s->busy());
-        QCOMPARE(requests("/me"), before);
+        QCOMPARE(relay->count("/me"), before);
     }
 
     // The page shows every entry it gets, though its header speaks of 100, and keeps its rows
@@ -834,7 +826,7 @@ private slots:
         QVERIFY(press(buy));
         QVERIFY(!s->busy());
         QVERIFY(!s->paying());
-        QCOMPARE(requests("/billing/checkout"), 0);
+        QCOMPARE(relay->count("/billing/checkout"), 0);
     }
 
     // No plans on sale: the closed sentence only, even while a checkout is still watched (then
