@@ -19,6 +19,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
 #include <QtTest>
 
 #include <memory>
@@ -91,6 +92,9 @@ private:
     {
         QVERIFY2(item, "nothing to click");
         QTRY_VERIFY(shown(item));
+        // Where a control stands is settled only once its layout has run (a dialog shown again
+        // lays out its buttons anew), so nothing may be waiting to be polished.
+        QVERIFY(QQuickTest::qWaitForPolish(window.get()));
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
     }
