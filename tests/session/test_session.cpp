@@ -964,17 +964,19 @@ private slots:
         Browser browser;
         browser.attach(s);
         SIGN_IN_DEMO(s);
+        // An action that keeps the session busy for several watch periods, started the moment
+        // the checkout opens, before the watcher's first wake-up.
+        relay.fault("/redeem", {{"delay", 1500}});
+        s.setCode("NOPE-0000");
         QSignalSpy payment(&s, &Session::paymentChanged);
         s.recharge(plan("basic"));
         QVERIFY(payment.wait());
         QVERIFY(s.paying());
-
-        // An action that keeps the session busy for several watch periods.
-        relay.fault("/redeem", {{"delay", 1500}});
-        s.setCode("NOPE-0000");
         s.redeem();
         QVERIFY(s.busy());
-        QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 10000);
+        QSignalSpy idle(&s, &Session::busyChanged);
+        QVERIFY(idle.wait(10000));
+        QVERIFY(!s.busy());
         QCOMPARE(relay.count("/billing/status"), 0);
         QVERIFY(s.paying());
 
