@@ -85,16 +85,6 @@ private:
     bool ended = false;
 };
 
-// The built program in provider-auth mode for `profile`: exit status and both streams.
-Ran authenticate(const QString &profile)
-{
-    QProcess auth;
-    auth.setProcessChannelMode(QProcess::SeparateChannels);
-    auth.setStandardInputFile(QProcess::nullDevice());
-    auth.start(qEnvironmentVariable("LUMORA_BIN"), {"--provider-auth", profile});
-    return finishWithin(auth, 30000);
-}
-
 // The real `codex exec` with the profile `folder` as its home; true when the relay's answer came
 // back.
 bool answered(const QString &folder, const QString &project, const QString &tmp)
@@ -215,7 +205,7 @@ private slots:
                 stored =
                     QByteArray::fromStdString(Store::lookup(profile.toStdString()).value_or(""));
                 expect(!stored.isEmpty(), "launch token stored");
-                signedIn = authenticate(profile);
+                signedIn = providerAuth(profile);
                 // Codex itself in the prepared profile: it asks the built program for the token
                 // and answers through the relay.
                 expect(answered(Launcher::folder(profile), at("project"), at("tmp")),
@@ -231,7 +221,7 @@ private slots:
                 expect(QTest::qWaitFor([&] { return !s.isSigned(); }, 15000) &&
                            s.notice() == QStringLiteral("已退出登录"),
                        "sign-out");
-                signedOut = authenticate(profile);
+                signedOut = providerAuth(profile);
             }
             capture.end();
         }

@@ -850,10 +850,9 @@ private slots:
         QCOMPARE(asked.status, 0);
         QVERIFY2(printed.split('\n').contains("OK"), qPrintable(printed));
         // The request reached the relay with the token that /launch granted and the store holds.
-        QProcess auth;
-        auth.start(qEnvironmentVariable("LUMORA_BIN"), {"--provider-auth", session.profile()});
-        QVERIFY(auth.waitForFinished());
-        const QString granted = QString::fromUtf8(auth.readAllStandardOutput());
+        const Ran auth = providerAuth(session.profile());
+        QCOMPARE(auth.status, 0);
+        const QString granted = QString::fromUtf8(auth.out);
         QVERIFY(granted.startsWith("lt_"));
         QCOMPARE(answered(relay), QStringList{granted});
 

@@ -1,4 +1,4 @@
-// Bounded waits for child programs.
+// Bounded runs of child programs.
 #include "Processes.h"
 
 Ran finishWithin(QProcess &process, int ms)
@@ -13,4 +13,34 @@ Ran finishWithin(QProcess &process, int ms)
     ran.out = process.readAllStandardOutput();
     ran.err = process.readAllStandardError();
     return ran;
+}
+
+QString outputOf(const QString &tool, const QStringList &args, int ms)
+{
+    QProcess process;
+    process.start(tool, args);
+    return QString::fromUtf8(finishWithin(process, ms).out);
+}
+
+Ran providerAuth(const QString &profile)
+{
+    QProcess auth;
+    auth.setProcessChannelMode(QProcess::SeparateChannels);
+    auth.setStandardInputFile(QProcess::nullDevice());
+    auth.start(qEnvironmentVariable("LUMORA_BIN"), {"--provider-auth", profile});
+    return finishWithin(auth, 30000);
+}
+
+Child::Child(const QString &program, const QStringList &args)
+{
+    setProcessChannelMode(QProcess::ForwardedChannels);
+    start(program, args);
+}
+
+Child::~Child()
+{
+    if (state() == QProcess::NotRunning) return;
+    terminate();
+    if (!waitForFinished(5000)) kill();
+    waitForFinished();
 }

@@ -1,8 +1,10 @@
-// Running a child program to its end within a time limit, for tests that start real programs.
+// Running child programs for tests that start real ones: to their end within a time limit, or
+// alongside the test until it is over.
 #pragma once
 
 #include <QByteArray>
 #include <QProcess>
+#include <QStringList>
 
 // How a child ended: its exit code (-1 when it crashed or was stopped for running too long) and
 // both of its output streams.
@@ -15,3 +17,18 @@ struct Ran
 
 // Waits up to `ms` for the started `process` to end; one that is still running then is killed.
 Ran finishWithin(QProcess &process, int ms);
+
+// Runs a tool of the test desktop with `args` and returns what it printed on standard output.
+QString outputOf(const QString &tool, const QStringList &args, int ms = 10000);
+
+// The built program in provider-auth mode for `profile`, with no input; 30 s at most.
+Ran providerAuth(const QString &profile);
+
+// `program` started with `args` as a child of the test, its output forwarded. When this goes away
+// a child still running is asked to end, and killed after 5 s.
+class Child : public QProcess
+{
+public:
+    explicit Child(const QString &program, const QStringList &args = {});
+    ~Child() override;
+};

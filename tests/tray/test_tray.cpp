@@ -6,6 +6,7 @@
 #include "Discovery.h"
 #include "Drive.h"
 #include "Files.h"
+#include "Processes.h"
 #include "Relay.h"
 #include "Session.h"
 #include "Shell.h"
@@ -27,7 +28,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -160,25 +160,16 @@ int menuEntry(const QDBusArgument &node, const QString &label)
     return found;
 }
 
-// Runs a tool of the test desktop and returns what it printed.
-QString run(const QString &tool, const QStringList &args)
-{
-    QProcess p;
-    p.start(tool, args);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // The program's mapped top-level windows named "Lumora", as "<id> <width>x<height>".
 QStringList shownWindows()
 {
     QStringList found;
     for (const QString &line :
-         run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
+         outputOf(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
              .split(u'\n')) {
         if (!line.contains(QStringLiteral("\"Lumora\": (\"lumora\" \"lumora\")"))) continue;
         const QString id = line.trimmed().section(u' ', 0, 0);
-        if (!run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id})
+        if (!outputOf(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id})
                  .contains(QStringLiteral("IsViewable")))
             continue;
         static const QRegularExpression size(QStringLiteral(" (\\d+x\\d+)\\+"));
@@ -191,9 +182,9 @@ QStringList shownWindows()
 void closeByControl(const QString &window)
 {
     const QString id = window.section(u' ', 0, 0);
-    run(QStringLiteral("xdotool"),
-        {QStringLiteral("mousemove"), QStringLiteral("--window"), id, QStringLiteral("20"),
-         QStringLiteral("20"), QStringLiteral("click"), QStringLiteral("1")});
+    outputOf(QStringLiteral("xdotool"),
+             {QStringLiteral("mousemove"), QStringLiteral("--window"), id, QStringLiteral("20"),
+              QStringLiteral("20"), QStringLiteral("click"), QStringLiteral("1")});
 }
 
 // Whether two images carry the same picture in their opacity (to a rounding step).
@@ -788,16 +779,8 @@ private slots:
     {
         const QString program = qEnvironmentVariable("LUMORA_BIN");
         QVERIFY(!program.isEmpty());
-        QProcess lumora;
-        lumora.setProcessChannelMode(QProcess::ForwardedChannels);
-        lumora.start(program, {});
+        Child lumora(program);
         QVERIFY(lumora.waitForStarted());
-        auto stop = qScopeGuard([&] {
-            if (lumora.state() != QProcess::NotRunning) {
-                lumora.terminate();
-                if (!lumora.waitForFinished(5000)) lumora.kill();
-            }
-        });
         // The program's item, known by the process that owns it.
         auto registered = [&] {
             QDBusInterface watch(QStringLiteral("org.kde.StatusNotifierWatcher"),
@@ -855,16 +838,8 @@ private slots:
 
         // A desktop without a tray (a session bus of its own, without the watcher): the window
         // alone, and closing it quits.
-        QProcess alone;
-        alone.setProcessChannelMode(QProcess::ForwardedChannels);
-        alone.start(QStringLiteral("dbus-run-session"), {QStringLiteral("--"), program});
+        Child alone(QStringLiteral("dbus-run-session"), {QStringLiteral("--"), program});
         QVERIFY(alone.waitForStarted());
-        auto stopAlone = qScopeGuard([&] {
-            if (alone.state() != QProcess::NotRunning) {
-                alone.terminate();
-                if (!alone.waitForFinished(5000)) alone.kill();
-            }
-        });
         QTRY_COMPARE_WITH_TIMEOUT(shownWindows().size(), 1, 15000);
         closeByControl(shownWindows().constFirst());
         QVERIFY(alone.waitForFinished(15000));

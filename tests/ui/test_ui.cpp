@@ -7,6 +7,7 @@
 #include "Motion.h"
 #include "Orb.h"
 #include "PortalMain.h"
+#include "Processes.h"
 #include "Shell.h"
 #include "Symbols.h"
 
@@ -604,31 +605,19 @@ private slots:
     {
         const QString program = qEnvironmentVariable("LUMORA_BIN");
         QVERIFY(!program.isEmpty());
-        QProcess lumora;
-        lumora.setProcessChannelMode(QProcess::ForwardedChannels);
-        lumora.start(program, {});
+        Child lumora(program);
         QVERIFY(lumora.waitForStarted());
-        auto cleanup = qScopeGuard([&] {
-            lumora.terminate();
-            if (!lumora.waitForFinished(5000)) lumora.kill();
-        });
-        auto run = [](const QString &tool, const QStringList &args) {
-            QProcess p;
-            p.start(tool, args);
-            p.waitForFinished(5000);
-            return QString::fromUtf8(p.readAllStandardOutput());
-        };
         // Top-level windows named "Lumora" of the program's own class.
         auto windows = [&] {
             QStringList found;
-            for (const QString &line : run("xwininfo", {"-root", "-tree"}).split('\n'))
+            for (const QString &line : outputOf("xwininfo", {"-root", "-tree"}).split('\n'))
                 if (line.contains("\"Lumora\": (\"lumora\" \"lumora\")")) found << line.trimmed();
             return found;
         };
         QTRY_COMPARE_WITH_TIMEOUT(windows().size(), 1, 15000);
         QVERIFY2(windows().constFirst().contains(" 1060x740+"), qPrintable(windows().constFirst()));
         const QString id = windows().constFirst().section(' ', 0, 0);
-        const QString hints = run("xprop", {"-id", id, "WM_NORMAL_HINTS", "_MOTIF_WM_HINTS"});
+        const QString hints = outputOf("xprop", {"-id", id, "WM_NORMAL_HINTS", "_MOTIF_WM_HINTS"});
         QVERIFY2(hints.contains("program specified minimum size: 1060 by 740"), qPrintable(hints));
         QVERIFY2(hints.contains("program specified maximum size: 1060 by 740"), qPrintable(hints));
         // No window decorations: the content reaches the top edge.
