@@ -1,9 +1,15 @@
 // The orb's credit arc: a stroked circle trimmed to the credit ratio, coloured by an angular
-// gradient of 33 colours from aiColor that stand where `clock` puts them.
+// gradient of 33 colours from aiColor that stand where `clock` puts them. The arc's shape is drawn
+// once per ratio into a coverage mask; a frame only recolours the mask's pixels from a table of
+// the gradient, so the colour flow costs a pass over a few thousand pixels.
 #pragma once
 
+#include <QImage>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
+
+#include <array>
+#include <vector>
 
 class Arc : public QQuickPaintedItem
 {
@@ -32,6 +38,11 @@ public:
     // The phase of the colour cycle at `seconds`.
     static double phase(double seconds) { return seconds * 0.175; }
 
+    // Entries of the gradient table: one per step round the circle, clockwise from 12 o'clock.
+    static constexpr int steps = 1024;
+    // The gradient at `phase`: colour i of the 33 at i/32 of the way round, blended in between.
+    static std::array<unsigned int, steps> gradient(double phase);
+
     void paint(QPainter *painter) override;
 
 signals:
@@ -39,9 +50,27 @@ signals:
     void shapeChanged();
     void clockChanged();
 
+protected:
+    void geometryChange(const QRectF &next, const QRectF &previous) override;
+
 private:
+    void layout(double dpr);
+
+    // A pixel under the arc: where it is in the image, how much the stroke covers it and its
+    // entry in the gradient table.
+    struct Spot
+    {
+        int offset;
+        unsigned short step;
+        unsigned char cover;
+    };
+
     double share = 1.0;
     double across = 184;
     double line = 7;
     double seconds = 0;
+    bool stale = true;
+    double laid = -1; // the clamped ratio the mask was drawn for
+    std::vector<Spot> spots;
+    QImage frame;
 };

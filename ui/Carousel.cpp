@@ -8,7 +8,6 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QRadialGradient>
 
 #include <algorithm>
 #include <cmath>
@@ -157,6 +156,7 @@ void CarouselFace::setFolder(const QString &dir)
     if (dir == source) return;
     source = dir;
     own = dir == QLatin1String(FeaturedModel::folder) ? QHash<Case, QImage>() : marksIn(dir);
+    scaled.clear();
     emit folderChanged();
     update();
 }
@@ -194,10 +194,24 @@ void CarouselFace::slide(QPainter *painter, int model, QPointF offset, double op
     const auto it = images().constFind(which);
     if (it != images().cend()) {
         QSizeF fitted = QSizeF(it->size()).scaled(markBox.size(), Qt::KeepAspectRatio);
-        const QRectF target(markBox.center().x() - fitted.width() / 2,
-                            markBox.center().y() - fitted.height() / 2, fitted.width(),
-                            fitted.height());
-        painter->drawImage(target, *it);
+        // Scaling a large mark on every frame of a slide is costly; it is scaled once per size
+        // and copied to whole pixels, so it is not resampled a second time.
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QSize pixels = (fitted * dpr).toSize();
+        QImage &small = scaled[which];
+        if (small.size() != pixels || small.devicePixelRatio() != dpr) {
+            // Drawn scaled rather than QImage::scaled, whose averaging is softer.
+            small = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            small.fill(Qt::transparent);
+            QPainter p(&small);
+            p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            p.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), *it);
+            p.end();
+            small.setDevicePixelRatio(dpr);
+        }
+        const QPointF corner((markBox.center().x() - fitted.width() / 2) * dpr,
+                             (markBox.center().y() - fitted.height() / 2) * dpr);
+        painter->drawImage(QPointF(std::round(corner.x()), std::round(corner.y())) / dpr, small);
     } else {
         QFont symbol(Symbols::family());
         symbol.setPixelSize(27);
@@ -212,19 +226,57 @@ void CarouselFace::slide(QPainter *painter, int model, QPointF offset, double op
     painter->restore();
 }
 
+void CarouselFace::geometryChange(const QRectF &next, const QRectF &previous)
+{
+    QQuickPaintedItem::geometryChange(next, previous);
+    if (next.size() != previous.size()) fade.clear();
+}
+
 void CarouselFace::paint(QPainter *painter)
 {
-    painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
-                            QPainter::TextAntialiasing);
-    // The item's surface starts out clear, so the mask below fades the slides and nothing else.
-    if (step < 1) slide(painter, before, QPointF(-travel, travel) * step, 1 - step);
-    slide(painter, current, QPointF(travel, -travel) * (1 - step), step);
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const int w = int(std::ceil(width() * dpr)), h = int(std::ceil(height() * dpr));
+    if (w <= 0 || h <= 0) return;
+    if (canvas.size() != QSize(w, h) || canvas.devicePixelRatio() != dpr) {
+        canvas = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(dpr);
+        fade.clear();
+    }
+    if (fade.empty()) {
+        // The round mask: opaque to 0.38 of the diameter, fading out to the rim.
+        const double d = std::min(w, h);
+        const double inner = d * 0.38, outer = d / 2;
+        fade.resize(size_t(w) * h);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const double r = std::hypot(x + 0.5 - w / 2.0, y + 0.5 - h / 2.0);
+                const double u = std::clamp((outer - r) / (outer - inner), 0.0, 1.0);
+                fade[size_t(y) * w + x] = uchar(std::lround(u * 255));
+            }
+        }
+    }
 
-    const double d = std::min(width(), height());
-    QRadialGradient mask(QPointF(width() / 2, height() / 2), d / 2);
-    mask.setColorAt(0, Qt::white);
-    mask.setColorAt(0.76, Qt::white); // 0.38 of the diameter is 0.76 of the radius
-    mask.setColorAt(1, Qt::transparent);
-    painter->setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    painter->fillRect(QRectF(0, 0, width(), height()), mask);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter p(&canvas);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
+                         QPainter::TextAntialiasing);
+        if (step < 1) slide(&p, before, QPointF(-travel, travel) * step, 1 - step);
+        slide(&p, current, QPointF(travel, -travel) * (1 - step), step);
+    }
+    // The mask fades the slides and nothing else: the surface starts out clear.
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(canvas.scanLine(y));
+        const uchar *m = fade.data() + size_t(y) * w;
+        for (int x = 0; x < w; ++x) {
+            if (m[x] == 255 || !line[x]) continue;
+            const uint a = m[x];
+            const QRgb c = line[x];
+            line[x] = qRgba((qRed(c) * a + 127) / 255, (qGreen(c) * a + 127) / 255,
+                            (qBlue(c) * a + 127) / 255, (qAlpha(c) * a + 127) / 255);
+        }
+    }
+    // A copy pixel for pixel: smooth sampling would only send it down a slower path.
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter->drawImage(QPointF(0, 0), canvas);
 }

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+#include <vector>
+
 namespace FeaturedModel {
 
 enum Case { openai, claude, deepseek, kimi, gemini };
@@ -86,6 +88,9 @@ signals:
     // The carousel moved on to the next model; `progress` is left for the caller to animate.
     void advanced();
 
+protected:
+    void geometryChange(const QRectF &next, const QRectF &previous) override;
+
 private:
     void slide(QPainter *painter, int model, QPointF offset, double opacity) const;
     const QHash<FeaturedModel::Case, QImage> &images() const;
@@ -99,4 +104,7 @@ private:
     QHash<FeaturedModel::Case, QImage> own; // marks of a folder other than the resources
     bool turn = false;
     QTimer clock;
+    mutable QHash<FeaturedModel::Case, QImage> scaled; // the marks at the size drawn
+    QImage canvas;                                     // the slides before the mask
+    std::vector<uchar> fade; // the round mask's opacity per pixel of the canvas
 };

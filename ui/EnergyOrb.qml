@@ -2,8 +2,8 @@
 // the credit arc with its flowing colours and carrying the model carousel. It bobs, tilts toward
 // the pointer and gives way slightly under it. With reduced motion nothing moves by itself and
 // nothing follows the pointer; with its window hidden nothing animates. The idle motion comes from
-// one clock (Orb), and the parts that do not change from frame to frame are drawn once into
-// layers, so a frame costs a few image copies.
+// one clock (Orb); the parts that do not change from frame to frame are drawn once into a layer,
+// and the rings and the arc recolour only their own pixels, so a frame costs a few image copies.
 import QtQuick
 import Lumora
 
@@ -84,21 +84,25 @@ Item {
             onHoveredChanged: if (!hovered) orb.leave()
         }
 
-        Ring {
+        DashedRing {
             objectName: "outerRing"
             diameter: 232
+            width: 234
+            height: 234
             strokeColor: Theme.white(0.48, 0.25)
             x: (250 - width) / 2 - root.px
             y: (250 - height) / 2 - root.py
-            rotation: orb.outerTurn
+            turn: orb.outerTurn
         }
-        Ring {
+        DashedRing {
             objectName: "innerRing"
             diameter: 202
+            width: 204
+            height: 204
             strokeColor: Theme.white(0.48, 0.22)
             x: (250 - width) / 2 - 3 * root.px
             y: (250 - height) / 2 - 3 * root.py
-            rotation: orb.innerTurn
+            turn: orb.innerTurn
         }
 
         Item {

@@ -1,0 +1,63 @@
+// One of the orb's dashed rings: a circle stroked 1 wide with dashes 5 on and 5 off, turned about
+// its centre. The turn is applied to the dash pattern pixel by pixel instead of rotating a stroked
+// path, so a frame costs one pass over the ring's few thousand pixels and a plain image copy.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+class DashedRing : public QQuickPaintedItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double diameter READ diameter WRITE setDiameter NOTIFY shapeChanged)
+    Q_PROPERTY(QColor strokeColor READ strokeColor WRITE setStrokeColor NOTIFY shapeChanged)
+    Q_PROPERTY(double turn READ turn WRITE setTurn NOTIFY turnChanged)
+
+public:
+    explicit DashedRing(QQuickItem *parent = nullptr);
+
+    double diameter() const { return across; }
+    void setDiameter(double value);
+    QColor strokeColor() const { return tone; }
+    void setStrokeColor(const QColor &value);
+    // Clockwise turn in degrees.
+    double turn() const { return angle; }
+    void setTurn(double value);
+
+    // How much of a pixel `extent` points long, centred `along` points from where the dashes
+    // start on a circle `length` round, the dashes cover (square caps, as a stroked path has them).
+    static double dashCover(double along, double length, double extent = 1);
+
+    void paint(QPainter *painter) override;
+
+signals:
+    void shapeChanged();
+    void turnChanged();
+
+protected:
+    void geometryChange(const QRectF &next, const QRectF &previous) override;
+
+private:
+    void layout(double dpr);
+
+    // A pixel under the stroke: where it is in the image, how much of it the line covers across
+    // its width, and how far round the circle it lies (clockwise from 3 o'clock, in points).
+    struct Spot
+    {
+        int offset;
+        float cover;
+        float along;
+    };
+
+    double across = 232;
+    QColor tone = QColor(122, 122, 122, 64);
+    double angle = 0;
+    bool stale = true;
+    std::vector<Spot> spots;
+    QImage frame;
+};
