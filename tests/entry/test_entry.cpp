@@ -6,6 +6,7 @@
 
 #include "Issue.h"
 #include "Launcher.h"
+#include "Processes.h"
 #include "Store.h"
 
 #include <QDir>
@@ -18,33 +19,20 @@
 
 namespace {
 
-struct Result
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Result run(const QString &program, const QStringList &args, const QByteArray &input = {})
+Ran run(const QString &program, const QStringList &args, const QByteArray &input = {})
 {
     QProcess process;
     process.start(program, args);
     if (!process.waitForStarted(30000)) return {};
     process.write(input);
     process.closeWriteChannel();
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    if (process.exitStatus() != QProcess::NormalExit) return {};
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    return finishWithin(process, 60000);
 }
 
 // Runs `program` as the application: it counts as started once its main window, titled
 // "Lumora", is mapped on the test display (the application never ends by itself, so it is
 // stopped then). Otherwise it is the finished process's result. `started` says which.
-Result runApplication(const QString &program, const QStringList &args, bool &started)
+Ran runApplication(const QString &program, const QStringList &args, bool &started)
 {
     started = false;
     QProcess process;
@@ -85,7 +73,7 @@ QString freshAccount()
                              qint64(QRandomGenerator::global()->generate64() >> 1));
 }
 
-Result secretTool(const QStringList &args, const QByteArray &input = {})
+Ran secretTool(const QStringList &args, const QByteArray &input = {})
 {
     return run(QStringLiteral("secret-tool"), args, input);
 }
@@ -311,7 +299,7 @@ private slots:
         Launcher::save(QStringLiteral("first"), account);
         Launcher::save(QStringLiteral("second"), account);
         QCOMPARE(items(account), 1);
-        const Result read = run(lumora(), {QStringLiteral("--provider-auth"), account});
+        const Ran read = run(lumora(), {QStringLiteral("--provider-auth"), account});
         QCOMPARE(read.status, 0);
         QCOMPARE(read.out, QByteArray("second"));
         Launcher::clear(account);
@@ -338,7 +326,7 @@ private slots:
         QFETCH(QByteArray, token);
         const QString account = freshAccount();
         Launcher::save(QString::fromUtf8(token), account);
-        const Result read = run(lumora(), {QStringLiteral("--provider-auth"), account});
+        const Ran read = run(lumora(), {QStringLiteral("--provider-auth"), account});
         Launcher::clear(account);
         QCOMPARE(read.status, 0);
         QCOMPARE(read.out, token); // nothing added, no newline
@@ -347,7 +335,7 @@ private slots:
 
     void providerAuthWithoutItemFailsSilently()
     {
-        const Result read = run(lumora(), {QStringLiteral("--provider-auth"), freshAccount()});
+        const Ran read = run(lumora(), {QStringLiteral("--provider-auth"), freshAccount()});
         QCOMPARE(read.status, 1);
         QCOMPARE(read.out, QByteArray());
         QCOMPARE(read.err, QByteArray());
@@ -378,7 +366,7 @@ private slots:
         QVERIFY2(box.store(account, "in-a-locked-collection"), box.error().constData());
         QVERIFY2(box.lock(), box.error().constData());
 
-        const Result read = run(lumora(), {QStringLiteral("--provider-auth"), account});
+        const Ran read = run(lumora(), {QStringLiteral("--provider-auth"), account});
         QCOMPARE(items(account), 1); // the item is there, only locked
         QCOMPARE(read.status, 1);
         QCOMPARE(read.out, QByteArray());
@@ -423,12 +411,12 @@ private slots:
     {
         QFETCH(QByteArray, token);
         const QString account = freshAccount();
-        const Result stored = secretTool(
+        const Ran stored = secretTool(
             QStringList{QStringLiteral("store"), QStringLiteral("--label"), QStringLiteral("x")} +
                 key(account),
             token);
         QCOMPARE(stored.status, 0);
-        const Result read = run(lumora(), {QStringLiteral("--provider-auth"), account});
+        const Ran read = run(lumora(), {QStringLiteral("--provider-auth"), account});
         Launcher::clear(account);
         QCOMPARE(read.status, 0);
         QCOMPARE(read.out, token);
@@ -439,7 +427,7 @@ private slots:
     {
         const QString account = freshAccount();
         Launcher::save(QStringLiteral("saved-by-lumora-令牌"), account);
-        const Result read = secretTool(QStringList{QStringLiteral("lookup")} + key(account));
+        const Ran read = secretTool(QStringList{QStringLiteral("lookup")} + key(account));
         Launcher::clear(account);
         QCOMPARE(read.status, 0);
         QCOMPARE(read.out, QStringLiteral("saved-by-lumora-令牌").toUtf8());
@@ -449,7 +437,7 @@ private slots:
     // loads the application library only in application mode.
     void entryLinksNoQt()
     {
-        const Result deps = run(QStringLiteral("ldd"), {lumora()});
+        const Ran deps = run(QStringLiteral("ldd"), {lumora()});
         QCOMPARE(deps.status, 0);
         QVERIFY(deps.out.contains("libsecret-1"));
         QVERIFY2(!deps.out.contains("libQt"), deps.out.constData());
@@ -476,7 +464,7 @@ private slots:
         // A refused endpoint stops the application's start: proof that it was the one started.
         Tree refused("RelayEndpoint=http://localhost:8787\n");
         QVERIFY(refused.ok);
-        const Result stopped = run(refused.program(), args);
+        const Ran stopped = run(refused.program(), args);
         QCOMPARE(stopped.status, 2);
         QVERIFY2(oneLineNaming(stopped.err, "RelayEndpoint"), stopped.err.constData());
         QCOMPARE(stopped.out, QByteArray());
@@ -484,7 +472,7 @@ private slots:
         Tree valid("RelayEndpoint=http://127.0.0.1:8787\n");
         QVERIFY(valid.ok);
         bool window = false;
-        const Result started = runApplication(valid.program(), args, window);
+        const Ran started = runApplication(valid.program(), args, window);
         Launcher::clear(account);
         QVERIFY(window);
         QVERIFY(!started.out.contains("must-not-be-printed"));
@@ -529,7 +517,7 @@ private slots:
         Tree tree(settings);
         QVERIFY(tree.ok);
         bool window = false;
-        const Result result = runApplication(tree.program(), {}, window);
+        const Ran result = runApplication(tree.program(), {}, window);
         QCOMPARE(window, starts);
         if (starts) {
             QCOMPARE(result.err, QByteArray());
@@ -547,7 +535,7 @@ private slots:
         Tree tree(QByteArray{});
         QVERIFY(tree.ok);
         QVERIFY(QDir().mkpath(tree.settings()));
-        const Result result = run(tree.program(), {});
+        const Ran result = run(tree.program(), {});
         QCOMPARE(result.status, 2);
         QVERIFY2(oneLineNaming(result.err, "RelayEndpoint"), result.err.constData());
     }
@@ -558,12 +546,11 @@ private slots:
         QVERIFY(tree.ok);
         QVERIFY(QFile::remove(QFileInfo(tree.program()).absolutePath() +
                               QStringLiteral("/../lib/liblumora-app.so")));
-        const Result result = run(tree.program(), {});
+        const Ran result = run(tree.program(), {});
         QCOMPARE(result.status, 2);
         QVERIFY2(result.err.endsWith('\n') && result.err.count('\n') == 1, result.err.constData());
         // Provider-auth mode does not need the library.
-        const Result auth =
-            run(tree.program(), {QStringLiteral("--provider-auth"), freshAccount()});
+        const Ran auth = run(tree.program(), {QStringLiteral("--provider-auth"), freshAccount()});
         QCOMPARE(auth.status, 1);
         QCOMPARE(auth.err, QByteArray());
     }
