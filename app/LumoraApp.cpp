@@ -4,12 +4,17 @@
 #include "Brand.h"
 #include "Session.h"
 #include "Shell.h"
+#include "Symbols.h"
 #include "Tray.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLibrary>
+#include <QLibraryInfo>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
@@ -17,18 +22,53 @@
 
 Q_IMPORT_QML_PLUGIN(LumoraPlugin)
 
+namespace {
+
+// The Qt Quick modules the welcome page imports, below Qt's QML folder. The QML engine loads
+// their plugins one after another while it makes the window; loaded here ahead on another
+// thread, their relocation overlaps the engine's other set-up work. A plugin missing here is
+// simply loaded, or missed, by the engine as usual.
+const char *const modulePlugins[] = {
+    "QtQuick/Controls/Basic/libqtquickcontrols2basicstyleplugin.so",
+    "QtQuick/Templates/libqtquicktemplates2plugin.so",
+    "QtQuick/Controls/impl/libqtquickcontrols2implplugin.so",
+    "QtQuick/Controls/Basic/impl/libqtquickcontrols2basicstyleimplplugin.so",
+    "QtQuick/Shapes/libqmlshapesplugin.so",
+};
+
+void preload()
+{
+    const QString root = QLibraryInfo::path(QLibraryInfo::QmlImportsPath) + u'/';
+    for (const char *plugin : modulePlugins) {
+        QLibrary library(root + QLatin1String(plugin));
+        // Kept loaded: the engine's own load of the same file then finds it in place.
+        library.setLoadHints(QLibrary::PreventUnloadHint);
+        library.load();
+    }
+}
+
+} // namespace
+
 LumoraApp::LumoraApp()
 {
+    // First, as it may refuse the start (nothing runs beside it yet).
+    s = Session::fromSettings();
+
+    // Work the first frame needs that can run beside the engine's set-up: the module plugins,
+    // the fonts, and the decoding of the brand image (the mark on the welcome page draws it).
+    QThreadPool::globalInstance()->start(preload);
+    QThreadPool::globalInstance()->start([] { BrandAsset::image(); });
+    // The font database (thread-safe) reads the desktop's fonts once, and the symbol font joins.
+    QThreadPool::globalInstance()->start([] {
+        QFontDatabase::families();
+        Symbols::family();
+    });
+
     // Both windows are drawn light with the accent as tint, whatever the desktop's appearance.
     Shell::applyLook();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     // Closing the main window is decided by Shell::closed(), not by Qt's last-window rule.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-
-    // The package is broken without its brand image: stop before anything is shown.
-    BrandAsset::image();
-
-    s = Session::fromSettings();
 
     qml = std::make_unique<QQmlApplicationEngine>();
     Shell::prepare(qml.get());
@@ -37,8 +77,13 @@ LumoraApp::LumoraApp()
     if (qml->rootObjects().isEmpty() ||
         !(main = qobject_cast<QQuickWindow *>(qml->rootObjects().constFirst()))) {
         std::fputs("Lumora: the main window cannot be loaded.\n", stderr);
+        QThreadPool::globalInstance()->waitForDone();
         std::exit(2);
     }
+
+    // The package is broken without its brand image: stop before anything is shown (this
+    // waits for the decoding started above).
+    BrandAsset::image();
 
     // Once the first frame is on screen, the window makes what that frame did not show, and
     // the tray item comes: where the desktop shows tray items, the program lives on in the tray.

@@ -2,7 +2,6 @@
 // reaches the top edge; the top 44 points move the window and carry the close and minimise controls.
 import QtQuick
 import Lumora
-import QtQuick.Window
 
 Window {
     id: window
