@@ -478,7 +478,7 @@ void ServiceTest::redirectNotFollowed()
 
 void ServiceTest::refusedConnection()
 {
-    Gateway gateway(u"http://127.0.0.1:"_qs + QString::number(Relay::closedPort()));
+    Gateway gateway(Relay::closedBase());
     QCOMPARE(verdict(sendTo(gateway, API::me)),
              transport + QString::number(QNetworkReply::ConnectionRefusedError));
 }
@@ -599,7 +599,7 @@ void ServiceTest::probeStreams()
 
 void ServiceTest::probeNotListening()
 {
-    Gateway gateway(u"http://127.0.0.1:"_qs + QString::number(Relay::closedPort()));
+    Gateway gateway(Relay::closedBase());
     QCOMPARE(verdict(probeWith(gateway, u"gpt-test"_qs, u"launch-key"_qs)),
              transport + QString::number(QNetworkReply::ConnectionRefusedError));
 }

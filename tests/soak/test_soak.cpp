@@ -67,11 +67,6 @@ QStringList membersOf(const QString &path)
     return record;
 }
 
-QString closedBase()
-{
-    return QStringLiteral("http://127.0.0.1:%1").arg(Relay::closedPort());
-}
-
 // One soak run: the relay, the random source and what has been seen so far.
 class Soak
 {
@@ -205,7 +200,7 @@ void Soak::paymentMoved()
 void Soak::round(bool isDown, const QDeadlineTimer &deadline)
 {
     down = isDown;
-    s = std::make_unique<Session>(down ? closedBase() : relay.base(), pace);
+    s = std::make_unique<Session>(down ? Relay::closedBase() : relay.base(), pace);
     s->api().sendTimeout = sendLimit;
     s->api().probeTimeout = probeLimit;
     attach();

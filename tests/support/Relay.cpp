@@ -203,3 +203,8 @@ quint16 Relay::closedPort()
     probe.close();
     return port;
 }
+
+QString Relay::closedBase()
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
+}

@@ -41,6 +41,8 @@ public:
 
     // A loopback port on which nothing listens, for refused-connection cases.
     static quint16 closedPort();
+    // A base URL on such a port.
+    static QString closedBase();
 
 private:
     QProcess process;
