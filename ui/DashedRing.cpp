@@ -12,7 +12,10 @@ namespace {
 constexpr double dash = 5;
 constexpr double gap = 5;
 constexpr double period = dash + gap;
-constexpr double cap = 0.5; // square caps reach half the line width beyond each dash
+// The raster engine draws the dashes of a thin stroke with flat ends and inks an antialiased
+// line 1 wide at about 0.9 of its area; the rings keep that weight.
+constexpr double cap = 0;
+constexpr double weight = 0.9;
 
 // Length of [a, b] inside [lo, hi].
 double overlap(double a, double b, double lo, double hi)
@@ -101,7 +104,7 @@ void DashedRing::layout(double dpr)
             const double dx = x + 0.5 - cx;
             // The line covers a pixel by how far the pixel reaches into it.
             const double distance = std::abs(std::hypot(dx, dy) - r);
-            const double cover = std::min(1.0, half + 0.5 - distance);
+            const double cover = weight * std::min(1.0, half + 0.5 - distance);
             if (cover <= 0) continue;
             double phi = std::atan2(dy, dx); // clockwise from 3 o'clock, y pointing down
             if (phi < 0) phi += 2 * std::numbers::pi;

@@ -30,7 +30,7 @@ public:
     void setTurn(double value);
 
     // How much of a pixel `extent` points long, centred `along` points from where the dashes
-    // start on a circle `length` round, the dashes cover (square caps, as a stroked path has them).
+    // start on a circle `length` round, the dashes cover.
     static double dashCover(double along, double length, double extent = 1);
 
     void paint(QPainter *painter) override;

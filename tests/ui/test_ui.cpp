@@ -4,6 +4,7 @@
 #include "Arc.h"
 #include "Brand.h"
 #include "Carousel.h"
+#include "DashedRing.h"
 #include "Motion.h"
 #include "Orb.h"
 #include "PortalMain.h"
@@ -13,6 +14,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -167,6 +169,109 @@ private slots:
         QCOMPARE(inked(96 + 92, 96), right);
         QCOMPARE(inked(96 - 92, 96), left);
         QCOMPARE(inked(96 + 3, 96 - 92), drawn > 0);
+    }
+
+    // The arc's colours run clockwise from 12 o'clock: a quarter turn on is a quarter of the
+    // cycle on, and the clock moves the whole pattern.
+    void arcColours_data()
+    {
+        QTest::addColumn<double>("clock");
+        QTest::newRow("at the epoch") << 0.0;
+        QTest::newRow("two seconds on") << 2.0;
+    }
+    void arcColours()
+    {
+        QFETCH(double, clock);
+        Arc arc;
+        arc.setSize({192, 192});
+        arc.setClock(clock);
+        QImage image(192, 192, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            arc.paint(&p);
+        }
+        const double base = Arc::phase(clock);
+        const struct
+        {
+            QPoint at;
+            double turn;
+        } points[] = {{{188, 96}, 0.25}, {{96, 188}, 0.5}, {{4, 96}, 0.75}};
+        for (const auto &point : points) {
+            const QColor want = aiColor(base + point.turn).color();
+            const QColor got = QColor::fromRgba(image.pixel(point.at));
+            QVERIFY2(std::abs(got.red() - want.red()) <= 6 &&
+                         std::abs(got.green() - want.green()) <= 6 &&
+                         std::abs(got.blue() - want.blue()) <= 6,
+                     qPrintable(got.name() + QLatin1String(" for ") + want.name()));
+        }
+    }
+
+    // A dashed ring has the dashes of a true stroke of its circle (dashes 5 on and 5 off along the
+    // circle, clockwise from 3 o'clock), turned by its turn. The reference is stroked at four times
+    // the size and averaged down, so that it is the exact geometry, not a thin-line approximation.
+    void dashedRingMatchesStroke_data()
+    {
+        QTest::addColumn<double>("turn");
+        QTest::newRow("at rest") << 0.0;
+        QTest::newRow("turned clockwise") << 37.3;
+        QTest::newRow("turned back") << -101.0;
+    }
+    void dashedRingMatchesStroke()
+    {
+        QFETCH(double, turn);
+        DashedRing ring;
+        ring.setSize({234, 234});
+        ring.setDiameter(232);
+        ring.setStrokeColor(Qt::black);
+        ring.setTurn(turn);
+        QImage drawn(234, 234, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter p(&drawn);
+            ring.paint(&p);
+        }
+
+        constexpr int k = 4;
+        QImage large(234 * k, 234 * k, QImage::Format_ARGB32_Premultiplied);
+        large.fill(Qt::transparent);
+        {
+            QPainter p(&large);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(k, k);
+            p.translate(117, 117);
+            p.rotate(turn);
+            p.translate(-117, -117);
+            QPen pen(Qt::black, 1, Qt::CustomDashLine, Qt::FlatCap);
+            pen.setDashPattern({5, 5});
+            p.setPen(pen);
+            const QRectF circle(1, 1, 232, 232);
+            QPainterPath path;
+            path.arcMoveTo(circle, 0);
+            path.arcTo(circle, 0, -360);
+            p.drawPath(path);
+        }
+        const QImage stroked =
+            large.scaled(234, 234, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+
+        double inkDrawn = 0, inkStroked = 0;
+        for (int y = 0; y < 234; ++y) {
+            for (int x = 0; x < 234; ++x) {
+                inkDrawn += qAlpha(drawn.pixel(x, y));
+                inkStroked += qAlpha(stroked.pixel(x, y));
+            }
+        }
+        QVERIFY(inkStroked > 0);
+        QVERIFY2(std::abs(inkDrawn / inkStroked - 1) < 0.15,
+                 qPrintable(QString::number(inkDrawn / inkStroked)));
+        // The ink lies in the same places: the shares of the whole differ only along the edges.
+        double apart = 0;
+        for (int y = 0; y < 234; ++y) {
+            for (int x = 0; x < 234; ++x)
+                apart += std::abs(qAlpha(drawn.pixel(x, y)) / inkDrawn -
+                                  qAlpha(stroked.pixel(x, y)) / inkStroked);
+        }
+        QVERIFY2(apart < 0.15, qPrintable(QString::number(apart)));
     }
 
     void parallax_data()
