@@ -5,12 +5,15 @@
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPromise>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTexture>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -100,6 +103,7 @@ void Shadow::dirty()
 {
     stale = true;
     emit changed();
+    polish();
     update();
 }
 
@@ -108,15 +112,44 @@ void Shadow::geometryChange(const QRectF &next, const QRectF &previous)
     QQuickItem::geometryChange(next, previous);
     if (next.size() != previous.size()) {
         stale = true;
+        polish();
         update();
     }
 }
 
-QImage Shadow::render(QSizeF size, double radius, double blur, QColor color, int *margin)
+int Shadow::room(double blur)
 {
     // The blur radius is taken as two standard deviations; three reach the visible end.
+    return int(std::ceil(std::max(0.0, blur / 2) * 3)) + 1;
+}
+
+void Shadow::componentComplete()
+{
+    QQuickItem::componentComplete();
+    updatePolish();
+}
+
+void Shadow::updatePolish()
+{
+    const QSizeF now = size();
+    if (!stale || now.isEmpty()) return;
+    if (job.image.isValid() && job.size == now && job.corner == corner && job.spread == spread &&
+        job.tone == tone)
+        return;
+    auto promise = std::make_shared<QPromise<QImage>>();
+    job = {now, corner, spread, tone, promise->future()};
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, now, c = corner, b = spread, t = tone] {
+        int unused = 0;
+        promise->addResult(render(now, c, b, t, &unused));
+        promise->finish();
+    });
+}
+
+QImage Shadow::render(QSizeF size, double radius, double blur, QColor color, int *margin)
+{
     const double sigma = std::max(0.0, blur / 2);
-    const int room = int(std::ceil(sigma * 3)) + 1;
+    const int room = Shadow::room(blur);
     *margin = room;
     const int w = int(std::ceil(size.width())) + 2 * room;
     const int h = int(std::ceil(size.height())) + 2 * room;
@@ -206,7 +239,14 @@ QSGNode *Shadow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
     auto *node = static_cast<QSGImageNode *>(old);
     if (stale) {
-        image = render(size(), corner, spread, tone, &margin);
+        if (job.image.isValid() && job.size == size() && job.corner == corner &&
+            job.spread == spread && job.tone == tone) {
+            image = job.image.result();
+            margin = room(spread);
+        } else {
+            image = render(size(), corner, spread, tone, &margin);
+        }
+        job = {};
         stale = false;
         if (node) {
             delete node;

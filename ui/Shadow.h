@@ -1,10 +1,13 @@
 // A soft shadow (or glow) of a rounded rectangle: laid over the shape it belongs to, it draws the
 // shape blurred and offset, spilling outside its own bounds. The blurred image is made once per
 // change of shape or colour, so an unchanged shadow costs one textured quad per frame, with every
-// scene graph backend (the software one has no shader effects).
+// scene graph backend (the software one has no shader effects). It is made on the thread pool
+// from the polish pass, so that the shadows of a frame are blurred side by side while the rest
+// of the scene is prepared; a shape already known when the item is complete starts then.
 #pragma once
 
 #include <QColor>
+#include <QFuture>
 #include <QImage>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
@@ -42,11 +45,15 @@ signals:
     void changed();
 
 protected:
+    void componentComplete() override;
+    void updatePolish() override;
     QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
     void geometryChange(const QRectF &next, const QRectF &previous) override;
 
 private:
     void dirty();
+    // Room around the shape for a blur radius of `blur`.
+    static int room(double blur);
 
     QColor tone = QColor(0, 0, 0, 40);
     double spread = 10;
@@ -55,4 +62,14 @@ private:
     bool stale = true;
     QImage image;
     int margin = 0;
+
+    // The image under way for the shape it was asked for; used when that is still the shape.
+    struct Job
+    {
+        QSizeF size;
+        double corner = 0;
+        double spread = 0;
+        QColor tone;
+        QFuture<QImage> image;
+    } job;
 };
