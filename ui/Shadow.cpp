@@ -19,7 +19,7 @@
 namespace {
 
 // The blurred images kept for reuse, in bytes.
-constexpr int cacheBytes = 16 << 20;
+constexpr int cacheBytes = 8 << 20;
 
 // One pass of a box blur of half-width r over `n` values spaced `stride` apart.
 void box(float *data, int n, int stride, int r, std::vector<float> &scratch)
