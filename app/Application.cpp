@@ -32,6 +32,8 @@ extern "C" __attribute__((visibility("default"))) int lumora_app_main(int argc, 
         return refuse(error.text);
     } catch (const Issue &issue) {
         return refuse(QStringLiteral("RelayEndpoint：") + issue.text);
+    } catch (const LumoraApp::Broken &broken) {
+        return refuse(broken.text);
     }
     return shell->exec();
 }

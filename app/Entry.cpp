@@ -39,7 +39,7 @@ int authenticate(const char *account)
     return 0;
 }
 
-// The application library of this installation: <executable dir>/../lib/liblumora-app.so, the
+// The application library of this installation: <executable dir>/../lib/lumora/liblumora-app.so, the
 // same layout in the build tree and the installed tree.
 std::string library()
 {
@@ -48,7 +48,7 @@ std::string library()
     if (length <= 0) return {};
     std::string path(self, size_t(length));
     path.erase(path.rfind('/') + 1);
-    return path + "../lib/liblumora-app.so";
+    return path + "../lib/lumora/liblumora-app.so";
 }
 
 int application(int argc, char **argv)

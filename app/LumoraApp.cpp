@@ -17,8 +17,6 @@
 #include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <cstdio>
-#include <cstdlib>
 
 Q_IMPORT_QML_PLUGIN(LumoraPlugin)
 
@@ -76,9 +74,8 @@ LumoraApp::LumoraApp()
     qml->load(QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MainWindow.qml")));
     if (qml->rootObjects().isEmpty() ||
         !(main = qobject_cast<QQuickWindow *>(qml->rootObjects().constFirst()))) {
-        std::fputs("Lumora: the main window cannot be loaded.\n", stderr);
         QThreadPool::globalInstance()->waitForDone();
-        std::exit(2);
+        throw Broken{QStringLiteral("Lumora：无法加载主窗口，程序安装不完整。")};
     }
 
     // The package is broken without its brand image: stop before anything is shown (this

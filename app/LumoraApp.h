@@ -17,8 +17,15 @@ class LumoraApp : public QObject
     Q_OBJECT
 
 public:
+    // What stops a start whose installation lacks a part it needs: one line for stderr.
+    struct Broken
+    {
+        QString text;
+    };
+
     // Creates the session from the installed settings (throws Settings::Error or Issue when the
-    // relay endpoint is missing or refused) and the main window, still hidden. The tray item
+    // relay endpoint is missing or refused) and the main window, still hidden (throws Broken
+    // when the window cannot be loaded). The tray item
     // follows the window's first frame, so that nothing of it delays that frame.
     LumoraApp();
     ~LumoraApp() override;

@@ -11,10 +11,10 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${LUMORA_BUILD:-$here/build}
 lumora=${LUMORA_BIN:-$build/bin/lumora}
-library=$(dirname "$lumora")/../lib/liblumora-app.so
+library=$(dirname "$lumora")/../lib/lumora/liblumora-app.so
 devrelay=${LUMORA_DEVRELAY:-$build/bin/devrelay}
 for file in "$lumora" "$library" "$devrelay" "$build/bin/bench-window" "$build/lib/libbench-hook.so"; do
-  [ -e "$file" ] || { echo "missing $file (build first)" >&2; exit 2; }
+  [ -e "$file" ] || { echo "missing $file (build with scripts/build.sh -DLUMORA_BENCH=ON)" >&2; exit 2; }
 done
 [ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run inside scripts/desktop-session.sh" >&2; exit 2; }
 
@@ -34,9 +34,9 @@ exec 6<"$scratch/relay.out"
 read -r port <&6
 cat <&6 >/dev/null &
 
-mkdir -p "$scratch/bin" "$scratch/lib" "$scratch/share/lumora"
+mkdir -p "$scratch/bin" "$scratch/lib/lumora" "$scratch/share/lumora"
 cp "$lumora" "$scratch/bin/lumora"
-cp "$library" "$scratch/lib/liblumora-app.so"
+cp "$library" "$scratch/lib/lumora/liblumora-app.so"
 echo "RelayEndpoint=http://127.0.0.1:$port" >"$scratch/share/lumora/lumora.conf"
 
 python3 - "$scratch/bin/lumora" "$build/bin/bench-window" "$build/lib/libbench-hook.so" \

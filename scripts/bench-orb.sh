@@ -15,7 +15,7 @@ fi
 export QT_QUICK_BACKEND=software
 
 bench=$build/bin/orb-bench
-[ -x "$bench" ] || cmake --build "$build" --target orb-bench >/dev/null
+[ -x "$bench" ] || { cmake -S "$here" -B "$build" -DLUMORA_BENCH=ON >/dev/null && cmake --build "$build" --target orb-bench >/dev/null; }
 
 "$bench" orb &
 orb=$!

@@ -10,7 +10,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${LUMORA_BUILD:-$here/build}
 lumora=${LUMORA_BIN:-$build/bin/lumora}
 for file in "$lumora" "$build/bin/bench-window" "$build/lib/libbench-hook.so"; do
-  [ -e "$file" ] || { echo "missing $file (build first)" >&2; exit 2; }
+  [ -e "$file" ] || { echo "missing $file (build with scripts/build.sh -DLUMORA_BENCH=ON)" >&2; exit 2; }
 done
 [ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run inside scripts/desktop-session.sh" >&2; exit 2; }
 

@@ -6,6 +6,8 @@
 # Programs come from $LUMORA_BUILD (default build/).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# The benchmark programs are built only when asked for.
+bash "$here/scripts/build.sh" -DLUMORA_BENCH=ON
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/lumora-bench-all.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 

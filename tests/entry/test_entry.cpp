@@ -103,7 +103,7 @@ int items(const QString &account)
     return count;
 }
 
-// A copy of the installed layout (bin/lumora, lib/liblumora-app.so, share/lumora/lumora.conf) in a
+// A copy of the installed layout (bin/lumora, lib/lumora/liblumora-app.so, share/lumora/lumora.conf) in a
 // temporary folder, so that a case can give the program settings of its own.
 class Tree
 {
@@ -113,12 +113,12 @@ public:
     {
         const QString root = dir.path();
         QDir().mkpath(root + QStringLiteral("/bin"));
-        QDir().mkpath(root + QStringLiteral("/lib"));
+        QDir().mkpath(root + QStringLiteral("/lib/lumora"));
         QDir().mkpath(root + QStringLiteral("/share/lumora"));
         const QString built = QFileInfo(lumora()).absolutePath();
         ok = QFile::copy(lumora(), program()) &&
-             QFile::copy(built + QStringLiteral("/../lib/liblumora-app.so"),
-                         root + QStringLiteral("/lib/liblumora-app.so"));
+             QFile::copy(built + QStringLiteral("/../lib/lumora/liblumora-app.so"),
+                         root + QStringLiteral("/lib/lumora/liblumora-app.so"));
         if (!settings.isNull()) {
             QFile file(this->settings());
             ok = ok && file.open(QIODevice::WriteOnly) && file.write(settings) == settings.size();
@@ -545,7 +545,7 @@ private slots:
         Tree tree("RelayEndpoint=http://127.0.0.1:8787\n");
         QVERIFY(tree.ok);
         QVERIFY(QFile::remove(QFileInfo(tree.program()).absolutePath() +
-                              QStringLiteral("/../lib/liblumora-app.so")));
+                              QStringLiteral("/../lib/lumora/liblumora-app.so")));
         const Ran result = run(tree.program(), {});
         QCOMPARE(result.status, 2);
         QVERIFY2(result.err.endsWith('\n') && result.err.count('\n') == 1, result.err.constData());

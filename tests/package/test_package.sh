@@ -73,7 +73,7 @@ root="$scratch/root"
 dpkg -x "$deb" "$root"
 usr="$root/usr"
 id=app.lumora.Lumora
-for file in bin/lumora lib/liblumora-app.so share/lumora/lumora.conf \
+for file in bin/lumora lib/lumora/liblumora-app.so share/lumora/lumora.conf \
             share/applications/$id.desktop share/metainfo/$id.metainfo.xml; do
   check "installs $file" test -s "$usr/$file"
 done
@@ -121,7 +121,7 @@ check "application mode shows the window \"Lumora\"" test -n "$window"
 if [ -n "$window" ]; then
   check "the window belongs to the unpacked program" test "$(xdotool getwindowpid "$window")" = "$app_pid"
   maps=$(cat "/proc/$app_pid/maps")
-  check "it runs the unpacked UI library" grep -qF "$usr/lib/liblumora-app.so" <<<"$maps"
+  check "it runs the unpacked UI library" grep -qF "$usr/lib/lumora/liblumora-app.so" <<<"$maps"
   # Every QML module it loaded comes from a package that the .deb depends on.
   for plugin in $(grep -o '/[^ ]*/qt6/qml/[^ ]*\.so' <<<"$maps" | sort -u); do
     owner=$(dpkg-query -S "$plugin" 2>/dev/null | head -n1 | cut -d: -f1)
