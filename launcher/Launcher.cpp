@@ -21,9 +21,9 @@ void save(const QString &value, const QString &account)
         throw Issue{QStringLiteral("无法写入钥匙串，请检查系统授权。")};
 }
 
-void clear(const QString &account)
+bool clear(const QString &account)
 {
-    Store::erase(account.toStdString());
+    return Store::erase(account.toStdString());
 }
 
 } // namespace Launcher

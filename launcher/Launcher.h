@@ -15,7 +15,8 @@ QString profile(const QString &base, qint64 id);
 // Throws Issue "无法写入钥匙串，请检查系统授权。" when the add fails.
 void save(const QString &value, const QString &account);
 
-// Deletes the launch token of `account`; a missing item or a failing store is not reported.
-void clear(const QString &account);
+// Deletes the launch token of `account`; a missing item is not an error. False when an item is
+// still there afterwards: its keyring is locked, and unlocking it may prompt, so it is left.
+bool clear(const QString &account);
 
 } // namespace Launcher

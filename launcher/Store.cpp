@@ -103,16 +103,27 @@ bool save(const std::string &account, const std::string &secret)
     return stored;
 }
 
-void erase(const std::string &account)
+bool erase(const std::string &account)
 {
     SecretService *service = connect();
-    if (!service) return;
+    if (!service) return true;
     GHashTable *attributes = query(account);
     GError *error = nullptr;
+    // Only unlocked items are deleted, and clear does not say whether it had to leave a locked
+    // one: look again, locked items included. The search neither unlocks nor prompts.
     secret_service_clear_sync(service, &schema, attributes, nullptr, &error);
-    g_hash_table_unref(attributes);
     g_clear_error(&error);
+    gchar **unlocked = nullptr;
+    gchar **locked = nullptr;
+    const bool searched = secret_service_search_for_dbus_paths_sync(
+        service, &schema, attributes, nullptr, &unlocked, &locked, &error);
+    const bool left = searched && ((unlocked && *unlocked) || (locked && *locked));
+    g_strfreev(unlocked);
+    g_strfreev(locked);
+    g_clear_error(&error);
+    g_hash_table_unref(attributes);
     g_object_unref(service);
+    return !left;
 }
 
 void silence()

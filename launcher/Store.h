@@ -20,8 +20,10 @@ std::optional<std::string> lookup(const std::string &account);
 // is gone either way.
 bool save(const std::string &account, const std::string &secret);
 
-// Deletes every item of `account`; failures are not reported.
-void erase(const std::string &account);
+// Deletes every unlocked item of `account`. An item in a locked collection is not deleted: that
+// would take an unlock, which may prompt. True unless an item of `account`, locked or not, is
+// still there afterwards; a Secret Service that cannot be reached holds none that could be read.
+bool erase(const std::string &account);
 
 // Discards every GLib log message of this process from now on, so that a library warning cannot
 // reach stderr (provider-auth mode owns both output streams).

@@ -89,6 +89,7 @@ Session::Session(const QString &base, Durations durations, QObject *parent)
     : QObject(parent), opener([](const QUrl &url) { return QDesktopServices::openUrl(url); }),
       gateway(new Gateway(base, this)), pace(durations)
 {
+    dropPending();
 }
 
 Session::~Session()
@@ -456,6 +457,8 @@ QCoro::Task<> Session::signIn()
     setSignup(false);
     setPage(0);
     startPolling();
+    // The user may have unlocked the keyring since the start.
+    dropPending();
 }
 
 QCoro::Task<> Session::signOut()
@@ -477,9 +480,9 @@ QCoro::Task<> Session::signOut()
     endPayment();
     // The current profile, and every profile a launch stored a token for since sign-in: a relay
     // reply without "id" may have changed the record's profile after the launch.
-    Launcher::clear(profile());
+    bool kept = !drop(profile());
     for (const QString &id : std::as_const(launched)) {
-        if (id != profile()) Launcher::clear(id);
+        if (id != profile()) kept = !drop(id) || kept;
     }
     launched.clear();
     gateway->access.clear();
@@ -487,8 +490,37 @@ QCoro::Task<> Session::signOut()
     setSigned(false);
     setName({});
     setCode({});
-    setNotice(confirmed ? QStringLiteral("已退出登录")
-                        : QStringLiteral("本机已退出，服务端凭证撤销未确认，最长 24 小时过期。"));
+    // The unconfirmed notice ends with its own full stop; a kept token is added after a semicolon.
+    const QString left = QStringLiteral("钥匙串已锁定，本机的 Codex 启动凭证未能删除。");
+    const QString unconfirmed =
+        QStringLiteral("本机已退出，服务端凭证撤销未确认，最长 24 小时过期");
+    if (confirmed)
+        setNotice(kept ? QStringLiteral("已退出登录，但") + left : QStringLiteral("已退出登录"));
+    else
+        setNotice(unconfirmed + (kept ? QStringLiteral("；") + left : QStringLiteral("。")));
+}
+
+bool Session::drop(const QString &id)
+{
+    const bool gone = Launcher::clear(id);
+    QStringList ids = preferences.pending();
+    if (gone)
+        ids.removeAll(id);
+    else if (!ids.contains(id))
+        ids.append(id);
+    preferences.setPending(ids);
+    return gone;
+}
+
+void Session::dropPending()
+{
+    const QStringList ids = preferences.pending();
+    if (ids.isEmpty()) return;
+    QStringList kept;
+    for (const QString &id : ids) {
+        if (!Launcher::clear(id)) kept.append(id);
+    }
+    preferences.setPending(kept);
 }
 
 void Session::confirmLogout()
@@ -693,7 +725,17 @@ QCoro::Task<> Session::start(bool test, std::optional<QString> project)
     const QString folder = Launcher::folder(id);
     co_await settle(era, Launcher::prepare(gateway->base(), id, models(), accountName(), folder));
     if (!launched.contains(id)) launched.append(id);
-    Launcher::save(token, id);
+    try {
+        Launcher::save(token, id);
+    } catch (const Issue &) {
+        // The earlier item may have outlived the delete of the save in a locked keyring; once the
+        // keyring is unlocked Codex would go on with that stale token. Try again now and later.
+        drop(id);
+        throw;
+    }
+    // The new item is Codex's current token: a remembered id of this profile must not delete it.
+    QStringList ids = preferences.pending();
+    if (ids.removeAll(id) > 0) preferences.setPending(ids);
     co_await settle(era, Launcher::launch(folder, project));
     setNotice(QStringLiteral("启动请求已发送。请新建对话并在使用记录核对记录。"));
 }

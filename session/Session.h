@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Json.h"
+#include "Preferences.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -215,6 +216,13 @@ private:
     void setMe(const Json &value);
     void setPayment(bool paying, const QString &plan, const QString &url, const QString &id);
 
+    // Deletes the launch token of profile `id`. A locked keyring keeps the item (deleting it would
+    // take an unlock, which may prompt): the id is then remembered and tried again at the next
+    // start or sign-in. True when the item is gone.
+    bool drop(const QString &id);
+    // Tries every remembered profile id again; ids whose item is still there stay remembered.
+    void dropPending();
+
     void startPolling();
     void stopPolling();
     QCoro::Task<> pollLoop(quint64 run);
@@ -251,6 +259,7 @@ private:
     QString m_customPoints;
     QString payID;
     QStringList launched; // profile ids that a launch stored a token for since sign-in
+    Preferences preferences;
 
     // Generations: `epoch` moves on at each sign-out; `pollRun` and `payRun` move on whenever
     // the credit poll or the payment watcher is replaced or stopped.

@@ -1,8 +1,15 @@
 // Session flows against the development relay over real HTTP and the real Secret Service:
 // sign-in and sign-out, refresh and the credit poll, derived values and formats, redeem,
-// checkout and the payment watcher, the launch and line-test flows, and the sign-out race.
+// checkout and the payment watcher, the launch and line-test flows, the sign-out race, and launch
+// tokens that a locked keyring keeps.
 // Codex is the pinned command-line tool; its desktop application, which Linux does not have, is
 // a desktop entry whose program records how it was started, and the terminal is a recorder too.
+
+// First, before Qt's keyword macros: GLib's headers use `signals` as a name. The object-path
+// calls and the secret encoding live in libsecret's unstable part.
+#define SECRET_API_SUBJECT_TO_CHANGE
+#include <libsecret/secret.h>
+
 #include "Codex.h"
 #include "Discovery.h"
 #include "Drive.h"
@@ -10,6 +17,7 @@
 #include "Gateway.h"
 #include "Issue.h"
 #include "Launcher.h"
+#include "Preferences.h"
 #include "Relay.h"
 #include "Session.h"
 #include "Store.h"
@@ -30,6 +38,7 @@
 
 #include <ctime>
 #include <optional>
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -157,6 +166,158 @@ struct Machine
         qunsetenv("TERMINAL");
     }
 };
+
+// The desktop keyring's default collection, locked by a case and unlocked again without a prompt,
+// through gnome-keyring's own interface that takes the password (the standard Unlock would ask a
+// person). The throwaway desktop creates it from one empty line, which gnome-keyring keeps whole:
+// the password is a line break; an empty one is tried as well. Meanwhile a prompt fails at once,
+// because the bus starts the prompter without a display; that touches only the test's own bus.
+// The collection is unlocked again at the end whatever the case did.
+class Keyring
+{
+public:
+    Keyring()
+    {
+        service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &failure);
+        if (!service) return;
+        gchar *alias =
+            secret_service_read_alias_dbus_path_sync(service, "default", nullptr, &failure);
+        if (!alias) return;
+        path = alias;
+        g_free(alias);
+        GVariant *done = g_dbus_connection_call_sync(
+            connection(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "UpdateActivationEnvironment",
+            g_variant_new_parsed("({'DISPLAY': '', 'WAYLAND_DISPLAY': ''},)"), nullptr,
+            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        if (done) g_variant_unref(done);
+    }
+
+    ~Keyring()
+    {
+        if (!path.isEmpty()) unlock();
+        g_clear_error(&failure);
+        if (service) g_object_unref(service);
+    }
+
+    bool ready() const { return !path.isEmpty(); }
+    QByteArray error() const { return failure ? QByteArray(failure->message) : QByteArray(); }
+
+    bool lock()
+    {
+        g_clear_error(&failure);
+        const gchar *paths[] = {path.constData(), nullptr};
+        gchar **locked = nullptr;
+        const int count =
+            secret_service_lock_dbus_paths_sync(service, paths, nullptr, &locked, &failure);
+        g_strfreev(locked);
+        return count == 1 && isLocked();
+    }
+
+    bool unlock()
+    {
+        for (const char *password : {"\n", ""}) {
+            g_clear_error(&failure);
+            SecretValue *secret = secret_value_new(password, -1, "text/plain");
+            GVariant *done = g_dbus_proxy_call_sync(
+                G_DBUS_PROXY(service),
+                "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface."
+                "UnlockWithMasterPassword",
+                g_variant_new("(o@(oayays))", path.constData(),
+                              secret_service_encode_dbus_secret(service, secret)),
+                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &failure);
+            secret_value_unref(secret);
+            if (done) g_variant_unref(done);
+            if (done && !isLocked()) return true;
+        }
+        return false;
+    }
+
+    // How many items carry the service and this account, locked ones included.
+    int items(const QString &account)
+    {
+        const QByteArray id = account.toUtf8();
+        GHashTable *attributes = g_hash_table_new(g_str_hash, g_str_equal);
+        g_hash_table_insert(attributes, const_cast<char *>("service"),
+                            const_cast<char *>(Store::service));
+        g_hash_table_insert(attributes, const_cast<char *>("account"),
+                            const_cast<char *>(id.data()));
+        gchar **unlocked = nullptr;
+        gchar **locked = nullptr;
+        g_clear_error(&failure);
+        const bool searched = secret_service_search_for_dbus_paths_sync(
+            service, nullptr, attributes, nullptr, &unlocked, &locked, &failure);
+        g_hash_table_unref(attributes);
+        const int count = searched ? int(g_strv_length(unlocked) + g_strv_length(locked)) : -1;
+        g_strfreev(unlocked);
+        g_strfreev(locked);
+        return count;
+    }
+
+private:
+    GDBusConnection *connection() { return g_dbus_proxy_get_connection(G_DBUS_PROXY(service)); }
+
+    bool isLocked()
+    {
+        GVariant *reply = g_dbus_connection_call_sync(
+            connection(), "org.freedesktop.secrets", path.constData(),
+            "org.freedesktop.DBus.Properties", "Get",
+            g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
+            G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        if (!reply) return false;
+        GVariant *value = nullptr;
+        g_variant_get(reply, "(v)", &value);
+        const bool locked = g_variant_get_boolean(value);
+        g_variant_unref(value);
+        g_variant_unref(reply);
+        return locked;
+    }
+
+    SecretService *service = nullptr;
+    GError *failure = nullptr;
+    QByteArray path;
+};
+
+// A configuration folder of the case's own ($XDG_CONFIG_HOME), so that what one case remembers
+// cannot reach another; the earlier value comes back at the end.
+struct ConfigHome
+{
+    QTemporaryDir dir;
+    const bool had = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray earlier = qgetenv("XDG_CONFIG_HOME");
+
+    ConfigHome() { qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path())); }
+    ~ConfigHome()
+    {
+        if (had)
+            qputenv("XDG_CONFIG_HOME", earlier);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    QString file() const { return dir.path() + QStringLiteral("/Lumora/preferences.json"); }
+
+    // The profile ids the file lists, read with a JSON parser; a missing file lists none.
+    QStringList remembered() const
+    {
+        if (!QFileInfo::exists(file())) return {};
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(readFile(file()), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            return {QStringLiteral("(not a JSON object)")};
+        QStringList ids;
+        for (const QJsonValue &id : document.object().value("profilesToClear").toArray())
+            ids.append(id.toString());
+        return ids;
+    }
+};
+
+int mode(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+    return int(info.st_mode & 07777);
+}
 
 } // namespace
 
@@ -1326,6 +1487,179 @@ private slots:
         QCoro::waitFor(s.signOut());
         QVERIFY(!Store::lookup(profile.toStdString()).has_value());
         QVERIFY(!Store::lookup(s.profile().toStdString()).has_value());
+    }
+    void preferencesFile_data()
+    {
+        QTest::addColumn<bool>("set");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("expected"); // "~" is the home folder
+        QTest::newRow("absolute") << true << QByteArray("/srv/conf/")
+                                  << "/srv/conf/Lumora/preferences.json";
+        QTest::newRow("unset") << false << QByteArray() << "~/.config/Lumora/preferences.json";
+        QTest::newRow("empty") << true << QByteArray() << "~/.config/Lumora/preferences.json";
+        QTest::newRow("relative, ignored")
+            << true << QByteArray("conf") << "~/.config/Lumora/preferences.json";
+    }
+
+    void preferencesFile()
+    {
+        QFETCH(bool, set);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, expected);
+        ConfigHome config; // puts the variable back at the end
+        if (set)
+            qputenv("XDG_CONFIG_HOME", value);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+        QCOMPARE(Preferences::file(), expected.replace(u'~', QDir::homePath()));
+    }
+
+    // The list is written without touching what else the file holds, readable by the user only;
+    // what is not a profile id is not read back.
+    void preferencesKeepTheRest()
+    {
+        ConfigHome config;
+        QVERIFY(writeFile(config.file(), R"({"notifications": false, "profilesToClear": ["x"]})",
+                          false));
+        QVERIFY(QFile::setPermissions(config.file(), QFile::ReadOwner | QFile::WriteOwner |
+                                                         QFile::ReadGroup | QFile::ReadOther));
+        Preferences preferences;
+        QCOMPARE(preferences.pending(), QStringList());
+        const QString id = QStringLiteral("0123456789abcdef01234567");
+        QVERIFY(preferences.setPending({id, QStringLiteral("not an id"), id}));
+
+        QCOMPARE(config.remembered(), QStringList{id});
+        const QJsonObject written = QJsonDocument::fromJson(readFile(config.file())).object();
+        QCOMPARE(written.value("notifications"), QJsonValue(false));
+        QCOMPARE(mode(config.file()), 0600);
+        QVERIFY(preferences.setPending({}));
+        QCOMPARE(config.remembered(), QStringList());
+        QCOMPARE(QJsonDocument::fromJson(readFile(config.file())).object(),
+                 (QJsonObject{{"notifications", false}}));
+    }
+
+    // With the keyring locked, sign-out cannot delete the launch token. It says so, and it
+    // remembers the profile id (never the token), which is cleared once the keyring is unlocked:
+    // at the next start or sign-in. A start while the keyring is still locked keeps the id. A
+    // launch that replaces the token meanwhile takes the id off the list, so that no later start
+    // deletes the token that Codex now uses.
+    void lockedSignOut_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("then");
+        const QString kept =
+            QStringLiteral("已退出登录，但钥匙串已锁定，本机的 Codex 启动凭证未能删除。");
+        const QString keptUnconfirmed =
+            QStringLiteral("本机已退出，服务端凭证撤销未确认，最长 24 小时过期；"
+                           "钥匙串已锁定，本机的 Codex 启动凭证未能删除。");
+        QTest::newRow("confirmed, cleared at the next start") << true << kept << "start";
+        QTest::newRow("unconfirmed, cleared at the next sign-in")
+            << false << keptUnconfirmed << "sign-in";
+        QTest::newRow("a launch after unlocking keeps its token") << true << kept << "launch";
+    }
+
+    void lockedSignOut()
+    {
+        QFETCH(bool, confirmed);
+        QFETCH(QString, notice);
+        QFETCH(QString, then);
+
+        ConfigHome config;
+        Keyring keyring;
+        QVERIFY2(keyring.ready(), keyring.error().constData());
+        Machine machine;
+        machine.install();
+        Relay relay;
+        Session s(relay.base());
+        SIGN_IN_DEMO(s);
+        const QByteArray access = s.api().access.toUtf8();
+        const QString profile = s.profile();
+        const QByteArray token = "lt_kept_by_a_locked_keyring";
+        Launcher::save(QString::fromLatin1(token), profile);
+        QVERIFY2(keyring.lock(), keyring.error().constData());
+        if (!confirmed) relay.fault("/logout", {{"status", 503}});
+
+        QCoro::waitFor(s.signOut());
+        QVERIFY(!s.isSigned());
+        QCOMPARE(s.notice(), notice);
+        QCOMPARE(keyring.items(profile), 1);
+        QCOMPARE(config.remembered(), QStringList{profile});
+        const QByteArray written = readFile(config.file());
+        QVERIFY(!written.contains(token));
+        QVERIFY(!written.contains(access));
+        QCOMPARE(mode(config.file()), 0600);
+        QCOMPARE(mode(QFileInfo(config.file()).absolutePath()), 0700);
+
+        // The next start while the keyring is still locked: nothing is unlocked, the id is kept.
+        Session next(relay.base());
+        QCOMPARE(keyring.items(profile), 1);
+        QCOMPARE(config.remembered(), QStringList{profile});
+
+        if (then == "start") {
+            QVERIFY2(keyring.unlock(), keyring.error().constData());
+            QCOMPARE(keyring.items(profile), 1);
+            Session later(relay.base());
+            QCOMPARE(keyring.items(profile), 0);
+            QCOMPARE(config.remembered(), QStringList());
+        } else if (then == "sign-in") {
+            QVERIFY2(keyring.unlock(), keyring.error().constData());
+            SIGN_IN_DEMO(next);
+            QCOMPARE(keyring.items(profile), 0);
+            QCOMPARE(config.remembered(), QStringList());
+        } else {
+            SIGN_IN_DEMO(next); // still locked: the id is kept
+            QCOMPARE(config.remembered(), QStringList{profile});
+            QVERIFY2(keyring.unlock(), keyring.error().constData());
+            next.runStart();
+            QTRY_VERIFY_WITH_TIMEOUT(!next.busy(), 60000);
+            QVERIFY2(!next.failed(), qPrintable(next.notice()));
+            QCOMPARE(config.remembered(), QStringList());
+            const auto launched = Store::lookup(profile.toStdString());
+            QVERIFY(launched && *launched != token.toStdString());
+            Session later(relay.base());
+            QCOMPARE(keyring.items(profile), 1);
+            QCOMPARE(Store::lookup(profile.toStdString()), launched);
+        }
+    }
+
+    // A save into a locked keyring fails, and the profile's earlier item outlives the delete
+    // before the add: its id is remembered, so that Codex does not go on with the stale token
+    // once the keyring is unlocked.
+    void lockedSave()
+    {
+        ConfigHome config;
+        Keyring keyring;
+        QVERIFY2(keyring.ready(), keyring.error().constData());
+        Machine machine;
+        machine.install();
+        Relay relay;
+        Session s(relay.base());
+        SIGN_IN_DEMO(s);
+        const QString profile = s.profile();
+        s.runStart();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 60000);
+        QVERIFY2(!s.failed(), qPrintable(s.notice()));
+        const auto earlier = Store::lookup(profile.toStdString());
+        QVERIFY(earlier.has_value());
+        QTRY_VERIFY(QFileInfo::exists(machine.desktopLog()));
+        QVERIFY(QFile::remove(machine.desktopLog()));
+
+        QVERIFY2(keyring.lock(), keyring.error().constData());
+        s.runStart();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 60000);
+        QVERIFY(s.failed());
+        QCOMPARE(s.notice(), QStringLiteral("无法写入钥匙串，请检查系统授权。"));
+        QCOMPARE(relay.count("/launch"), 2);
+        QCOMPARE(keyring.items(profile), 1); // the earlier token, locked away
+        QCOMPARE(config.remembered(), QStringList{profile});
+        QVERIFY(!readFile(config.file()).contains(QByteArray::fromStdString(*earlier)));
+        QVERIFY(!QFileInfo::exists(machine.desktopLog())); // Codex was not started
+
+        QVERIFY2(keyring.unlock(), keyring.error().constData());
+        Session later(relay.base());
+        QCOMPARE(keyring.items(profile), 0);
+        QCOMPARE(config.remembered(), QStringList());
     }
 };
 
