@@ -17,6 +17,8 @@ packages=(
   qml6-module-qt-labs-folderlistmodel qml6-module-qtqml-models
   qt6-5compat-dev qml6-module-qt5compat-graphicaleffects qt6-qpa-plugins
   fonts-noto-cjk fonts-material-design-icons-iconfont
+  # the desktop's folder chooser (the tests run the real portal with a chooser of their own)
+  xdg-desktop-portal
   # tests and tools
   qml6-module-qttest libtomlplusplus-dev libsecret-tools gnome-keyring dbus dbus-x11
   xvfb xauth zsh hyperfine iproute2
