@@ -98,8 +98,12 @@ public:
 
     bool publish()
     {
+        // In place of the real portal where the bus has started it.
         return bus.registerObject(path, this, QDBusConnection::ExportAllSlots) &&
-               bus.registerService(service);
+               bus.interface()->registerService(service,
+                                                QDBusConnectionInterface::ReplaceExistingService,
+                                                QDBusConnectionInterface::DontAllowReplacement) ==
+                   QDBusConnectionInterface::ServiceRegistered;
     }
 
     void change(uint value)
