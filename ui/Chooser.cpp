@@ -4,8 +4,8 @@
 #include "Session.h"
 
 #include <QCollator>
-#include <QDBusMessage>
 #include <QDBusArgument>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
@@ -50,9 +50,10 @@ Chooser::Chooser(QObject *parent)
     : QObject(parent), bus(QDBusConnection::sessionBus()), service(desktopPortal)
 {
     vanish.setConnection(bus);
-    vanish.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
-    // A portal that leaves the bus takes its dialog along, and no answer will come.
-    connect(&vanish, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+    vanish.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+    // A portal that leaves the bus, or gives way to another, takes its dialog along, and no
+    // answer will come.
+    connect(&vanish, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] {
         if (state != State::Portal) return;
         forgetRequest();
         finish({});
@@ -100,8 +101,8 @@ void Chooser::open(const QString &accept)
     }
     // Whether the portal has a FileChooser at all: without a backend for it the portal lacks
     // the interface, and without a portal the call fails.
-    QDBusMessage get = QDBusMessage::createMethodCall(service, portalPath, properties,
-                                                      QStringLiteral("Get"));
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(service, portalPath, properties, QStringLiteral("Get"));
     get << fileChooser << QStringLiteral("version");
     auto *watch = new QDBusPendingCallWatcher(bus.asyncCall(get, patience), this);
     connect(watch, &QDBusPendingCallWatcher::finished, this,
@@ -109,10 +110,10 @@ void Chooser::open(const QString &accept)
                 w->deleteLater();
                 if (mine != serial || state != State::Asking) return;
                 const QDBusMessage reply = w->reply();
-                const uint version = reply.type() == QDBusMessage::ReplyMessage &&
-                                             !reply.arguments().isEmpty()
-                                         ? unwrap(reply.arguments().constFirst()).toUInt()
-                                         : 0;
+                const uint version =
+                    reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                        ? unwrap(reply.arguments().constFirst()).toUInt()
+                        : 0;
                 if (version >= folderVersion)
                     askPortal();
                 else
@@ -140,37 +141,34 @@ void Chooser::askPortal()
     if (parentWindow && QGuiApplication::platformName() == QLatin1String("xcb"))
         parent = QStringLiteral("x11:") + QString::number(parentWindow->winId(), 16);
     const QVariantMap options{
-        {QStringLiteral("handle_token"), token},
-        {QStringLiteral("accept_label"), label},
-        {QStringLiteral("modal"), true},
-        {QStringLiteral("multiple"), false},
+        {QStringLiteral("handle_token"), token}, {QStringLiteral("accept_label"), label},
+        {QStringLiteral("modal"), true},         {QStringLiteral("multiple"), false},
         {QStringLiteral("directory"), true},
     };
     // No title, message or starting folder: the desktop's own defaults.
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(service, portalPath, fileChooser, QStringLiteral("OpenFile"));
+    QDBusMessage call = QDBusMessage::createMethodCall(service, portalPath, fileChooser,
+                                                       QStringLiteral("OpenFile"));
     call << parent << QString() << options;
     auto *watch = new QDBusPendingCallWatcher(bus.asyncCall(call, patience), this);
-    connect(watch, &QDBusPendingCallWatcher::finished, this,
-            [this, mine](QDBusPendingCallWatcher *w) {
-                w->deleteLater();
-                if (mine != serial || state != State::Portal) return;
-                const QDBusMessage reply = w->reply();
-                if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-                    forgetRequest();
-                    openOwn();
-                    return;
-                }
-                // Portals before 0.9 chose the request's path themselves.
-                const QString handle =
-                    reply.arguments().constFirst().value<QDBusObjectPath>().path();
-                if (!handle.isEmpty() && handle != request) {
-                    forgetRequest();
-                    request = handle;
-                    bus.connect(service, request, requestInterface, QStringLiteral("Response"),
-                                this, SLOT(response(uint, QVariantMap)));
-                }
-            });
+    connect(
+        watch, &QDBusPendingCallWatcher::finished, this, [this, mine](QDBusPendingCallWatcher *w) {
+            w->deleteLater();
+            if (mine != serial || state != State::Portal) return;
+            const QDBusMessage reply = w->reply();
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+                forgetRequest();
+                openOwn();
+                return;
+            }
+            // Portals before 0.9 chose the request's path themselves.
+            const QString handle = reply.arguments().constFirst().value<QDBusObjectPath>().path();
+            if (!handle.isEmpty() && handle != request) {
+                forgetRequest();
+                request = handle;
+                bus.connect(service, request, requestInterface, QStringLiteral("Response"), this,
+                            SLOT(response(uint, QVariantMap)));
+            }
+        });
 }
 
 void Chooser::response(uint code, const QVariantMap &results)

@@ -97,8 +97,8 @@ private:
     QString service;
     QDBusServiceWatcher vanish;
     State state = State::Closed;
-    int serial = 0;     // which open() a late D-Bus reply belongs to
-    QString request;    // the object path of the portal's pending request
+    int serial = 0;  // which open() a late D-Bus reply belongs to
+    QString request; // the object path of the portal's pending request
     QString label;
     QString start;
     QString shown;

@@ -177,7 +177,8 @@ private:
     {
         const QString profile = Launcher::folder(session->profile());
         if (readFile(at("terminal.log")) != "-e\n" + QFile::encodeName(profile) + "/Open.command\n")
-            return QStringLiteral("<terminal got: %1>").arg(QString::fromUtf8(readFile(at("terminal.log"))));
+            return QStringLiteral("<terminal got: %1>")
+                .arg(QString::fromUtf8(readFile(at("terminal.log"))));
         const QStringList lines =
             QString::fromUtf8(readFile(profile + QStringLiteral("/Open.command"))).split(u'\n');
         return lines.value(2);
@@ -195,12 +196,11 @@ private slots:
         recordingTerminal(at("terminal"), at("terminal.log"));
 
         // The backend first, then the portal that finds it through its .portal file.
-        backendBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                                   QStringLiteral("backend"));
-        QVERIFY(backendBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"),
-                                          &backend,
-                                          QDBusConnection::ExportAllSlots |
-                                              QDBusConnection::ExportAllProperties));
+        backendBus =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("backend"));
+        QVERIFY(backendBus.registerObject(
+            QStringLiteral("/org/freedesktop/portal/desktop"), &backend,
+            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
         QVERIFY(backendBus.registerService(backendName));
         QVERIFY(writeFile(at("portals/lumoratest.portal"),
                           "[portal]\nDBusName=" + backendName.toUtf8() +
@@ -332,7 +332,8 @@ private slots:
 
         if (pictures) {
             QVERIFY(QQuickTest::qWaitForPolish(window.get()));
-            QVERIFY(window->grabWindow().save(gallery + QStringLiteral("/folder-chooser-inside.png")));
+            QVERIFY(
+                window->grabWindow().save(gallery + QStringLiteral("/folder-chooser-inside.png")));
         }
 
         QSignalSpy answered(chooser, &Chooser::answered);

@@ -694,9 +694,12 @@ private slots:
             if (face.width() != 300 || !area.contains(face)) return false;
             if (below ? face.top() != click.y() + 5 : face.bottom() != click.y() - 5) return false;
             switch (horizontal) {
-            case -1: return face.left() == area.left();
-            case 1: return face.right() == area.right();
-            default: return qAbs(face.center().x() - click.x()) <= 1;
+            case -1:
+                return face.left() == area.left();
+            case 1:
+                return face.right() == area.right();
+            default:
+                return qAbs(face.center().x() - click.x()) <= 1;
             }
         };
         QTRY_VERIFY2(placed(), qPrintable(QStringLiteral("click (%1, %2), panel %3,%4 %5x%6")
@@ -726,7 +729,8 @@ private slots:
 
         // A notice of four lines makes the panel taller: the near edge stays where it was.
         const QRect before = tray.face();
-        session.setNotice(QStringLiteral("启动请求已发送。请新建对话并在使用记录核对记录。").repeated(4));
+        session.setNotice(
+            QStringLiteral("启动请求已发送。请新建对话并在使用记录核对记录。").repeated(4));
         QTRY_VERIFY(tray.face().height() > before.height() + 20);
         QTRY_VERIFY(placed());
         QCOMPARE(below ? tray.face().top() : tray.face().bottom(),
