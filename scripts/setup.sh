@@ -10,16 +10,18 @@ packages=(
   cmake ninja-build g++ pkg-config git
   # core and UI
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
-  qcoro-qt6-dev libsecret-1-dev libglib2.0-dev
+  qcoro-qt6-dev libsecret-1-dev libglib2.0-dev libxcb1-dev
   qml6-module-qtqml-workerscript qml6-module-qtquick qml6-module-qtquick-controls
   qml6-module-qtquick-templates qml6-module-qtquick-shapes qml6-module-qtquick-layouts
   qml6-module-qtquick-dialogs qml6-module-qtquick-window qml6-module-qt-labs-platform
   qml6-module-qt-labs-folderlistmodel qml6-module-qtqml-models
   qt6-5compat-dev qml6-module-qt5compat-graphicaleffects qt6-qpa-plugins
   fonts-noto-cjk fonts-material-design-icons-iconfont
+  # the desktop's folder chooser (the tests run the real portal with a chooser of their own)
+  xdg-desktop-portal
   # tests and tools
   qml6-module-qttest libtomlplusplus-dev libsecret-tools gnome-keyring dbus dbus-x11
-  xvfb xauth zsh hyperfine iproute2
+  xvfb xauth zsh hyperfine iproute2 xcompmgr
   # fuzzing
   clang libclang-rt-14-dev util-linux procps ca-certificates
   # packaging and benchmarks

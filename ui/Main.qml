@@ -104,22 +104,26 @@ Item {
         }
     }
 
-    // The project folder for a terminal launch; its file holds the only use of QtQuick.Dialogs.
+    // The project folder for a terminal launch: the desktop's chooser through the portal, or our
+    // own dialog (made the first time it is wanted) where the portal serves none. The session's
+    // folderAsked opens it; `closeFolders()` ends an open one as cancelled.
+    Chooser {
+        id: projectChooser
+        objectName: "chooser"
+        session: main.s
+        window: main.Window.window
+        onShowingChanged: if (showing && !folders.active) folders.active = true
+    }
     Loader {
         id: folders
         active: false
-        source: "FolderChooser.qml"
-        onLoaded: {
-            item.accepted.connect(() => main.s.answerFolder(item.selectedFolder))
-            item.rejected.connect(() => main.s.answerFolder(""))
+        sourceComponent: FolderChooser {
+            objectName: "folders"
+            chooser: projectChooser
+            Component.onCompleted: if (projectChooser.showing) open()
         }
     }
-    Connections {
-        target: main.s
-        function onFolderAsked(accept) {
-            folders.active = true
-            folders.item.acceptLabel = accept
-            folders.item.open()
-        }
+    function closeFolders() {
+        projectChooser.close()
     }
 }

@@ -12,16 +12,45 @@ Window {
     objectName: "panel"
     title: "Lumora"
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
-    color: Theme.paper
-    width: 300
-    height: column.implicitHeight + 28
-    minimumWidth: 300
-    maximumWidth: 300
+    color: shadow ? "transparent" : Theme.paper
+    width: face.width + 2 * margin
+    height: face.height + 2 * margin
+    minimumWidth: width
+    maximumWidth: width
     minimumHeight: height
     maximumHeight: height
     visible: false
 
     required property QtObject s
+    // Where a compositor blends windows with what lies below, the panel floats on a shadow of
+    // its own in a translucent window `margin` wider on each side; the tray decides before the
+    // window is first shown. Without one the window is the panel, its edge drawn inside it.
+    property bool shadow: false
+    readonly property int margin: shadow ? 20 : 0
+    // The panel as it stands on the screen, without the room for the shadow.
+    readonly property alias face: face
+
+    Shadow {
+        visible: panel.shadow
+        anchors.fill: face
+        radius: face.radius
+        blur: 24
+        dy: 6
+        color: Qt.rgba(0, 0, 0, 0.22)
+    }
+    // The panel's ground and its edge, which sets it off from a white window below it.
+    Rectangle {
+        id: face
+        objectName: "face"
+        x: panel.margin
+        y: panel.margin
+        width: 300
+        height: column.implicitHeight + 28
+        radius: panel.shadow ? 12 : 0
+        color: Theme.paper
+        border.width: 1
+        border.color: Qt.rgba(0, 0, 0, 0.16)
+    }
 
     // Opens the main window, or brings it forward, and gives it the focus.
     function showWindow() {
@@ -35,9 +64,9 @@ Window {
 
     ColumnLayout {
         id: column
-        x: 14
-        y: 14
-        width: panel.width - 28
+        x: face.x + 14
+        y: face.y + 14
+        width: face.width - 28
         spacing: 11
 
         RowLayout {

@@ -33,6 +33,8 @@ const QHash<QString, char16_t> &table()
         {QStringLiteral("chevron.down"), 0xe5cf},                // expand_more
         {QStringLiteral("xmark"), 0xe5cd},                       // close
         {QStringLiteral("minus"), 0xe15b},                       // remove
+        {QStringLiteral("folder"), 0xe2c7},                      // folder
+        {QStringLiteral("chevron.left"), 0xe5cb},                // chevron_left
     };
     return glyphs;
 }

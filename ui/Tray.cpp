@@ -5,6 +5,7 @@
 #include "Shell.h"
 #include "StatusImage.h"
 
+#include <QCursor>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -16,8 +17,12 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QSurfaceFormat>
 
 #include <algorithm>
+#include <cstdlib>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -148,10 +153,18 @@ QQuickWindow *Tray::panel()
 {
     if (window) return window.get();
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MenuPanel.qml")));
+    const bool shadow = composited();
     QObject *made = component.createWithInitialProperties(
-        {{QStringLiteral("s"), QVariant::fromValue<QObject *>(&s)}});
+        {{QStringLiteral("s"), QVariant::fromValue<QObject *>(&s)},
+         {QStringLiteral("shadow"), shadow}});
     auto *w = qobject_cast<QQuickWindow *>(made);
     if (!w) qFatal("MenuPanel: %s", qPrintable(component.errorString()));
+    if (shadow) {
+        // A translucent window needs an alpha channel from the start.
+        QSurfaceFormat format = w->format();
+        format.setAlphaBufferSize(8);
+        w->setFormat(format);
+    }
     window.reset(w);
     connect(w, &QWindow::activeChanged, this, [this] {
         if (!window->isActive() && window->isVisible()) {
@@ -180,6 +193,11 @@ void Tray::showPanel()
 {
     QQuickWindow *w = panel();
     sinceBlur.invalidate();
+    // Where the panel belongs: at the item where the tray says where it is (XEmbed); under a
+    // StatusNotifierItem Qt keeps neither the item's place nor the point the host reports, so
+    // the panel opens where the pointer is, the click that opened it.
+    const QRect item = icon->geometry();
+    anchor = item.isValid() ? item : QRect(QCursor::pos(), QSize(1, 1));
     position();
     w->show();
     w->raise();
@@ -193,9 +211,8 @@ void Tray::hidePanel()
 
 QScreen *Tray::screen() const
 {
-    const QRect at = icon->geometry();
-    if (at.isValid())
-        if (QScreen *found = QGuiApplication::screenAt(at.center())) return found;
+    if (anchor.isValid())
+        if (QScreen *found = QGuiApplication::screenAt(anchor.center())) return found;
     return QGuiApplication::primaryScreen();
 }
 
@@ -204,8 +221,41 @@ void Tray::position()
     QScreen *where = screen();
     if (!where) return;
     window->setScreen(where);
-    window->setPosition(
-        place(window->size(), icon->geometry(), where->availableGeometry()).topLeft());
+    // The panel itself is placed; the room for its shadow lies around it.
+    const int margin = window->property("margin").toInt();
+    const QSize face = window->size() - QSize(2 * margin, 2 * margin);
+    window->setPosition(place(face, anchor, where->availableGeometry()).topLeft() -
+                        QPoint(margin, margin));
+}
+
+QRect Tray::face() const
+{
+    if (!window) return {};
+    const int margin = window->property("margin").toInt();
+    return window->geometry().adjusted(margin, margin, -margin, -margin);
+}
+
+bool Tray::composited()
+{
+    // A Wayland compositor always composites; on X11 a compositing manager owns the selection
+    // _NET_WM_CM_S<screen> (one X screen here: Qt opens the display's default one, 0).
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return true;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return false;
+    xcb_connection_t *c = x11->connection();
+    const char name[] = "_NET_WM_CM_S0";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+    if (!atom) return false;
+    const xcb_atom_t selection = atom->atom;
+    std::free(atom);
+    if (selection == XCB_ATOM_NONE) return false;
+    xcb_get_selection_owner_reply_t *owner =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    if (!owner) return false;
+    const bool found = owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    return found;
 }
 
 QRect Tray::place(const QSize &size, const QRect &at, const QRect &area)

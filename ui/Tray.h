@@ -55,9 +55,16 @@ public:
     QColor ink() const { return colour; }
     void setInk(const QColor &value);
 
-    // Where an open panel of `size` goes: below (or above) the item at `icon` when its place is
-    // known, centred in `area` otherwise; always inside `area`.
-    static QRect place(const QSize &size, const QRect &icon, const QRect &area);
+    // Where an open panel of `size` goes: below (or above) `at`, the item or the point where
+    // the user clicked it, when that is known, centred in `area` otherwise; always inside
+    // `area`. Its edge nearest `at` stays where it is as the panel grows.
+    static QRect place(const QSize &size, const QRect &at, const QRect &area);
+
+    // The panel as it stands on the screen, without the window's room for its shadow.
+    QRect face() const;
+
+    // Whether windows are composited, so that a translucent one shows what lies below it.
+    static bool composited();
 
 private slots:
     void settingChanged(const QString &space, const QString &key, const QDBusVariant &value);
@@ -80,6 +87,8 @@ private:
     bool drawn = false;
     double shownRatio = 0;
     bool shownSigned = false;
+
+    QRect anchor; // the item, or the point of the click, that the open panel hangs from
 
     QElapsedTimer sinceBlur; // since the panel hid because it lost the focus
     std::chrono::milliseconds blurClick{300};

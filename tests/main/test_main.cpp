@@ -502,8 +502,9 @@ private slots:
         QSignalSpy asked(session.get(), &Session::folderAsked);
         click("terminalButton");
         QTRY_COMPARE(asked.count(), 1);
-        QObject *chooser = find<QObject>("folders");
-        QVERIFY(chooser);
+        // The test desktop's portal stand-in serves no chooser: ours comes.
+        QObject *chooser = nullptr;
+        QTRY_VERIFY((chooser = find<QObject>("folders")));
         QTRY_VERIFY(chooser->property("visible").toBool());
         QCOMPARE(chooser->property("acceptLabel").toString(), QStringLiteral("在此启动 Codex"));
 

@@ -57,6 +57,7 @@ done
 check "Recommends a Secret Service provider" \
   grep -Eq '(^|, )gnome-keyring \| keepassxc \| kwalletmanager(,|$)' <<<"$recommends"
 check "Recommends zsh" has zsh <<<"$recommends"
+check "Recommends xdg-desktop-portal" has xdg-desktop-portal <<<"$recommends"
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 while read -r group; do
   ok=false

@@ -2,6 +2,7 @@
 #include "Portal.h"
 
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
 #include <QSocketNotifier>
 
 #include <cstdio>
@@ -42,8 +43,12 @@ int PortalService::run(const QString &name)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     PortalService service;
+    // The test desktop's real portal, started by the bus when something asked for it, gives
+    // way to the stand-in.
     if (!bus.registerObject(path, &service, QDBusConnection::ExportAllSlots) ||
-        !bus.registerService(name))
+        bus.interface()->registerService(name, QDBusConnectionInterface::ReplaceExistingService,
+                                         QDBusConnectionInterface::DontAllowReplacement) !=
+            QDBusConnectionInterface::ServiceRegistered)
         return 1;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;

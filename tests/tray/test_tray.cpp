@@ -13,6 +13,7 @@
 #include "StatusImage.h"
 #include "Tray.h"
 
+#include <QCursor>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -97,8 +98,12 @@ public:
 
     bool publish()
     {
+        // In place of the real portal where the bus has started it.
         return bus.registerObject(path, this, QDBusConnection::ExportAllSlots) &&
-               bus.registerService(service);
+               bus.interface()->registerService(service,
+                                                QDBusConnectionInterface::ReplaceExistingService,
+                                                QDBusConnectionInterface::DontAllowReplacement) ==
+                   QDBusConnectionInterface::ServiceRegistered;
     }
 
     void change(uint value)
@@ -260,15 +265,30 @@ struct Item
         return r;
     }
 
-    void activate() const
+    // A click on the item as a host reports it, with the point clicked.
+    void activate(QPoint at = {}) const
     {
         QDBusMessage call = QDBusMessage::createMethodCall(
             service, path, QStringLiteral("org.kde.StatusNotifierItem"),
             QStringLiteral("Activate"));
-        call << 0 << 0;
+        call << at.x() << at.y();
         QDBusConnection::sessionBus().asyncCall(call);
     }
 };
+
+// The tray's item as the watcher lists it.
+Item registeredItem(const QString &registered)
+{
+    const qsizetype slash = registered.indexOf(u'/');
+    return Item{registered.left(slash), registered.mid(slash)};
+}
+
+// Puts the pointer at `p` on the test display, as the hand that clicks the item would.
+bool pointTo(QPoint p)
+{
+    QCursor::setPos(p);
+    return QTest::qWaitFor([&] { return QCursor::pos() == p; });
+}
 
 } // namespace
 
@@ -305,13 +325,31 @@ private:
         return std::unique_ptr<QQuickWindow>(qobject_cast<QQuickWindow *>(made.release()));
     }
 
-    static QString watcherItem()
+    static QStringList watcherItems()
     {
         QDBusInterface watch(QStringLiteral("org.kde.StatusNotifierWatcher"),
                              QStringLiteral("/StatusNotifierWatcher"),
                              QStringLiteral("org.kde.StatusNotifierWatcher"));
-        const QStringList items = watch.property("RegisteredStatusNotifierItems").toStringList();
+        return watch.property("RegisteredStatusNotifierItems").toStringList();
+    }
+    static QString watcherItem()
+    {
+        const QStringList items = watcherItems();
         return items.size() == 1 ? items.constFirst() : QString();
+    }
+
+    // A picture of the screen around the open panel, with a cross where the pointer was.
+    static QImage aroundPanel(Tray &tray, QPoint pointer)
+    {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect cut = tray.face().adjusted(-120, -40, 40, 60).intersected(area);
+        QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(cut);
+        QPainter p(&shot);
+        p.setPen(QPen(QColor(230, 40, 40), 2));
+        const QPoint at = pointer - cut.topLeft();
+        p.drawLine(at - QPoint(7, 0), at + QPoint(7, 0));
+        p.drawLine(at - QPoint(0, 7), at + QPoint(0, 7));
+        return shot;
     }
 
 private slots:
@@ -606,6 +644,151 @@ private slots:
         QCOMPARE(button->isEnabled(), false);
     }
 
+    // Under a StatusNotifierItem the panel opens at the pointer, the point of the click, kept
+    // on the screen; the edge nearest the click stays put as the panel grows.
+    void pointer_data()
+    {
+        QTest::addColumn<QPointF>("where");  // the pointer, as fractions of the screen's area
+        QTest::addColumn<bool>("below");     // the panel hangs below the pointer (or above it)
+        QTest::addColumn<int>("horizontal"); // -1 at the area's left edge, 0 centred, 1 right
+        QTest::newRow("top bar, middle") << QPointF(0.5, 0.01) << true << 0;
+        QTest::newRow("top bar, right corner") << QPointF(0.999, 0.005) << true << 1;
+        QTest::newRow("top bar, left corner") << QPointF(0.001, 0.01) << true << -1;
+        QTest::newRow("bottom bar, middle") << QPointF(0.4, 0.995) << false << 0;
+        QTest::newRow("bottom bar, right corner") << QPointF(0.998, 0.999) << false << 1;
+        QTest::newRow("bottom bar, left corner") << QPointF(0.002, 0.99) << false << -1;
+    }
+    void pointer()
+    {
+        QFETCH(QPointF, where);
+        QFETCH(bool, below);
+        QFETCH(int, horizontal);
+        Relay relay;
+        Session session(relay.base());
+        QVERIFY(signIn(session, "demo"));
+        // A white window below, as the main window or any other may be.
+        QQuickWindow behind;
+        behind.setColor(Qt::white);
+        behind.setFlags(Qt::FramelessWindowHint);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        behind.setGeometry(area);
+        behind.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&behind));
+
+        // The item of an earlier test's tray gone, this one's there.
+        QTRY_VERIFY(watcherItems().isEmpty());
+        Tray tray(session, engine);
+        QTRY_VERIFY(!watcherItem().isEmpty());
+        const Item item = registeredItem(watcherItem());
+        const QPoint click(area.left() + int(where.x() * (area.width() - 1)),
+                           area.top() + int(where.y() * (area.height() - 1)));
+        QVERIFY(pointTo(click));
+        item.activate(click);
+        QQuickWindow *panel = tray.panel();
+        QTRY_VERIFY(panel->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+
+        // Four points between the click and the panel's near edge; inside the screen.
+        auto placed = [&] {
+            const QRect face = tray.face();
+            if (face.width() != 300 || !area.contains(face)) return false;
+            if (below ? face.top() != click.y() + 5 : face.bottom() != click.y() - 5) return false;
+            switch (horizontal) {
+            case -1:
+                return face.left() == area.left();
+            case 1:
+                return face.right() == area.right();
+            default:
+                return qAbs(face.center().x() - click.x()) <= 1;
+            }
+        };
+        QTRY_VERIFY2(placed(), qPrintable(QStringLiteral("click (%1, %2), panel %3,%4 %5x%6")
+                                              .arg(click.x())
+                                              .arg(click.y())
+                                              .arg(tray.face().x())
+                                              .arg(tray.face().y())
+                                              .arg(tray.face().width())
+                                              .arg(tray.face().height())));
+
+        // An edge round the panel sets it off from the white window below.
+        const QImage own = panel->grabWindow();
+        for (const QPoint edge : {QPoint(0, own.height() / 2), QPoint(own.width() - 1, 40),
+                                  QPoint(150, 0), QPoint(150, own.height() - 1)})
+            QVERIFY2(qGray(own.pixel(edge)) < 230,
+                     qPrintable(QStringLiteral("edge at (%1, %2): grey %3")
+                                    .arg(edge.x())
+                                    .arg(edge.y())
+                                    .arg(qGray(own.pixel(edge)))));
+        QCOMPARE(qGray(own.pixel(3, own.height() / 2)), 255);
+
+        if (QTest::currentDataTag() == QByteArray("top bar, right corner")) {
+            const QString dir = qEnvironmentVariable("LUMORA_GALLERY");
+            QVERIFY(QDir().mkpath(dir));
+            QVERIFY(aroundPanel(tray, click).save(dir + QStringLiteral("/panel-at-pointer.png")));
+        }
+
+        // A notice of four lines makes the panel taller: the near edge stays where it was.
+        const QRect before = tray.face();
+        session.setNotice(
+            QStringLiteral("启动请求已发送。请新建对话并在使用记录核对记录。").repeated(4));
+        QTRY_VERIFY(tray.face().height() > before.height() + 20);
+        QTRY_VERIFY(placed());
+        QCOMPARE(below ? tray.face().top() : tray.face().bottom(),
+                 below ? before.top() : before.bottom());
+        QCOMPARE(tray.face().x(), before.x());
+        tray.hidePanel();
+    }
+
+    // With a compositor the panel floats on a shadow of its own, in a translucent window; the
+    // panel itself still opens at the pointer.
+    void shadow()
+    {
+        QProcess compositor;
+        compositor.start(QStringLiteral("xcompmgr"), {QStringLiteral("-n")});
+        QVERIFY2(compositor.waitForStarted(), "xcompmgr is not installed");
+        QTRY_VERIFY(Tray::composited());
+        Relay relay;
+        Session session(relay.base());
+        QVERIFY(signIn(session, "demo"));
+        QQuickWindow behind;
+        behind.setColor(Qt::white);
+        behind.setFlags(Qt::FramelessWindowHint);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        behind.setGeometry(area);
+        behind.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&behind));
+
+        QTRY_VERIFY(watcherItems().isEmpty());
+        Tray tray(session, engine);
+        QTRY_VERIFY(!watcherItem().isEmpty());
+        const QPoint click(area.center().x() - 300, area.top() + 8);
+        QVERIFY(pointTo(click));
+        registeredItem(watcherItem()).activate(click);
+        QQuickWindow *panel = tray.panel();
+        QTRY_VERIFY(panel->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        QVERIFY(panel->property("shadow").toBool());
+        QTRY_COMPARE(tray.face().top(), click.y() + 5);
+        QVERIFY(qAbs(tray.face().center().x() - click.x()) <= 1);
+        QVERIFY(panel->width() > tray.face().width());
+
+        // Clear in the window's corner, a shadow below the panel, the panel's ground opaque.
+        const QImage image = panel->grabWindow();
+        const int margin = panel->property("margin").toInt();
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+        const int shade = qAlpha(image.pixel(image.width() / 2, image.height() - margin + 4));
+        QVERIFY2(shade > 0 && shade < 255, qPrintable(QString::number(shade)));
+        QCOMPARE(qAlpha(image.pixel(margin + 4, image.height() / 2)), 255);
+
+        const QString dir = qEnvironmentVariable("LUMORA_GALLERY");
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(aroundPanel(tray, click)
+                    .save(dir + QStringLiteral("/panel-at-pointer-composited.png")));
+        tray.hidePanel();
+        compositor.terminate();
+        QVERIFY(compositor.waitForFinished());
+    }
+
     // The image follows the desktop's light or dark preference through the portal.
     void ink()
     {
@@ -697,14 +880,16 @@ private slots:
         QCOMPARE(alpha(image, 4 + 12, row), 255);
         QCOMPARE(tray.item().toolTip(), QStringLiteral("50%"));
 
-        // A click opens the panel, centred since the item's place is unknown here.
-        item.activate();
+        // A click opens the panel where it was made: below the pointer, centred on it.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint click(screen.center().x(), screen.top() + 12);
+        QVERIFY(pointTo(click));
+        item.activate(click);
         QQuickWindow *panel = tray.panel();
         QTRY_VERIFY(panel->isVisible());
         QVERIFY(QTest::qWaitForWindowActive(panel));
-        const QRect area = panel->screen()->availableGeometry();
-        QTRY_COMPARE(panel->geometry().center(),
-                     QRect(Tray::place(panel->size(), QRect(), area)).center());
+        QTRY_COMPARE(tray.face().top(), click.y() + 5);
+        QVERIFY(qAbs(tray.face().center().x() - click.x()) <= 1);
 
         // Redeem as a person would: type the code, press "兑换".
         auto centre = [&](const char *name) {

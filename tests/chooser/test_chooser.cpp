@@ -1,0 +1,352 @@
+// The project folder of a terminal launch, chosen as a person would from the home page's "终端":
+// with the real xdg-desktop-portal and a FileChooser backend of this test's own on the session
+// bus, the desktop's chooser is asked for with our accept label and the folder it returns is the
+// one launched; where no portal serves one, our own dialog comes, in Chinese, and launches in the
+// folder it shows. The real window, session, development relay and Codex CLI; the terminal only
+// records what it was handed.
+#include "Chooser.h"
+#include "Codex.h"
+#include "Discovery.h"
+#include "Drive.h"
+#include "Files.h"
+#include "Relay.h"
+#include "Session.h"
+#include "Shell.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDir>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
+#include <QtTest>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(LumoraPlugin)
+
+namespace {
+
+const QString desktop = QStringLiteral("lumora-test");
+const QString backendName = QStringLiteral("org.freedesktop.impl.portal.desktop.lumoratest");
+const QString portalName = QStringLiteral("org.freedesktop.portal.Desktop");
+
+// The desktop's side of the chooser, as the portal's backends implement it: it notes what it
+// was asked and answers at once, with `answer` chosen or, when that is empty, cancelled.
+class Backend : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.impl.portal.FileChooser")
+    Q_PROPERTY(uint version READ version CONSTANT)
+
+public:
+    struct Asked
+    {
+        QString parent;
+        QString title;
+        QVariantMap options;
+    };
+    QList<Asked> asked;
+    QString answer;
+
+    uint version() const { return 3; }
+
+public slots:
+    uint OpenFile(const QDBusObjectPath &, const QString &, const QString &parent,
+                  const QString &title, const QVariantMap &options, QVariantMap &results)
+    {
+        asked += Asked{parent, title, options};
+        if (answer.isEmpty()) return 1;
+        results.insert(QStringLiteral("uris"), QStringList{QUrl::fromLocalFile(answer).toString()});
+        return 0;
+    }
+};
+
+} // namespace
+
+class TestChooser : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir scratch{QDir::currentPath() + QStringLiteral("/scratch-XXXXXX")};
+    QString at(const QString &relative) const { return scratch.filePath(relative); }
+    Relay relay;
+    QQmlEngine engine;
+    Backend backend;
+    QDBusConnection backendBus{QString()};
+    QProcess portal;
+    std::unique_ptr<Session> session;
+    std::unique_ptr<QQuickWindow> window;
+
+    // The real portal, reading its backends from `portals` for our desktop only, in place of any
+    // portal already on the bus. Waits until it owns its name.
+    void startPortal(const QString &portals)
+    {
+        stopPortal();
+        const QString program = QStringLiteral("/usr/libexec/xdg-desktop-portal");
+        QVERIFY2(QFileInfo(program).isExecutable(), "xdg-desktop-portal is not installed");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DESKTOP_PORTAL_DIR"), portals);
+        env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
+        portal.setProcessEnvironment(env);
+        portal.setStandardOutputFile(QProcess::nullDevice());
+        portal.setStandardErrorFile(QProcess::nullDevice());
+        portal.start(program, {QStringLiteral("--replace")});
+        QVERIFY(portal.waitForStarted());
+        // Asked without starting one: the bus would otherwise start a portal of its own.
+        QDBusConnectionInterface *names = QDBusConnection::sessionBus().interface();
+        QTRY_COMPARE_WITH_TIMEOUT(names->servicePid(portalName).value(), uint(portal.processId()),
+                                  20000);
+    }
+    void stopPortal()
+    {
+        if (portal.state() == QProcess::NotRunning) return;
+        portal.terminate();
+        QVERIFY(portal.waitForFinished());
+    }
+
+    static QObject *search(QObject *root, const QString &name)
+    {
+        if (!root) return nullptr;
+        QObjectList next = root->children();
+        if (auto *item = qobject_cast<QQuickItem *>(root))
+            for (QQuickItem *child : item->childItems())
+                next.append(child);
+        if (auto *w = qobject_cast<QQuickWindow *>(root)) next.append(w->contentItem());
+        for (QObject *child : std::as_const(next))
+            if (child->objectName() == name) return child;
+        for (QObject *child : std::as_const(next))
+            if (QObject *found = search(child, name)) return found;
+        return nullptr;
+    }
+    template <typename T = QQuickItem> T *find(const QString &name)
+    {
+        return qobject_cast<T *>(search(window.get(), name));
+    }
+    static bool shown(QQuickItem *item)
+    {
+        if (!item) return false;
+        for (; item; item = item->parentItem())
+            if (!item->isVisible() || item->opacity() == 0) return false;
+        return true;
+    }
+    void click(QQuickItem *item)
+    {
+        QVERIFY2(item, "nothing to click");
+        QTRY_VERIFY(shown(item));
+        QVERIFY(QQuickTest::qWaitForPolish(window.get()));
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+    void click(const QString &name) { click(find(name)); }
+    QString text(const QString &name)
+    {
+        QObject *item = find<QObject>(name);
+        return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
+    }
+
+    // The main window, signed in as demo, on its home page.
+    void openHome()
+    {
+        session = std::make_unique<Session>(relay.base());
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MainWindow.qml")));
+        QObject *made =
+            component.createWithInitialProperties({{"s", QVariant::fromValue(session.get())}});
+        QVERIFY2(made, qPrintable(component.errorString()));
+        window.reset(qobject_cast<QQuickWindow *>(made));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(signInAs(*session, QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QTRY_VERIFY(shown(find("terminalButton")));
+        QTRY_VERIFY(find("terminalButton")->isEnabled());
+    }
+
+    // The folder the terminal launch entered: the "cd" line of the script the terminal got.
+    QString launchedIn()
+    {
+        const QString profile = Launcher::folder(session->profile());
+        if (readFile(at("terminal.log")) != "-e\n" + QFile::encodeName(profile) + "/Open.command\n")
+            return QStringLiteral("<terminal got: %1>")
+                .arg(QString::fromUtf8(readFile(at("terminal.log"))));
+        const QStringList lines =
+            QString::fromUtf8(readFile(profile + QStringLiteral("/Open.command"))).split(u'\n');
+        return lines.value(2);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(scratch.isValid());
+        Shell::applyLook();
+        Shell::prepare(&engine);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(at("data")));
+        Launcher::places() = {at("root"), at("home"), qEnvironmentVariable("LUMORA_BIN")};
+        linkCodex(at("root"));
+        recordingTerminal(at("terminal"), at("terminal.log"));
+
+        // The backend first, then the portal that finds it through its .portal file.
+        backendBus =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("backend"));
+        QVERIFY(backendBus.registerObject(
+            QStringLiteral("/org/freedesktop/portal/desktop"), &backend,
+            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+        QVERIFY(backendBus.registerService(backendName));
+        QVERIFY(writeFile(at("portals/lumoratest.portal"),
+                          "[portal]\nDBusName=" + backendName.toUtf8() +
+                              "\nInterfaces=org.freedesktop.impl.portal.FileChooser;\nUseIn=" +
+                              desktop.toUtf8() + "\n",
+                          false));
+        QVERIFY(QDir().mkpath(at("no-portals")));
+
+        // What our own dialog starts in: folders to pick from, and what it does not list.
+        for (const char *folder : {"projects/alpha", "projects/beta 10/inner", "projects/beta 2",
+                                   "projects/.hidden", "a project's \"home\" folder"})
+            QVERIFY(QDir().mkpath(at(QString::fromUtf8(folder))));
+        QVERIFY(writeFile(at("projects/notes.txt"), "a file, not a folder\n", false));
+    }
+
+    void cleanupTestCase()
+    {
+        stopPortal();
+        backendBus.unregisterService(backendName);
+        QDBusConnection::disconnectFromBus(QStringLiteral("backend"));
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        session.reset();
+        QFile::remove(at("terminal.log"));
+    }
+
+    // The desktop's chooser: what reaches it, and what comes of its answer.
+    void desktopChooser_data()
+    {
+        QTest::addColumn<QString>("answer"); // empty: the user cancels
+        QTest::newRow("a folder chosen") << at("a project's \"home\" folder");
+        QTest::newRow("cancelled") << QString();
+    }
+    void desktopChooser()
+    {
+        QFETCH(QString, answer);
+        startPortal(at("portals"));
+        backend.asked.clear();
+        backend.answer = answer;
+        openHome();
+        session->setNotice(QStringLiteral("之前的提示"));
+        const int launches = relay.count("/launch");
+        QSignalSpy answered(find<Chooser>("chooser"), &Chooser::answered);
+
+        click("terminalButton");
+        QVERIFY(answered.wait(20000));
+        QCOMPARE(backend.asked.size(), 1);
+        const Backend::Asked &asked = backend.asked.constFirst();
+        QCOMPARE(asked.options.value("accept_label").toString(), QStringLiteral("在此启动 Codex"));
+        QCOMPARE(asked.options.value("directory").toBool(), true);
+        QCOMPARE(asked.options.value("modal").toBool(), true);
+        QCOMPARE(asked.options.value("multiple", false).toBool(), false);
+        QCOMPARE(asked.title, QString());
+        QCOMPARE(asked.parent, QStringLiteral("x11:") + QString::number(window->winId(), 16));
+        // Ours never came.
+        QCOMPARE(find<QObject>("folders"), nullptr);
+
+        if (answer.isEmpty()) {
+            QCOMPARE(answered.constFirst().constFirst().toUrl(), QUrl());
+            QVERIFY(!session->busy());
+            QCOMPARE(session->notice(), QStringLiteral("之前的提示"));
+            QCOMPARE(relay.count("/launch"), launches);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!session->busy(), 60000);
+        QVERIFY2(!session->failed(), qPrintable(session->notice()));
+        QCOMPARE(launchedIn(), QStringLiteral("cd ") + Launcher::quoted(answer));
+    }
+
+    // Our own dialog where no portal serves a chooser: Chinese, and it launches in the folder
+    // it shows, not in one of those it lists.
+    void ownChooser_data()
+    {
+        QTest::addColumn<QString>("portals"); // empty: no portal on the bus at all
+        QTest::newRow("a portal without a chooser") << at("no-portals");
+        QTest::newRow("no portal on the bus") << QString();
+    }
+    void ownChooser()
+    {
+        QFETCH(QString, portals);
+        if (portals.isEmpty())
+            stopPortal();
+        else
+            startPortal(portals);
+        backend.asked.clear();
+        openHome();
+        auto *chooser = find<Chooser>("chooser");
+        QVERIFY(chooser);
+        if (portals.isEmpty()) chooser->setPortal(QStringLiteral("org.lumora.test.NoPortal"));
+        chooser->setStart(at("projects"));
+
+        click("terminalButton");
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = find<QObject>("folders")));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(backend.asked.size(), 0);
+
+        QCOMPARE(text("folderShown"), at("projects"));
+        const QString gallery = qEnvironmentVariable("LUMORA_GALLERY");
+        const bool pictures = !gallery.isEmpty() && portals.isEmpty();
+        if (pictures) {
+            QVERIFY(QDir().mkpath(gallery));
+            QVERIFY(QQuickTest::qWaitForPolish(window.get()));
+            QVERIFY(window->grabWindow().save(gallery + QStringLiteral("/folder-chooser.png")));
+        }
+        QCOMPARE(chooser->folders(), (QStringList{"alpha", "beta 2", "beta 10"}));
+        // Every word on it is ours, in Chinese: no label of Qt's own dialogs.
+        QStringList words;
+        for (QQuickItem *item : dialog->findChildren<QQuickItem *>()) {
+            if (!item->inherits("QQuickText") || !shown(item)) continue;
+            const QString t = item->property("text").toString();
+            if (t.size() == 1 && t.at(0).category() == QChar::Other_PrivateUse) continue; // glyph
+            if (t == at("projects") || chooser->folders().contains(t)) continue;
+            words += t;
+        }
+        words.sort();
+        QCOMPARE(words, (QStringList{"上一级", "取消", "在此启动 Codex"}));
+
+        // Into "beta 10", whose folder "inner" is listed: the launch is in "beta 10".
+        QQuickItem *row = find("folderRow2");
+        QVERIFY(row);
+        QCOMPARE(row->property("modelData").toString(), QStringLiteral("beta 10"));
+        click(row);
+        QTRY_COMPARE(text("folderShown"), at("projects/beta 10"));
+        QTRY_COMPARE(chooser->folders(), QStringList{"inner"});
+
+        if (pictures) {
+            QVERIFY(QQuickTest::qWaitForPolish(window.get()));
+            QVERIFY(
+                window->grabWindow().save(gallery + QStringLiteral("/folder-chooser-inside.png")));
+        }
+
+        QSignalSpy answered(chooser, &Chooser::answered);
+        click("folderAccept");
+        QTRY_COMPARE(answered.size(), 1);
+        QCOMPARE(answered.constFirst().constFirst().toUrl(),
+                 QUrl::fromLocalFile(at("projects/beta 10")));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!session->busy(), 60000);
+        QVERIFY2(!session->failed(), qPrintable(session->notice()));
+        QCOMPARE(launchedIn(), QStringLiteral("cd ") + Launcher::quoted(at("projects/beta 10")));
+    }
+};
+
+QTEST_MAIN(TestChooser)
+#include "test_chooser.moc"
