@@ -5,6 +5,8 @@
 // holds an Era and checks it after each wait: a sign-out or the session's end makes every older
 // flow stop there without writing anything. The poll and the watcher also carry a run number
 // that moves on when they are replaced or stopped, and their sleeps are woken early to end them.
+// The relay requests a flow waits on are tied to its era's scope object, whose end aborts them:
+// nothing sent for an account that signed out, or by a poll that stopped, runs on.
 #include "Session.h"
 
 #include "Moment.h"
@@ -77,7 +79,7 @@ const QString Session::folderAccept = QStringLiteral("在此启动 Codex");
 
 bool Session::Era::live() const
 {
-    return self && self->epoch == epoch;
+    return self && self->epoch == epoch && scope;
 }
 
 void Session::Era::check() const
@@ -87,7 +89,7 @@ void Session::Era::check() const
 
 Session::Session(const QString &base, Durations durations, QObject *parent)
     : QObject(parent), opener([](const QUrl &url) { return QDesktopServices::openUrl(url); }),
-      gateway(new Gateway(base, this)), pace(durations)
+      gateway(new Gateway(base, this)), pace(durations), generation(new QObject(this))
 {
     dropPending();
 }
@@ -323,8 +325,9 @@ QCoro::Task<> Session::perform(Era era, std::function<QCoro::Task<>()> body)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!era.self) co_return;
-    if (failure && era.live()) {
+    // A sign-out since the start released `busy`, which a newer action may hold by now.
+    if (!era.live()) co_return;
+    if (failure) {
         setFailed(true);
         setNotice(describe(failure));
     }
@@ -336,7 +339,7 @@ QCoro::Task<Json> Session::call(Era era, QString path, Json body)
     std::exception_ptr failure;
     Json reply;
     try {
-        reply = co_await gateway->send(path, body);
+        reply = co_await gateway->send(path, body, era.scope);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -387,7 +390,11 @@ Json Session::checked(Json reply)
 
 QCoro::Task<> Session::refresh()
 {
-    const Era era = here();
+    co_await reread(here());
+}
+
+QCoro::Task<> Session::reread(Era era)
+{
     if (m_paying && !payID.isEmpty()) {
         const QString asked = payID;
         const Json status =
@@ -408,24 +415,26 @@ void Session::startPolling()
 {
     stopPolling();
     if (!m_signed) return;
+    pollScope = new QObject(generation);
     pollLoop(pollRun);
 }
 
 void Session::stopPolling()
 {
     ++pollRun;
+    delete pollScope;
     if (pollNap) pollNap->start(0);
 }
 
 QCoro::Task<> Session::pollLoop(quint64 run)
 {
-    const Era era = here();
+    const Era era{this, epoch, pollScope};
     for (;;) {
         co_await rest(pace.poll, pollNap);
         if (!era.live() || run != pollRun) co_return;
         if (m_signed && !m_busy) {
             try {
-                co_await refresh();
+                co_await reread(era);
             } catch (...) {
                 // The next round tries again; the poll never reports.
             }
@@ -465,7 +474,8 @@ QCoro::Task<> Session::signOut()
 {
     // A new generation at once: whatever was waiting on the relay for this account is dropped.
     QPointer<Session> self(this);
-    const quint64 mine = ++epoch;
+    turnOver();
+    const quint64 mine = epoch;
     bool confirmed = false;
     try {
         co_await gateway->send(QStringLiteral("/logout"));
@@ -474,7 +484,7 @@ QCoro::Task<> Session::signOut()
     }
     if (!self || epoch != mine) co_return; // a later sign-out finishes the job
     // And again: actions started while the revocation was in flight belong to this account too.
-    ++epoch;
+    turnOver();
 
     stopPolling();
     endPayment();
@@ -521,6 +531,19 @@ void Session::dropPending()
         if (!Launcher::clear(id)) kept.append(id);
     }
     preferences.setPending(kept);
+}
+
+void Session::turnOver()
+{
+    ++epoch;
+    delete generation; // and with it the poll's and the watcher's scopes
+    generation = new QObject(this);
+    setBusy(false);
+    setTesting(false);
+    if (choosing) {
+        choosing = false;
+        emit folderWithdrawn();
+    }
 }
 
 void Session::confirmLogout()
@@ -626,13 +649,15 @@ void Session::cancelPayment()
 void Session::watchPayment(const QString &id)
 {
     ++payRun;
+    delete payScope;
     if (payNap) payNap->start(0);
+    payScope = new QObject(generation);
     watchLoop(payRun, id);
 }
 
 QCoro::Task<> Session::watchLoop(quint64 run, QString id)
 {
-    const Era era = here();
+    const Era era{this, epoch, payScope};
     std::chrono::milliseconds waited{0};
     int failures = 0;
     for (;;) {
@@ -653,7 +678,7 @@ QCoro::Task<> Session::watchLoop(quint64 run, QString id)
         std::exception_ptr failure;
         try {
             status = co_await gateway->send(QStringLiteral("/billing/status"),
-                                            one(QStringLiteral("id"), id));
+                                            one(QStringLiteral("id"), id), era.scope);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -689,6 +714,7 @@ void Session::applyPaid(Json reply)
 void Session::endPayment()
 {
     ++payRun;
+    delete payScope;
     if (payNap) payNap->start(0);
     setPayment(false, {}, {}, {});
 }
@@ -699,7 +725,7 @@ QCoro::Task<> Session::start(bool test, std::optional<QString> project)
 {
     const Era era = here();
     const QString before = model();
-    co_await refresh();
+    co_await reread(era);
     if (!usable() || model() != before)
         throw Issue{QStringLiteral("额度或可用模型已变化，请刷新后重试。")};
     if (!test && !project && Launcher::running())
@@ -713,8 +739,8 @@ QCoro::Task<> Session::start(bool test, std::optional<QString> project)
     if (token.isEmpty()) throw Issue{QStringLiteral("未获得启动授权。")};
 
     if (test) {
-        co_await settle(era, gateway->probe(wanted, token));
-        co_await refresh();
+        co_await settle(era, gateway->probe(wanted, token, era.scope));
+        co_await reread(era);
         setNotice(QStringLiteral("线路测试通过，已收到模型回复。"));
         co_return;
     }
@@ -747,6 +773,8 @@ void Session::runStart()
 
 void Session::runLineTest()
 {
+    // The confirmation may be answered after its account signed out: that answer starts nothing.
+    if (!m_signed) return;
     task([this] { return start(true); });
 }
 

@@ -121,5 +121,9 @@ Item {
             folders.item.acceptLabel = accept
             folders.item.open()
         }
+        function onFolderWithdrawn() {
+            if (folders.item)
+                folders.item.close()
+        }
     }
 }
