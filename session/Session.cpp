@@ -9,8 +9,6 @@
 // nothing sent for an account that signed out, or by a poll that stopped, runs on.
 #include "Session.h"
 
-#include "Moment.h"
-
 #include "Config.h"
 #include "Discovery.h"
 #include "Gateway.h"
@@ -28,7 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -39,6 +37,24 @@ struct Superseded
 };
 
 const QString refused = QStringLiteral("连接不到本机服务，请先启动 Lumora 服务。");
+
+constexpr qint64 dayMs = 86400000;
+
+// Milliseconds from now until `ends` (seconds since 1970), saturated for ends far out of range.
+qint64 untilEnd(qint64 ends)
+{
+    constexpr qint64 far = std::numeric_limits<qint64>::max() / 2;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (ends > far / 1000) return far;
+    if (ends < -far / 1000) return -far;
+    return ends * 1000 - now;
+}
+
+// Whole days in `left` milliseconds, rounded up: one millisecond counts as a day, none as 0.
+qint64 daysIn(qint64 left)
+{
+    return left <= 0 ? 0 : left / dayMs + (left % dayMs != 0);
+}
 
 // The whole decimal number of `text`: an optional sign, then ASCII digits, within 64 bits.
 std::optional<qint64> whole(const QString &text)
@@ -269,12 +285,21 @@ QString Session::expiry() const
         return m_me.n(QStringLiteral("total")) < 1 ? QStringLiteral("兑换积分后即可开始使用")
                                                    : QStringLiteral("长期有效");
     }
-    const double left = double(ends) - double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-    const double days = std::max(0.0, std::ceil(left / 86400.0));
-    const QString prefix = days > 0 ? QStringLiteral("剩余 ") + QString::number(qint64(days)) +
-                                          QStringLiteral(" 天  ·  ")
-                                    : QStringLiteral("已到期  ·  ");
+    const qint64 days = daysIn(untilEnd(ends));
+    const QString prefix =
+        days > 0 ? QStringLiteral("剩余 ") + QString::number(days) + QStringLiteral(" 天  ·  ")
+                 : QStringLiteral("已到期  ·  ");
     return prefix + moment(ends) + QStringLiteral(" 到期");
+}
+
+std::optional<std::chrono::milliseconds> Session::expiryTurn() const
+{
+    const qint64 ends = m_me.n(QStringLiteral("ends"));
+    if (ends == 0) return std::nullopt;
+    const qint64 left = untilEnd(ends);
+    if (left <= 0) return std::nullopt; // ended: the line stays as it is
+    // The days left drop by one when `left` reaches the next whole day below it.
+    return std::chrono::milliseconds(left - (daysIn(left) - 1) * dayMs);
 }
 
 QString Session::amount(qint64 value) const

@@ -116,6 +116,10 @@ public:
     QJsonArray modelList() const;
     double ratio() const;
     QString expiry() const;
+    // How long until `expiry` reads differently with the clock alone (the days left drop or the
+    // period ends); none when only a new record can change it. Views that show the line wake
+    // then to read it again.
+    std::optional<std::chrono::milliseconds> expiryTurn() const;
 
     // A credit balance in ten-thousandths as the user's locale writes it: up to four fraction
     // digits, trailing zeros dropped, grouped.

@@ -11,6 +11,7 @@
 #include "Shell.h"
 
 #include <QAccessible>
+#include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
 #include <QQmlComponent>
@@ -591,6 +592,22 @@ private slots:
         QTRY_VERIFY(shown("welcome"));
         QCOMPARE(session->notice(), QStringLiteral("已退出登录"));
         QTRY_COMPARE(text("noticePlain", "welcomeStatus"), QStringLiteral("已退出登录"));
+    }
+
+    // The plan's validity line follows the clock while it is on screen: the period ends and the
+    // line says so, with no new account record.
+    void validityFollowsClock()
+    {
+        const qint64 ends = QDateTime::currentSecsSinceEpoch() + 5;
+        relay.patchAccount("demo", {{"ends", ends}});
+        signIn("demo", "demo1234");
+        QTRY_VERIFY(shown("expiry"));
+        QVERIFY2(text("expiry").startsWith(QStringLiteral("剩余 1 天  ·  ")),
+                 qPrintable(text("expiry")));
+        const int reads = relay.count("/me") + relay.count("/login");
+        QTRY_VERIFY_WITH_TIMEOUT(text("expiry").startsWith(QStringLiteral("已到期  ·  ")), 20000);
+        QCOMPARE(text("expiry"), session->expiry());
+        QCOMPARE(relay.count("/me") + relay.count("/login"), reads);
     }
 
     // Signing out from the tray while an action waits on a slow relay frees the window at once:

@@ -709,21 +709,26 @@ private slots:
         QTest::addColumn<qint64>("total");
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<QString>("whole"); // empty: only the prefix and suffix are fixed
+        // Seconds until the line reads differently by the clock alone; -1: only a new record.
+        QTest::addColumn<qint64>("turn");
 
         QTest::newRow("no end, nothing granted") << qint64(0) << qint64(0) << qint64(0) << ""
-                                                 << "兑换积分后即可开始使用";
+                                                 << "兑换积分后即可开始使用" << qint64(-1);
         QTest::newRow("no end, granted") << qint64(0) << qint64(0) << qint64(10000) << ""
-                                         << "长期有效";
+                                         << "长期有效" << qint64(-1);
         QTest::newRow("long past") << qint64(946684800) << qint64(0) << qint64(10000) << ""
-                                   << "已到期  ·  Jan 1, 2000 12:00 AM 到期";
+                                   << "已到期  ·  Jan 1, 2000 12:00 AM 到期" << qint64(-1);
         QTest::newRow("a second ago") << qint64(0) << qint64(-1) << qint64(10000) << "已到期  ·  "
-                                      << "";
+                                      << "" << qint64(-1);
         QTest::newRow("one minute left")
             << qint64(0) << qint64(60) << qint64(10000) << "剩余 1 天  ·  "
-            << "";
+            << "" << qint64(60);
         QTest::newRow("ten days and a minute")
             << qint64(0) << qint64(10 * 86400 + 60) << qint64(10000) << "剩余 11 天  ·  "
-            << "";
+            << "" << qint64(60);
+        QTest::newRow("a day and a half")
+            << qint64(0) << qint64(86400 + 43200) << qint64(10000) << "剩余 2 天  ·  "
+            << "" << qint64(43200);
     }
 
     void expiry()
@@ -749,6 +754,15 @@ private slots:
             QVERIFY2(s.expiry().startsWith(prefix), qPrintable(s.expiry()));
             QVERIFY2(s.expiry().endsWith(QStringLiteral(" 到期")), qPrintable(s.expiry()));
             QVERIFY(s.expiry().size() > prefix.size() + 3);
+        }
+
+        QFETCH(qint64, turn);
+        const std::optional<std::chrono::milliseconds> next = s.expiryTurn();
+        QCOMPARE(next.has_value(), turn >= 0);
+        if (next) {
+            // The record was read a moment ago: the turn is at most that much nearer.
+            QVERIFY2(*next <= std::chrono::seconds(turn) && *next > std::chrono::seconds(turn - 10),
+                     qPrintable(QString::number(next->count())));
         }
     }
 
