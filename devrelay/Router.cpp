@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <memory>
+
 namespace {
 
 constexpr qsizetype logKept = 1000;
@@ -105,7 +107,7 @@ void Router::handle(Http::Connection *c, const Http::Request &request)
         c->send(control(request));
         return;
     }
-    remember(request);
+    const qint64 serial = remember(request);
     QJsonObject fault = faults.value(QString::fromUtf8(request.path));
     if (!fault.isEmpty() && fault.contains("times")) {
         const int left = fault.value("times").toInt() - 1;
@@ -116,7 +118,12 @@ void Router::handle(Http::Connection *c, const Http::Request &request)
     }
     const int delay = fault.value("delay").toInt();
     if (delay > 0) {
-        QTimer::singleShot(delay, this, [this, conn = QPointer(c), request, fault] {
+        // A client that gives up while the answer is held back closes its connection: the log
+        // marks the request, so that tests can tell a request stopped from one left running.
+        auto gone = std::make_shared<QMetaObject::Connection>(
+            connect(c, &QObject::destroyed, this, [this, serial] { abandoned(serial); }));
+        QTimer::singleShot(delay, this, [this, conn = QPointer(c), request, fault, gone] {
+            disconnect(*gone);
             if (conn) answer(conn, request, fault);
         });
         return;
@@ -124,7 +131,7 @@ void Router::handle(Http::Connection *c, const Http::Request &request)
     answer(c, request, fault);
 }
 
-void Router::remember(const Http::Request &request)
+qint64 Router::remember(const Http::Request &request)
 {
     QJsonObject headers;
     for (auto it = request.headers.begin(); it != request.headers.end(); ++it)
@@ -137,6 +144,17 @@ void Router::remember(const Http::Request &request)
     requests.append(entry);
     while (requests.size() > logKept)
         requests.removeFirst();
+    return logged++;
+}
+
+void Router::abandoned(qint64 serial)
+{
+    // The entry's place now: the log keeps only the latest entries.
+    const qint64 at = serial - (logged - requests.size());
+    if (at < 0 || at >= requests.size()) return;
+    QJsonObject entry = requests.at(at).toObject();
+    entry.insert("abandoned", true);
+    requests.replace(at, entry);
 }
 
 void Router::answer(Http::Connection *c, const Http::Request &request, const QJsonObject &fault)

@@ -27,11 +27,15 @@ private:
     Http::Reply responses(const Http::Request &request);
     Http::Reply page(const Http::Request &request);
     Http::Reply control(const Http::Request &request);
-    void remember(const Http::Request &request);
+    // Logs the request; returns its serial number, counted since start-up.
+    qint64 remember(const Http::Request &request);
+    // Marks the logged request `serial`: its client closed the connection before the answer.
+    void abandoned(qint64 serial);
 
     Ledger &ledger;
     QString key;
     QString baseUrl;
     QMap<QString, QJsonObject> faults; // by path
     QJsonArray requests;
+    qint64 logged = 0; // requests logged since start-up, resets included
 };

@@ -91,6 +91,15 @@ QStringView authorityOf(QStringView text, qsizetype schemeEnd)
     return authority;
 }
 
+// Aborts `reply` when `scope` ends. The abort waits for the next turn of the event loop, so that
+// the flow awaiting the reply never resumes inside the destructor that ended its scope.
+void tie(QNetworkReply *reply, QObject *scope)
+{
+    if (scope)
+        QObject::connect(scope, &QObject::destroyed, reply, &QNetworkReply::abort,
+                         Qt::QueuedConnection);
+}
+
 // Drops what has arrived; the reply is being stopped and nothing more of it is read.
 void discard(QNetworkReply *reply)
 {
@@ -150,7 +159,7 @@ Gateway::Gateway(const QString &base, QObject *parent)
     http->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-QCoro::Task<Json> Gateway::send(QString path, Json body)
+QCoro::Task<Json> Gateway::send(QString path, Json body, QObject *scope)
 {
     QNetworkRequest r = request(QUrl(origin + path), sendTimeout);
     if (!access.isEmpty())
@@ -159,6 +168,7 @@ QCoro::Task<Json> Gateway::send(QString path, Json body)
 
     Reply reply(http->post(r, bytes));
     reply->setParent(this);
+    tie(reply.get(), scope);
     co_await reply.get();
 
     if (transportFailed(reply.get())) throw transportError(reply.get());
@@ -179,7 +189,7 @@ bool Gateway::completes(QByteArrayView line)
            Json(document.object()).s(QStringLiteral("type")) == u"response.completed";
 }
 
-QCoro::Task<> Gateway::probe(QString model, QString key)
+QCoro::Task<> Gateway::probe(QString model, QString key, QObject *scope)
 {
     const QJsonObject message{{QStringLiteral("role"), QStringLiteral("user")},
                               {QStringLiteral("content"), QStringLiteral("Reply only OK.")}};
@@ -193,6 +203,7 @@ QCoro::Task<> Gateway::probe(QString model, QString key)
 
     Reply reply(http->post(r, QJsonDocument(body).toJson(QJsonDocument::Compact)));
     reply->setParent(this);
+    tie(reply.get(), scope);
 
     // What the body has told so far. A 200 stream keeps only its unfinished last line; any other
     // reply keeps the first bytes of its body for the error message.

@@ -32,11 +32,14 @@ public:
     // Bearer token of the signed-in account; empty when signed out.
     QString access;
 
-    // Fails with TransportError, DecodeError or Issue.
-    QCoro::Task<Json> send(QString path, Json body = {});
+    // Fails with TransportError, DecodeError or Issue. A request sent with a `scope` is aborted
+    // when that object is destroyed: its caller has gone (a stopped poll, a signed-out account),
+    // so the connection is closed and the request fails as cancelled.
+    QCoro::Task<Json> send(QString path, Json body = {}, QObject *scope = nullptr);
 
-    // The line test against base + "/v1/responses"; fails with Issue or TransportError.
-    QCoro::Task<> probe(QString model, QString key);
+    // The line test against base + "/v1/responses"; fails with Issue or TransportError. `scope`
+    // as for send.
+    QCoro::Task<> probe(QString model, QString key, QObject *scope = nullptr);
 
     // No-progress limits; tests may shorten them.
     std::chrono::milliseconds sendTimeout{15000};

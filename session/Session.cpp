@@ -5,9 +5,9 @@
 // holds an Era and checks it after each wait: a sign-out or the session's end makes every older
 // flow stop there without writing anything. The poll and the watcher also carry a run number
 // that moves on when they are replaced or stopped, and their sleeps are woken early to end them.
+// The relay requests a flow waits on are tied to its era's scope object, whose end aborts them:
+// nothing sent for an account that signed out, or by a poll that stopped, runs on.
 #include "Session.h"
-
-#include "Moment.h"
 
 #include "Config.h"
 #include "Discovery.h"
@@ -26,7 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -37,6 +37,24 @@ struct Superseded
 };
 
 const QString refused = QStringLiteral("连接不到本机服务，请先启动 Lumora 服务。");
+
+constexpr qint64 dayMs = 86400000;
+
+// Milliseconds from now until `ends` (seconds since 1970), saturated for ends far out of range.
+qint64 untilEnd(qint64 ends)
+{
+    constexpr qint64 far = std::numeric_limits<qint64>::max() / 2;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (ends > far / 1000) return far;
+    if (ends < -far / 1000) return -far;
+    return ends * 1000 - now;
+}
+
+// Whole days in `left` milliseconds, rounded up: one millisecond counts as a day, none as 0.
+qint64 daysIn(qint64 left)
+{
+    return left <= 0 ? 0 : left / dayMs + (left % dayMs != 0);
+}
 
 // The whole decimal number of `text`: an optional sign, then ASCII digits, within 64 bits.
 std::optional<qint64> whole(const QString &text)
@@ -77,7 +95,7 @@ const QString Session::folderAccept = QStringLiteral("在此启动 Codex");
 
 bool Session::Era::live() const
 {
-    return self && self->epoch == epoch;
+    return self && self->epoch == epoch && scope;
 }
 
 void Session::Era::check() const
@@ -87,7 +105,7 @@ void Session::Era::check() const
 
 Session::Session(const QString &base, Durations durations, QObject *parent)
     : QObject(parent), opener([](const QUrl &url) { return QDesktopServices::openUrl(url); }),
-      gateway(new Gateway(base, this)), pace(durations)
+      gateway(new Gateway(base, this)), pace(durations), generation(new QObject(this))
 {
     dropPending();
 }
@@ -267,12 +285,21 @@ QString Session::expiry() const
         return m_me.n(QStringLiteral("total")) < 1 ? QStringLiteral("兑换积分后即可开始使用")
                                                    : QStringLiteral("长期有效");
     }
-    const double left = double(ends) - double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-    const double days = std::max(0.0, std::ceil(left / 86400.0));
-    const QString prefix = days > 0 ? QStringLiteral("剩余 ") + QString::number(qint64(days)) +
-                                          QStringLiteral(" 天  ·  ")
-                                    : QStringLiteral("已到期  ·  ");
+    const qint64 days = daysIn(untilEnd(ends));
+    const QString prefix =
+        days > 0 ? QStringLiteral("剩余 ") + QString::number(days) + QStringLiteral(" 天  ·  ")
+                 : QStringLiteral("已到期  ·  ");
     return prefix + moment(ends) + QStringLiteral(" 到期");
+}
+
+std::optional<std::chrono::milliseconds> Session::expiryTurn() const
+{
+    const qint64 ends = m_me.n(QStringLiteral("ends"));
+    if (ends == 0) return std::nullopt;
+    const qint64 left = untilEnd(ends);
+    if (left <= 0) return std::nullopt; // ended: the line stays as it is
+    // The days left drop by one when `left` reaches the next whole day below it.
+    return std::chrono::milliseconds(left - (daysIn(left) - 1) * dayMs);
 }
 
 QString Session::amount(qint64 value) const
@@ -323,8 +350,9 @@ QCoro::Task<> Session::perform(Era era, std::function<QCoro::Task<>()> body)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!era.self) co_return;
-    if (failure && era.live()) {
+    // A sign-out since the start released `busy`, which a newer action may hold by now.
+    if (!era.live()) co_return;
+    if (failure) {
         setFailed(true);
         setNotice(describe(failure));
     }
@@ -336,7 +364,7 @@ QCoro::Task<Json> Session::call(Era era, QString path, Json body)
     std::exception_ptr failure;
     Json reply;
     try {
-        reply = co_await gateway->send(path, body);
+        reply = co_await gateway->send(path, body, era.scope);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -387,7 +415,11 @@ Json Session::checked(Json reply)
 
 QCoro::Task<> Session::refresh()
 {
-    const Era era = here();
+    co_await reread(here());
+}
+
+QCoro::Task<> Session::reread(Era era)
+{
     if (m_paying && !payID.isEmpty()) {
         const QString asked = payID;
         const Json status =
@@ -408,24 +440,26 @@ void Session::startPolling()
 {
     stopPolling();
     if (!m_signed) return;
+    pollScope = new QObject(generation);
     pollLoop(pollRun);
 }
 
 void Session::stopPolling()
 {
     ++pollRun;
+    delete pollScope;
     if (pollNap) pollNap->start(0);
 }
 
 QCoro::Task<> Session::pollLoop(quint64 run)
 {
-    const Era era = here();
+    const Era era{this, epoch, pollScope};
     for (;;) {
         co_await rest(pace.poll, pollNap);
         if (!era.live() || run != pollRun) co_return;
         if (m_signed && !m_busy) {
             try {
-                co_await refresh();
+                co_await reread(era);
             } catch (...) {
                 // The next round tries again; the poll never reports.
             }
@@ -465,7 +499,8 @@ QCoro::Task<> Session::signOut()
 {
     // A new generation at once: whatever was waiting on the relay for this account is dropped.
     QPointer<Session> self(this);
-    const quint64 mine = ++epoch;
+    turnOver();
+    const quint64 mine = epoch;
     bool confirmed = false;
     try {
         co_await gateway->send(QStringLiteral("/logout"));
@@ -474,7 +509,7 @@ QCoro::Task<> Session::signOut()
     }
     if (!self || epoch != mine) co_return; // a later sign-out finishes the job
     // And again: actions started while the revocation was in flight belong to this account too.
-    ++epoch;
+    turnOver();
 
     stopPolling();
     endPayment();
@@ -521,6 +556,19 @@ void Session::dropPending()
         if (!Launcher::clear(id)) kept.append(id);
     }
     preferences.setPending(kept);
+}
+
+void Session::turnOver()
+{
+    ++epoch;
+    delete generation; // and with it the poll's and the watcher's scopes
+    generation = new QObject(this);
+    setBusy(false);
+    setTesting(false);
+    if (choosing) {
+        choosing = false;
+        emit folderWithdrawn();
+    }
 }
 
 void Session::confirmLogout()
@@ -626,13 +674,15 @@ void Session::cancelPayment()
 void Session::watchPayment(const QString &id)
 {
     ++payRun;
+    delete payScope;
     if (payNap) payNap->start(0);
+    payScope = new QObject(generation);
     watchLoop(payRun, id);
 }
 
 QCoro::Task<> Session::watchLoop(quint64 run, QString id)
 {
-    const Era era = here();
+    const Era era{this, epoch, payScope};
     std::chrono::milliseconds waited{0};
     int failures = 0;
     for (;;) {
@@ -653,7 +703,7 @@ QCoro::Task<> Session::watchLoop(quint64 run, QString id)
         std::exception_ptr failure;
         try {
             status = co_await gateway->send(QStringLiteral("/billing/status"),
-                                            one(QStringLiteral("id"), id));
+                                            one(QStringLiteral("id"), id), era.scope);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -689,6 +739,7 @@ void Session::applyPaid(Json reply)
 void Session::endPayment()
 {
     ++payRun;
+    delete payScope;
     if (payNap) payNap->start(0);
     setPayment(false, {}, {}, {});
 }
@@ -699,7 +750,7 @@ QCoro::Task<> Session::start(bool test, std::optional<QString> project)
 {
     const Era era = here();
     const QString before = model();
-    co_await refresh();
+    co_await reread(era);
     if (!usable() || model() != before)
         throw Issue{QStringLiteral("额度或可用模型已变化，请刷新后重试。")};
     if (!test && !project && Launcher::running())
@@ -713,8 +764,8 @@ QCoro::Task<> Session::start(bool test, std::optional<QString> project)
     if (token.isEmpty()) throw Issue{QStringLiteral("未获得启动授权。")};
 
     if (test) {
-        co_await settle(era, gateway->probe(wanted, token));
-        co_await refresh();
+        co_await settle(era, gateway->probe(wanted, token, era.scope));
+        co_await reread(era);
         setNotice(QStringLiteral("线路测试通过，已收到模型回复。"));
         co_return;
     }
@@ -747,6 +798,8 @@ void Session::runStart()
 
 void Session::runLineTest()
 {
+    // The confirmation may be answered after its account signed out: that answer starts nothing.
+    if (!m_signed) return;
     task([this] { return start(true); });
 }
 

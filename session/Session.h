@@ -116,6 +116,10 @@ public:
     QJsonArray modelList() const;
     double ratio() const;
     QString expiry() const;
+    // How long until `expiry` reads differently with the clock alone (the days left drop or the
+    // period ends); none when only a new record can change it. Views that show the line wake
+    // then to read it again.
+    std::optional<std::chrono::milliseconds> expiryTurn() const;
 
     // A credit balance in ten-thousandths as the user's locale writes it: up to four fraction
     // digits, trailing zeros dropped, grouped.
@@ -192,21 +196,30 @@ signals:
     // The UI shows a modal chooser of one folder (no files) with this accept button and answers
     // through answerFolder().
     void folderAsked(const QString &accept);
+    // The account the folder was asked for signed out: the UI closes the chooser unanswered.
+    void folderWithdrawn();
 
 private:
-    // A flow's hold on the sign-out generation it began in. After every wait a flow checks it:
-    // once the account signed out (or the session is gone) the flow ends without writing.
+    // A flow's hold on the sign-out generation it began in, and the scope its relay requests
+    // live in. After every wait a flow checks it: once the account signed out, the flow's scope
+    // ended (a stopped poll or watcher) or the session is gone, the flow ends without writing.
     struct Era
     {
         QPointer<Session> self;
         quint64 epoch = 0;
+        QPointer<QObject> scope;
         bool live() const;
         void check() const; // throws Superseded when no longer live
     };
-    Era here() { return {this, epoch}; }
+    Era here() { return {this, epoch, generation}; }
+
+    // Moves to a new sign-out generation: the flows of the old one are dropped, the requests they
+    // wait on aborted, its action no longer holds `busy`, and its open questions are withdrawn.
+    void turnOver();
 
     QCoro::Task<> perform(Era era, std::function<QCoro::Task<>()> body);
     QCoro::Task<Json> call(Era era, QString path, Json body = {});
+    QCoro::Task<> reread(Era era);
     QCoro::Task<> settle(Era era, QCoro::Task<> work);
     QCoro::Task<> rest(std::chrono::milliseconds span, QPointer<QTimer> &slot);
 
@@ -262,10 +275,15 @@ private:
     Preferences preferences;
 
     // Generations: `epoch` moves on at each sign-out; `pollRun` and `payRun` move on whenever
-    // the credit poll or the payment watcher is replaced or stopped.
+    // the credit poll or the payment watcher is replaced or stopped. Each has a scope object
+    // whose end aborts the relay requests of its flows; the poll's and the watcher's are
+    // children of the generation's, so a sign-out ends them too.
     quint64 epoch = 0;
     quint64 pollRun = 0;
     quint64 payRun = 0;
+    QObject *generation;
+    QPointer<QObject> pollScope;
+    QPointer<QObject> payScope;
     QPointer<QTimer> pollNap; // the credit poll's current sleep, woken early to stop it
     QPointer<QTimer> payNap;  // the payment watcher's current sleep
     bool asking = false;      // a sign-out confirmation is on screen

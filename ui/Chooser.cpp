@@ -78,7 +78,11 @@ void Chooser::setSession(Session *value)
     if (s == value) return;
     if (s) disconnect(s, nullptr, this, nullptr);
     s = value;
-    if (s) connect(s, &Session::folderAsked, this, &Chooser::open);
+    if (s) {
+        connect(s, &Session::folderAsked, this, &Chooser::open);
+        // Sign-out withdraws the question: the chooser goes, and its late answer is ignored.
+        connect(s, &Session::folderWithdrawn, this, &Chooser::close);
+    }
     emit sessionChanged();
 }
 

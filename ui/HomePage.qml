@@ -16,6 +16,13 @@ Flickable {
         id: figures
         session: home.s
     }
+    // The plan's validity follows the clock while the line is on screen.
+    Validity {
+        id: validity
+        session: home.s
+        shown: expiry.visible && expiry.Window.visibility !== Window.Hidden
+               && expiry.Window.visibility !== Window.Minimized
+    }
 
     contentWidth: width
     contentHeight: column.implicitHeight + 8
@@ -232,11 +239,12 @@ Flickable {
                         Accessible.name: text
                     }
                     Text {
+                        id: expiry
                         objectName: "expiry"
                         Layout.fillWidth: true
                         Layout.preferredHeight: 28
                         verticalAlignment: Text.AlignVCenter
-                        text: home.s ? home.s.expiry : ""
+                        text: validity.text
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
                         elide: Text.ElideRight

@@ -61,6 +61,12 @@ Window {
         id: facts
         session: panel.s
     }
+    // The plan's validity follows the clock while the panel shows it.
+    Validity {
+        id: validity
+        session: panel.s
+        shown: expiry.visible && panel.visible && panel.visibility !== Window.Minimized
+    }
 
     ColumnLayout {
         id: column
@@ -164,8 +170,9 @@ Window {
                 }
 
                 PanelLine {
+                    id: expiry
                     objectName: "expiry"
-                    text: panel.s.expiry
+                    text: validity.text
                 }
                 PanelLine {
                     objectName: "held"

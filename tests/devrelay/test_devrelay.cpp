@@ -673,6 +673,23 @@ private slots:
         QVERIFY(r.json().contains("models"));
     }
 
+    // A client that gives up on a delayed answer is marked in the log; one that waits is not.
+    void faultDelayMarksAbandoned()
+    {
+        const QString token = signIn();
+        relay->fault("/me", {{"delay", 1500}});
+        QNetworkReply *given = start("/me", "{}", token);
+        QTRY_COMPARE(relay->count("/me"), 1);
+        given->abort();
+        given->deleteLater();
+        QTRY_VERIFY(relay->requests("/me").constFirst().value("abandoned").toBool());
+
+        QCOMPARE(finish(start("/me", "{}", token)).status, 200);
+        const QList<QJsonObject> seen = relay->requests("/me");
+        QCOMPARE(seen.size(), 2);
+        QVERIFY(!seen.constLast().contains("abandoned"));
+    }
+
     void controlKey()
     {
         auto control = [this](const QByteArray &key) {

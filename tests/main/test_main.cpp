@@ -11,6 +11,7 @@
 #include "Shell.h"
 
 #include <QAccessible>
+#include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
 #include <QQmlComponent>
@@ -592,6 +593,83 @@ private slots:
         QTRY_VERIFY(shown("welcome"));
         QCOMPARE(session->notice(), QStringLiteral("已退出登录"));
         QTRY_COMPARE(text("noticePlain", "welcomeStatus"), QStringLiteral("已退出登录"));
+    }
+
+    // The plan's validity line follows the clock while it is on screen: the period ends and the
+    // line says so, with no new account record.
+    void validityFollowsClock()
+    {
+        const qint64 ends = QDateTime::currentSecsSinceEpoch() + 5;
+        relay.patchAccount("demo", {{"ends", ends}});
+        signIn("demo", "demo1234");
+        QTRY_VERIFY(shown("expiry"));
+        QVERIFY2(text("expiry").startsWith(QStringLiteral("剩余 1 天  ·  ")),
+                 qPrintable(text("expiry")));
+        const int reads = relay.count("/me") + relay.count("/login");
+        QTRY_VERIFY_WITH_TIMEOUT(text("expiry").startsWith(QStringLiteral("已到期  ·  ")), 20000);
+        QCOMPARE(text("expiry"), session->expiry());
+        QCOMPARE(relay.count("/me") + relay.count("/login"), reads);
+    }
+
+    // Signing out from the tray while an action waits on a slow relay frees the window at once:
+    // a sign-in typed right after it reaches the relay.
+    void signOutFreesWindow()
+    {
+        signIn("demo", "demo1234");
+        relay.fault("/me", {{"delay", 20000}});
+        click("nav0");
+        QTRY_COMPARE(relay.count("/me"), 1);
+        QTRY_VERIFY(!usable(find("content")));
+
+        session->confirmLogout(); // as the tray panel's "退出登录" does
+        QObject *dialog = find<QObject>("logout");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        click("alertButton0", "logout");
+        QTRY_VERIFY(!session->isSigned());
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QVERIFY(usable(find("content")));
+        QTRY_VERIFY(!shown("workspace")); // faded out, no longer over the sign-in card
+
+        signIn("demo", "demo1234");
+        QCOMPARE(relay.count("/login"), 2);
+        QVERIFY2(!session->failed(), qPrintable(session->notice()));
+    }
+
+    // The folder chooser and the line-test confirmation belong to the account that asked: they
+    // close when it signs out, and an answer given after that starts nothing.
+    void signOutWithdrawsQuestions_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("folder chooser") << "terminalButton"
+                                        << "folders";
+        QTest::newRow("line-test confirmation") << "testButton"
+                                                << "lineTest";
+    }
+    void signOutWithdrawsQuestions()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, dialog);
+        signIn("demo", "demo1234");
+        click(button);
+        QTRY_VERIFY(find<QObject>(dialog));
+        QObject *question = find<QObject>(dialog);
+        QTRY_VERIFY(question->property("visible").toBool());
+
+        session->confirmLogout();
+        QTRY_VERIFY(find<QObject>("logout")->property("opened").toBool());
+        click("alertButton0", "logout");
+        QTRY_VERIFY(!session->isSigned());
+        QTRY_VERIFY(!question->property("visible").toBool());
+        QVERIFY(!session->testing());
+
+        // Late answers: the chooser's folder, the confirmation's "发送请求".
+        const int asked = relay.count("/me");
+        session->answerFolder(QUrl::fromLocalFile(QDir::currentPath()));
+        session->runLineTest();
+        QVERIFY(!session->busy());
+        QCOMPARE(session->notice(), QStringLiteral("已退出登录"));
+        QCOMPARE(relay.count("/me"), asked);
     }
 
     // Pictures of the window's states for a person to look at.

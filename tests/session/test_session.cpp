@@ -709,21 +709,26 @@ private slots:
         QTest::addColumn<qint64>("total");
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<QString>("whole"); // empty: only the prefix and suffix are fixed
+        // Seconds until the line reads differently by the clock alone; -1: only a new record.
+        QTest::addColumn<qint64>("turn");
 
         QTest::newRow("no end, nothing granted") << qint64(0) << qint64(0) << qint64(0) << ""
-                                                 << "兑换积分后即可开始使用";
+                                                 << "兑换积分后即可开始使用" << qint64(-1);
         QTest::newRow("no end, granted") << qint64(0) << qint64(0) << qint64(10000) << ""
-                                         << "长期有效";
+                                         << "长期有效" << qint64(-1);
         QTest::newRow("long past") << qint64(946684800) << qint64(0) << qint64(10000) << ""
-                                   << "已到期  ·  Jan 1, 2000 12:00 AM 到期";
+                                   << "已到期  ·  Jan 1, 2000 12:00 AM 到期" << qint64(-1);
         QTest::newRow("a second ago") << qint64(0) << qint64(-1) << qint64(10000) << "已到期  ·  "
-                                      << "";
+                                      << "" << qint64(-1);
         QTest::newRow("one minute left")
             << qint64(0) << qint64(60) << qint64(10000) << "剩余 1 天  ·  "
-            << "";
+            << "" << qint64(60);
         QTest::newRow("ten days and a minute")
             << qint64(0) << qint64(10 * 86400 + 60) << qint64(10000) << "剩余 11 天  ·  "
-            << "";
+            << "" << qint64(60);
+        QTest::newRow("a day and a half")
+            << qint64(0) << qint64(86400 + 43200) << qint64(10000) << "剩余 2 天  ·  "
+            << "" << qint64(43200);
     }
 
     void expiry()
@@ -749,6 +754,15 @@ private slots:
             QVERIFY2(s.expiry().startsWith(prefix), qPrintable(s.expiry()));
             QVERIFY2(s.expiry().endsWith(QStringLiteral(" 到期")), qPrintable(s.expiry()));
             QVERIFY(s.expiry().size() > prefix.size() + 3);
+        }
+
+        QFETCH(qint64, turn);
+        const std::optional<std::chrono::milliseconds> next = s.expiryTurn();
+        QCOMPARE(next.has_value(), turn >= 0);
+        if (next) {
+            // The record was read a moment ago: the turn is at most that much nearer.
+            QVERIFY2(*next <= std::chrono::seconds(turn) && *next > std::chrono::seconds(turn - 10),
+                     qPrintable(QString::number(next->count())));
         }
     }
 
@@ -1249,6 +1263,101 @@ private slots:
         QCOMPARE(failed.size(), 0);
         QCOMPARE(payment.size(), 0);
         QCOMPARE(page.size(), 0);
+    }
+
+    // An action left waiting on a slow relay by a sign-out no longer holds the window: a sign-in
+    // right after it goes to the relay at once, and the old action's late end changes nothing.
+    void signInAfterSignOut_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("path"); // the request the relay holds back
+        QTest::newRow("refresh") << "refresh"
+                                 << "/me";
+        QTest::newRow("redeem") << "redeem"
+                                << "/redeem";
+        QTest::newRow("line test") << "line test"
+                                   << "/v1/responses";
+    }
+
+    void signInAfterSignOut()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, path);
+        Relay relay;
+        Session s(relay.base());
+        SIGN_IN_DEMO(s);
+        relay.fault(path, {{"delay", 20000}});
+
+        if (action == "refresh") s.runRefresh();
+        if (action == "redeem") {
+            s.setCode("LUMORA-TRY-100");
+            s.redeem();
+        }
+        if (action == "line test") s.runLineTest();
+        QTRY_COMPARE_WITH_TIMEOUT(relay.count(path), 1, 10000);
+        QVERIFY(s.busy());
+
+        QCoro::waitFor(s.signOut());
+        QVERIFY(!s.busy());
+        QCOMPARE(s.notice(), bye);
+        s.setName("demo");
+        s.setPassword("demo1234");
+        s.runSignIn();
+        QTRY_COMPARE(relay.count("/login"), 2);
+        QTRY_VERIFY(s.isSigned());
+        QTRY_VERIFY(!s.busy());
+        QVERIFY2(!s.failed(), qPrintable(s.notice()));
+        QCOMPARE(s.notice(), QString());
+        // The old action's request was given up, so nothing of it can still arrive.
+        QTRY_VERIFY(relay.requests(path).constFirst().value("abandoned").toBool());
+        QVERIFY(s.isSigned());
+        QCOMPARE(s.code(), QString());
+    }
+
+    // Stopping the credit poll or the payment watcher, and signing out during an action, gives
+    // up the relay request it waits on: the relay sees the connection closed before its answer.
+    void stoppingAborts_data()
+    {
+        QTest::addColumn<QString>("flow");
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("poll, sign-out") << "poll"
+                                        << "sign-out"
+                                        << "/me";
+        QTest::newRow("watcher, sign-out") << "watcher"
+                                           << "sign-out"
+                                           << "/billing/status";
+        QTest::newRow("watcher, cancelled") << "watcher"
+                                            << "cancel"
+                                            << "/billing/status";
+        QTest::newRow("refresh, sign-out") << "refresh"
+                                           << "sign-out"
+                                           << "/me";
+    }
+
+    void stoppingAborts()
+    {
+        QFETCH(QString, flow);
+        QFETCH(QString, stop);
+        QFETCH(QString, path);
+        Relay relay;
+        Session s(relay.base(), {.poll = flow == "poll" ? 100ms : 30000ms, .watch = 100ms});
+        Browser browser;
+        browser.attach(s);
+        SIGN_IN_DEMO(s);
+        if (flow == "watcher") {
+            s.recharge(plan("basic"));
+            QTRY_VERIFY(s.paying() && !s.busy());
+        }
+        // Long enough that only a client giving up ends the request before the test does.
+        relay.fault(path, {{"delay", 20000}});
+        if (flow == "refresh") s.runRefresh();
+        QTRY_COMPARE(relay.count(path), 1);
+
+        if (stop == "sign-out") QCoro::waitFor(s.signOut());
+        if (stop == "cancel") s.cancelPayment();
+        QTRY_VERIFY(relay.requests(path).constFirst().value("abandoned").toBool());
+        QCOMPARE(relay.count(path), 1);
     }
 
     void startRefuses_data()

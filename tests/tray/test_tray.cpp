@@ -20,6 +20,7 @@
 #include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDateTime>
 #include <QMenu>
 #include <QPainter>
 #include <QProcess>
@@ -787,6 +788,32 @@ private slots:
         tray.hidePanel();
         compositor.terminate();
         QVERIFY(compositor.waitForFinished());
+    }
+
+    // The validity line is read again when the panel comes on screen, and not while it is
+    // hidden: the period ends behind the hidden panel and the line says so once it shows.
+    void validityOnShow()
+    {
+        Relay relay;
+        const qint64 ends = QDateTime::currentSecsSinceEpoch() + 3;
+        relay.patchAccount("demo", {{"ends", ends}});
+        Session session(relay.base());
+        auto window = panelFor(session);
+        QVERIFY(signIn(session, "demo"));
+        QQuickItem *line = child(window.get(), "expiry");
+        const QString before = line->property("text").toString();
+        QVERIFY2(before.startsWith(QStringLiteral("剩余 1 天  ·  ")), qPrintable(before));
+
+        // Past the end, with a second to spare for a wake-up that should not come.
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() > ends * 1000 + 1000, 10000);
+        QCOMPARE(line->property("text").toString(), before);
+
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QString after = line->property("text").toString();
+        QVERIFY2(after.startsWith(QStringLiteral("已到期  ·  ")), qPrintable(after));
+        QCOMPARE(after, session.expiry());
+        QCOMPARE(relay.count("/me"), 0);
     }
 
     // The image follows the desktop's light or dark preference through the portal.
