@@ -404,7 +404,7 @@ void Connection::hangUp(Hangup how)
         return;
     case Hangup::Reset: {
         // A zero linger time makes the close send a reset instead of the orderly end.
-        const struct ::linger now{1, 0};
+        const struct ::linger now = {1, 0};
         ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
         socket->abort();
         return;

@@ -716,9 +716,10 @@ void ServiceTest::abortedRepliesPrintNothing()
     got << verdict(probeWith(gateway, u"gpt-test"_qs, u"launch-key"_qs));
     relay.fault(API::responses, replyFault(401, errorBody(6000), true));
     got << verdict(probeWith(gateway, u"gpt-test"_qs, u"launch-key"_qs));
-    relay.fault(API::responses, replyFault(200, "data: {\"type\":\"response.completed\"}\n" +
-                                                    QByteArray(200000, 'x'),
-                                                false));
+    relay.fault(API::responses,
+                replyFault(200,
+                           "data: {\"type\":\"response.completed\"}\n" + QByteArray(200000, 'x'),
+                           false));
     got << verdict(probeWith(gateway, u"gpt-test"_qs, u"launch-key"_qs));
     relay.fault(API::responses, replyFault(503, QByteArray(256 * 1024, 'e'), false));
     got << verdict(probeWith(gateway, u"gpt-test"_qs, u"launch-key"_qs));
@@ -729,8 +730,8 @@ void ServiceTest::abortedRepliesPrintNothing()
     const QByteArray printed = captured.text();
 
     QVERIFY2(printed.isEmpty(), printed.constData());
-    QCOMPARE(got, (QStringList{timedOut, closed, closed, u"ok"_qs, httpFailure(503), timedOut,
-                               closed}));
+    QCOMPARE(got,
+             (QStringList{timedOut, closed, closed, u"ok"_qs, httpFailure(503), timedOut, closed}));
 }
 
 void ServiceTest::loopKeepsTurning()
@@ -876,11 +877,10 @@ void ServiceTest::probeThroughRelay()
     QCOMPARE(request.value(u"headers").toObject().value(u"authorization").toString(),
              u"Bearer "_qs + key);
 
-    // The same stream broken after its first event. Qt 6.4 reports a chunked body cut short
-    // either as a closed connection or, depending on timing, as a clean end; both fail the test.
+    // The same stream broken after its first event. The relay announces the length of a stream it
+    // is going to cut, so the break is seen even where Qt 6.4 ends the reply as complete.
     relay.fault(API::responses, {{"drop", true}, {"times", 1}});
-    const QString broken = verdict(probeWith(gateway, model, key));
-    QVERIFY2(broken.startsWith(transport) || broken == unfinished, qPrintable(broken));
+    QCOMPARE(verdict(probeWith(gateway, model, key)), closed);
 
     // A key the relay never granted.
     const QString refused = verdict(probeWith(gateway, model, u"not-a-launch-token"_qs));
