@@ -1,6 +1,7 @@
 // The application library (liblumora-app.so), loaded by the lumora executable in application
 // mode. Its one exported function runs the application for the rest of the process's life.
 #include "Issue.h"
+#include "Language.h"
 #include "LumoraApp.h"
 #include "Settings.h"
 
@@ -24,6 +25,9 @@ extern "C" __attribute__((visibility("default"))) int lumora_app_main(int argc, 
 {
     // A QApplication, not a QGuiApplication: the tray item needs QtWidgets.
     QApplication app(argc, argv);
+    // Qt's own texts, such as a transport failure shown in the notice line, in the desktop's
+    // language; the program's own texts are Chinese whatever it is.
+    const auto platformTexts = Language::follow();
     std::unique_ptr<LumoraApp> shell;
     try {
         // The one session and its relay client; without a usable endpoint there is no start.

@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 namespace Http {
 
 namespace {
@@ -110,8 +112,8 @@ Reply error(int status, const QString &message)
     return r;
 }
 
-Connection::Connection(QTcpSocket *socket, Handler handler, QObject *parent)
-    : QObject(parent), socket(socket), handler(std::move(handler))
+Connection::Connection(QTcpSocket *socket, quint64 serial, Handler handler, QObject *parent)
+    : QObject(parent), socket(socket), serial(serial), handler(std::move(handler))
 {
     socket->setParent(this);
     connect(socket, &QTcpSocket::readyRead, this, &Connection::readMore);
@@ -349,6 +351,7 @@ void Connection::fail(int status, const QByteArray &message)
 void Connection::dispatch()
 {
     state = State::Waiting;
+    current.connection = serial;
     handler(this, current);
 }
 
@@ -391,6 +394,28 @@ void Connection::send(const Reply &reply, bool drop)
     finished(keep);
 }
 
+void Connection::hangUp(Hangup how)
+{
+    if (state != State::Waiting || socket->state() != QAbstractSocket::ConnectedState) return;
+    state = State::Closing;
+    switch (how) {
+    case Hangup::Close:
+        socket->disconnectFromHost();
+        return;
+    case Hangup::Reset: {
+        // A zero linger time makes the close send a reset instead of the orderly end.
+        const struct ::linger now = {1, 0};
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        socket->abort();
+        return;
+    }
+    case Hangup::Garbage:
+        socket->write("SSH-2.0-devrelay not HTTP\r\n\r\n");
+        socket->disconnectFromHost();
+        return;
+    }
+}
+
 void Connection::streamNext()
 {
     if (socket->state() != QAbstractSocket::ConnectedState) return;
@@ -429,7 +454,7 @@ Server::Server(Connection::Handler handler, QObject *parent)
 {
     connect(&tcp, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = tcp.nextPendingConnection())
-            new Connection(socket, this->handler, this);
+            new Connection(socket, ++accepted, this->handler, this);
     });
 }
 

@@ -33,6 +33,7 @@ struct Request
     QByteArray path;                       // without the query
     QHash<QByteArray, QByteArray> headers; // lower-case names; repeated headers joined by ", "
     QByteArray body;
+    quint64 connection = 0; // serial number of the connection it came on, from 1
 
     QByteArray header(const QByteArray &name) const { return headers.value(name); }
 };
@@ -56,11 +57,20 @@ class Connection : public QObject
     Q_OBJECT
 public:
     using Handler = std::function<void(Connection *, const Request &)>;
-    Connection(QTcpSocket *socket, Handler handler, QObject *parent);
+    Connection(QTcpSocket *socket, quint64 serial, Handler handler, QObject *parent);
 
     // Answers the current request. With `drop` only the head and part of the body go out before
     // the connection is closed, as when a server dies mid-reply.
     void send(const Reply &reply, bool drop = false);
+
+    // How a server can leave a request it has read without answering it.
+    enum class Hangup {
+        Close,   // an orderly close: the client reads the end of the stream
+        Reset,   // a TCP reset
+        Garbage, // a line that is not HTTP, then a close
+    };
+    // Ends the connection instead of answering the current request; not a byte of a reply goes out.
+    void hangUp(Hangup how);
 
 private:
     void readMore();
@@ -75,6 +85,7 @@ private:
     enum class State { Head, Body, Chunked, Discard, Waiting, Closing };
 
     QTcpSocket *socket;
+    const quint64 serial;
     Handler handler;
     QByteArray buffer;
     State state = State::Head;
@@ -98,6 +109,7 @@ public:
 private:
     QTcpServer tcp;
     Connection::Handler handler;
+    quint64 accepted = 0;
 };
 
 // The error object every refusal carries: {"error":{"message": text}}.

@@ -90,6 +90,13 @@ QByteArray sse(const QJsonObject &data)
     return "event: " + data.value("type").toString().toUtf8() + "\ndata: " + compact(data) + "\n\n";
 }
 
+// The ways the `hangup` fault leaves a request unanswered.
+const QHash<QString, Http::Connection::Hangup> hangups = {
+    {QStringLiteral("close"), Http::Connection::Hangup::Close},
+    {QStringLiteral("reset"), Http::Connection::Hangup::Reset},
+    {QStringLiteral("garbage"), Http::Connection::Hangup::Garbage},
+};
+
 const QSet<QByteArray> apiPaths = {"/login",  "/register",         "/logout",
                                    "/me",     "/billing/checkout", "/billing/status",
                                    "/redeem", "/launch",           "/probe"};
@@ -139,7 +146,8 @@ qint64 Router::remember(const Http::Request &request)
     QJsonObject entry{{"method", QString::fromLatin1(request.method)},
                       {"path", QString::fromUtf8(request.path)},
                       {"headers", headers},
-                      {"body", QString::fromUtf8(request.body)}};
+                      {"body", QString::fromUtf8(request.body)},
+                      {"connection", qint64(request.connection)}};
     if (request.path == "/v1/responses") entry.insert("launchToken", bearer(request));
     requests.append(entry);
     while (requests.size() > logKept)
@@ -159,6 +167,12 @@ void Router::abandoned(qint64 serial)
 
 void Router::answer(Http::Connection *c, const Http::Request &request, const QJsonObject &fault)
 {
+    if (const QString how = fault.value("hangup").toString(); !how.isEmpty()) {
+        // The endpoint runs, so its effect happens; only its answer never leaves.
+        route(request);
+        c->hangUp(hangups.value(how));
+        return;
+    }
     Http::Reply reply;
     const QString redirect = fault.value("redirect").toString();
     if (!redirect.isEmpty()) {
@@ -388,6 +402,8 @@ Http::Reply Router::control(const Http::Request &request)
             const QString redirect = fault.value("redirect").toString();
             if (redirect.contains('\r') || redirect.contains('\n'))
                 throw Refusal{400, QStringLiteral("redirect 不能含换行。")};
+            if (fault.contains("hangup") && !hangups.contains(fault.value("hangup").toString()))
+                throw Refusal{400, QStringLiteral("hangup 只能是 close、reset 或 garbage。")};
             if (fault.isEmpty())
                 faults.remove(path);
             else

@@ -16,7 +16,7 @@ packages=(
   qml6-module-qtquick-dialogs qml6-module-qtquick-window qml6-module-qt-labs-platform
   qml6-module-qt-labs-folderlistmodel qml6-module-qtqml-models
   qt6-5compat-dev qml6-module-qt5compat-graphicaleffects qt6-qpa-plugins
-  fonts-noto-cjk fonts-material-design-icons-iconfont
+  fonts-noto-cjk fonts-material-design-icons-iconfont qt6-translations-l10n
   # the desktop's folder chooser (the tests run the real portal with a chooser of their own)
   xdg-desktop-portal
   # tests and tools

@@ -1,10 +1,13 @@
 // The relay client: the base-URL rule, JSON requests to the relay, and the streamed line test on
 // the Responses endpoint. Replies belong to the Gateway and are deleted as soon as they are read.
+// Every request reaches the relay at most once: nothing is sent again, whatever the connection
+// does.
 #include "Gateway.h"
 
 #include "API.h"
 #include "Issue.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -30,16 +34,78 @@ public:
     bool updateCookie(const QNetworkCookie &) override { return false; }
 };
 
+// A request body that can be read once. When a connection closes before the first byte of the
+// reply (a new connection or one kept alive from an earlier reply; closed, reset, or answered with
+// bytes that are not HTTP), Qt's HTTP channel sends the request again and rewinds the body for
+// it. This body refuses to be rewound, so Qt gives the second attempt up before a byte of it is
+// written and ends the reply with ContentReSendError: a redeem or a checkout the relay may
+// already have carried out is not asked for twice.
+class Once : public QIODevice
+{
+public:
+    Once(QByteArray bytes, QObject *parent) : QIODevice(parent), bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    qint64 size() const override { return bytes.size(); }
+    bool reset() override { return false; }
+    bool seek(qint64 to) override { return to == pos() && QIODevice::seek(to); }
+
+protected:
+    qint64 readData(char *out, qint64 most) override
+    {
+        const qint64 n = qMin(most, bytes.size() - at);
+        std::memcpy(out, bytes.constData() + at, size_t(n));
+        at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const QByteArray bytes;
+    qint64 at = 0;
+};
+
+// Ends a reply that makes no progress for its limit: no byte sent or received. Qt's own transfer
+// time-out ends such a reply as a cancellation ("Operation canceled"); this one remembers that the
+// limit expired, so that the failure says what happened.
+class Patience : public QObject
+{
+public:
+    Patience(QNetworkReply *reply, std::chrono::milliseconds limit) : QObject(reply)
+    {
+        timer.setSingleShot(true);
+        timer.setInterval(limit);
+        connect(&timer, &QTimer::timeout, this, [this, reply] {
+            expired = true;
+            reply->abort();
+        });
+        const auto progress = [this] { timer.start(); };
+        connect(reply, &QNetworkReply::uploadProgress, this, progress);
+        connect(reply, &QNetworkReply::metaDataChanged, this, progress);
+        connect(reply, &QNetworkReply::downloadProgress, this, progress);
+        connect(reply, &QNetworkReply::finished, &timer, &QTimer::stop);
+        timer.start();
+    }
+
+    bool expired = false;
+
+private:
+    QTimer timer;
+};
+
 struct Later
 {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
 using Reply = std::unique_ptr<QNetworkReply, Later>;
 
-QNetworkRequest request(const QUrl &url, std::chrono::milliseconds timeout)
+QNetworkRequest request(const QUrl &url)
 {
     QNetworkRequest r(url);
-    r.setTransferTimeout(int(timeout.count()));
+    // HTTP/1.1 only: its channel is the one whose second attempt the body above stops, and the one
+    // the tests watch on the wire.
+    r.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     r.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     r.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -73,9 +139,34 @@ bool transportFailed(const QNetworkReply *reply)
     return !restatesStatus;
 }
 
-TransportError transportError(const QNetworkReply *reply)
+// A connection that ended before the reply was whole, in Qt's own words for it.
+TransportError closed()
 {
+    return TransportError{QNetworkReply::RemoteHostClosedError,
+                          QCoreApplication::translate("QHttp", "Connection closed")};
+}
+
+TransportError transportError(const QNetworkReply *reply, const Patience *patience)
+{
+    if (patience->expired)
+        return TransportError{QNetworkReply::TimeoutError,
+                              QStringLiteral("请求超时，中继服务长时间没有响应。")};
+    // Only a body that cannot be rewound makes this error: the connection went before the reply,
+    // and Qt wanted to send the request again.
+    if (reply->error() == QNetworkReply::ContentReSendError) return closed();
     return TransportError{reply->error(), reply->errorString()};
+}
+
+// Whether the body ended before the length its head announced. Qt 6.4 sometimes ends such a reply
+// as complete when the connection closes, so the count is checked here. A compressed body is
+// counted by Qt after decompression, and 204 and 304 replies carry none: neither is checked.
+bool cut(const QNetworkReply *reply, qint64 received)
+{
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray coding = reply->rawHeader(QByteArrayLiteral("Content-Encoding")).toLower();
+    const std::optional<int> code = status(reply);
+    return length.isValid() && (coding.isEmpty() || coding == "identity") && code != 204 &&
+           code != 304 && received < length.toLongLong();
 }
 
 // The authority of "scheme://authority..." as written, or a null text when there is no "//".
@@ -159,26 +250,38 @@ Gateway::Gateway(const QString &base, QObject *parent)
     http->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
+QNetworkReply *Gateway::post(const QNetworkRequest &request, const QByteArray &body)
+{
+    auto *once = new Once(body, nullptr);
+    QNetworkReply *reply = http->post(request, once);
+    once->setParent(reply);
+    reply->setParent(this);
+    return reply;
+}
+
 QCoro::Task<Json> Gateway::send(QString path, Json body, QObject *scope)
 {
-    QNetworkRequest r = request(QUrl(origin + path), sendTimeout);
+    QNetworkRequest r = request(QUrl(origin + path));
     if (!access.isEmpty())
         r.setRawHeader(QByteArrayLiteral("Authorization"), "Bearer " + access.toUtf8());
     const QByteArray bytes = QJsonDocument(body.object()).toJson(QJsonDocument::Compact);
 
-    Reply reply(http->post(r, bytes));
-    reply->setParent(this);
+    Reply reply(post(r, bytes));
     tie(reply.get(), scope);
+    const auto *patience = new Patience(reply.get(), sendTimeout);
     co_await reply.get();
 
-    if (transportFailed(reply.get())) throw transportError(reply.get());
+    if (patience->expired || transportFailed(reply.get()))
+        throw transportError(reply.get(), patience);
+    const QByteArray answer = reply->readAll();
+    if (cut(reply.get(), answer.size())) throw closed();
     QJsonParseError parse;
-    const QJsonDocument document = QJsonDocument::fromJson(reply->readAll(), &parse);
+    const QJsonDocument document = QJsonDocument::fromJson(answer, &parse);
     if (parse.error != QJsonParseError::NoError) throw DecodeError{parse.errorString()};
     if (!document.isObject()) throw Issue{QStringLiteral("服务响应格式异常")};
-    const Json answer(document.object());
-    if (status(reply.get()) == 200) co_return answer;
-    throw Issue{answer.obj(QStringLiteral("error")).s(QStringLiteral("message"))};
+    const Json object(document.object());
+    if (status(reply.get()) == 200) co_return object;
+    throw Issue{object.obj(QStringLiteral("error")).s(QStringLiteral("message"))};
 }
 
 bool Gateway::completes(QByteArrayView line)
@@ -198,18 +301,19 @@ QCoro::Task<> Gateway::probe(QString model, QString key, QObject *scope)
                            {QStringLiteral("instructions"), QStringLiteral("Answer briefly.")},
                            {QStringLiteral("store"), false},
                            {QStringLiteral("stream"), true}};
-    QNetworkRequest r = request(QUrl(origin + API::responses), probeTimeout);
+    QNetworkRequest r = request(QUrl(origin + API::responses));
     r.setRawHeader(QByteArrayLiteral("Authorization"), "Bearer " + key.toUtf8());
 
-    Reply reply(http->post(r, QJsonDocument(body).toJson(QJsonDocument::Compact)));
-    reply->setParent(this);
+    Reply reply(post(r, QJsonDocument(body).toJson(QJsonDocument::Compact)));
     tie(reply.get(), scope);
+    const auto *patience = new Patience(reply.get(), probeTimeout);
 
     // What the body has told so far. A 200 stream keeps only its unfinished last line; any other
     // reply keeps the first bytes of its body for the error message.
     struct Progress
     {
         QByteArray kept;
+        qint64 received = 0;    // bytes of the body read so far
         bool completed = false; // a completed event was seen
         bool capped = false;    // the error body reached its limit
     };
@@ -217,6 +321,8 @@ QCoro::Task<> Gateway::probe(QString model, QString key, QObject *scope)
     auto progress = std::make_shared<Progress>();
     QNetworkReply *raw = reply.get();
     const auto take = [raw, progress] {
+        // A stopped reply (time-out, early end) has nothing more to read.
+        if (!raw->isOpen()) return;
         if (progress->completed || progress->capped) {
             discard(raw);
             return;
@@ -225,7 +331,9 @@ QCoro::Task<> Gateway::probe(QString model, QString key, QObject *scope)
             // `kept` holds no line end yet, so only the new bytes need scanning.
             QByteArray &kept = progress->kept;
             const qsizetype seen = kept.size();
-            kept += raw->readAll();
+            const QByteArray more = raw->readAll();
+            progress->received += more.size();
+            kept += more;
             qsizetype start = 0;
             for (qsizetype i = seen; i < kept.size(); ++i) {
                 // CR, LF and CRLF all end a line; the empty line between CR and LF is skipped
@@ -242,7 +350,9 @@ QCoro::Task<> Gateway::probe(QString model, QString key, QObject *scope)
             }
             kept.remove(0, start);
         } else {
-            progress->kept += raw->read(errorLimit - progress->kept.size());
+            const QByteArray more = raw->read(errorLimit - progress->kept.size());
+            progress->received += more.size();
+            progress->kept += more;
             if (progress->kept.size() == errorLimit &&
                 (raw->bytesAvailable() || !raw->isFinished())) {
                 progress->capped = true;
@@ -258,12 +368,18 @@ QCoro::Task<> Gateway::probe(QString model, QString key, QObject *scope)
     if (progress->completed) co_return;
     const std::optional<int> code = status(raw);
     if (code == 200) {
-        if (raw->error() != QNetworkReply::NoError) throw transportError(raw);
+        if (raw->error() != QNetworkReply::NoError) throw transportError(raw, patience);
+        if (cut(raw, progress->received)) throw closed();
         // The last line counts even without a line end.
         if (completes(progress->kept)) co_return;
         throw Issue{QStringLiteral("未收到完整的 Responses 流，请更换模型。")};
     }
-    if (!progress->capped && transportFailed(raw)) throw transportError(raw);
+    // A refusal whose body broke off is the break, as in `send`, not a message read from part of
+    // a body. Past the limit the rest is not read, so a break there is not seen.
+    if (!progress->capped) {
+        if (patience->expired || transportFailed(raw)) throw transportError(raw, patience);
+        if (cut(raw, progress->received)) throw closed();
+    }
     const QJsonDocument document = QJsonDocument::fromJson(progress->kept);
     if (document.isObject())
         throw Issue{

@@ -12,6 +12,8 @@
 #include <chrono>
 
 class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
 
 class Gateway : public QObject
 {
@@ -46,6 +48,9 @@ public:
     std::chrono::milliseconds probeTimeout{60000};
 
 private:
+    // Posts `body` so that it reaches the relay at most once; the reply belongs to this Gateway.
+    QNetworkReply *post(const QNetworkRequest &request, const QByteArray &body);
+
     QString origin;
     QNetworkAccessManager *http;
 };

@@ -660,6 +660,54 @@ private slots:
         QCOMPARE(post(path, body, path == "/me" ? token : launch).status, 200);
     }
 
+    // The endpoint runs, but not a byte of its reply leaves; the connection ends as the row says.
+    void faultHangup_data()
+    {
+        QTest::addColumn<QString>("hangup");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("close") << "close" << QByteArray();
+        QTest::newRow("reset") << "reset" << QByteArray();
+        QTest::newRow("garbage") << "garbage" << QByteArray("SSH-2.0-devrelay not HTTP\r\n\r\n");
+    }
+
+    void faultHangup()
+    {
+        QFETCH(QString, hangup);
+        QFETCH(QByteArray, answer);
+        const QString token = signIn();
+        relay->fault("/redeem", {{"hangup", hangup}, {"times", 1}});
+        const QByteArray body = R"({"code":"LUMORA-TRY-100"})";
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, relay->port());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("POST /redeem HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token.toUtf8() +
+                     "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        QByteArray got;
+        while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+            got += socket.readAll();
+        got += socket.readAll();
+        QCOMPARE(got, answer);
+        QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(relay->count("/redeem"), 1);
+        // The code was used all the same.
+        const Reply again = post("/redeem", {{"code", "LUMORA-TRY-100"}}, token);
+        QCOMPARE(again.status, 409);
+        QCOMPARE(again.message(), QStringLiteral("兑换码已被使用。"));
+    }
+
+    // The log numbers the connections, so that a client's reuse of one shows.
+    void logNamesConnections()
+    {
+        const QByteArray me = "POST /me HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}";
+        wire(me + "POST /me HTTP/1.1\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
+        wire("POST /me HTTP/1.1\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
+        const QList<QJsonObject> seen = relay->requests("/me");
+        QCOMPARE(seen.size(), 3);
+        QVERIFY(seen[0].value("connection").toInteger() > 0);
+        QCOMPARE(seen[1].value("connection"), seen[0].value("connection"));
+        QVERIFY(seen[2].value("connection").toInteger() > seen[1].value("connection").toInteger());
+    }
+
     void faultDelayHoldsOnlyThatRequest()
     {
         const QString token = signIn();

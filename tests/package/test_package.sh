@@ -50,7 +50,7 @@ names() { tr ',' '\n' | sed 's/([^)]*)//g; s/^ *//; s/ *$//' | grep -v '^$'; }
 has() { names | tr '|' '\n' | sed 's/^ *//; s/ *$//' | grep -qx "$1"; }
 check "package name and version" test "$(field Package) $(field Version)" = "lumora $LUMORA_VERSION"
 for need in libqt6quick6 libqt6widgets6 libsecret-1-0 libqcoro6core0 \
-            fonts-noto-cjk fonts-material-design-icons-iconfont \
+            fonts-noto-cjk fonts-material-design-icons-iconfont qt6-translations-l10n \
             qml6-module-qtquick qml6-module-qtquick-controls; do
   check "Depends names $need" has "$need" <<<"$depends"
 done

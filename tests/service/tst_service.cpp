@@ -4,6 +4,7 @@
 #include "Gateway.h"
 #include "Issue.h"
 #include "Json.h"
+#include "Language.h"
 #include "Relay.h"
 
 #include <QCoroTask>
@@ -12,8 +13,14 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
 #include <exception>
+#include <fcntl.h>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -77,7 +84,26 @@ template <typename T> QString verdict(const Shared<T> &out)
     }
 }
 
+// The text a failed call gives the user: the Issue's text or the platform's description.
+template <typename T> QString described(const Shared<T> &out)
+{
+    if (!out->done || !out->error) return {};
+    try {
+        std::rethrow_exception(out->error);
+    } catch (const Issue &issue) {
+        return issue.text;
+    } catch (const DecodeError &e) {
+        return e.text;
+    } catch (const TransportError &e) {
+        return e.text;
+    } catch (...) {
+        return {};
+    }
+}
+
 const QString transport = QStringLiteral("transport:");
+const QString closed = transport + QString::number(QNetworkReply::RemoteHostClosedError);
+const QString timedOut = transport + QString::number(QNetworkReply::TimeoutError);
 
 QString httpFailure(int status)
 {
@@ -127,6 +153,44 @@ void compareVerdict(const QString &got, const QString &expected)
 
 constexpr int patience = 30000; // ms; far above any reply time, only a guard against a hang
 
+// Everything this process writes to its standard error while it lives, with Qt's messages going
+// there as they do in the program (the test framework's own message handler is set aside).
+class StandardError
+{
+public:
+    StandardError()
+        : file(folder.filePath(QStringLiteral("stderr"))), handler(qInstallMessageHandler(nullptr))
+    {
+        std::fflush(stderr);
+        saved = ::dup(STDERR_FILENO);
+        const int fd = ::open(QFile::encodeName(file).constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~StandardError() { text(); }
+
+    // Ends the capture and returns what was written.
+    QByteArray text()
+    {
+        if (saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved, STDERR_FILENO);
+            ::close(saved);
+            saved = -1;
+            qInstallMessageHandler(handler);
+        }
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(capture unreadable)");
+    }
+
+private:
+    QTemporaryDir folder;
+    const QString file;
+    const QtMessageHandler handler;
+    int saved = -1;
+};
+
 } // namespace
 
 class ServiceTest : public QObject
@@ -147,7 +211,15 @@ private slots:
     void replies();
     void redirectNotFollowed();
     void refusedConnection();
+    void timeout_data();
     void timeout();
+    void onceOnTheWire_data();
+    void onceOnTheWire();
+    void platformTexts_data();
+    void platformTexts();
+    void abortedRepliesPrintNothing();
+    void cutRefusals_data();
+    void cutRefusals();
     void loopKeepsTurning();
 
     void probeRequest();
@@ -447,6 +519,9 @@ void ServiceTest::replies_data()
     row("200 garbage after object", 200, "{} {}", "decode");
     row("dropped connection", 200, R"({"id":7,"name":"amy","padding":")" + QByteArray(4096, 'x'),
         "transport:", true);
+    // A refusal cut short is the cut, not a message read from half a body.
+    row("401 cut", 401, errorBody(600), "transport:", true);
+    row("500 cut", 500, errorBody(9000), "transport:", true);
 }
 
 void ServiceTest::replies()
@@ -483,15 +558,180 @@ void ServiceTest::refusedConnection()
              transport + QString::number(QNetworkReply::ConnectionRefusedError));
 }
 
+// A relay that says nothing for longer than the no-progress limit: a time-out in the program's
+// words, not Qt's "Operation canceled" (nothing was cancelled).
+void ServiceTest::timeout_data()
+{
+    QTest::addColumn<bool>("probe");
+    QTest::newRow("send") << false;
+    QTest::newRow("probe") << true;
+}
+
 void ServiceTest::timeout()
 {
+    QFETCH(bool, probe);
     Relay relay;
-    relay.fault(API::me, {{"status", 200}, {"body", "{}"}, {"delay", 10000}});
+    relay.fault(probe ? API::responses : API::me,
+                {{"status", 200}, {"body", "{}"}, {"delay", 10000}});
     Gateway gateway(relay.base());
     gateway.sendTimeout = std::chrono::milliseconds(200);
+    gateway.probeTimeout = std::chrono::milliseconds(200);
 
-    QCOMPARE(verdict(sendTo(gateway, API::me)),
-             transport + QString::number(QNetworkReply::OperationCanceledError));
+    QString got, text;
+    if (probe) {
+        const auto out = probeWith(gateway, u"gpt-test"_qs, u"launch-key"_qs);
+        got = verdict(out);
+        text = described(out);
+    } else {
+        const auto out = sendTo(gateway, API::me);
+        got = verdict(out);
+        text = described(out);
+    }
+    QCOMPARE(got, timedOut);
+    QCOMPARE(text, u"请求超时，中继服务长时间没有响应。"_qs);
+}
+
+// The relay reads the request, does what it asks, and ends the connection without a byte of
+// reply. The request must not reach it a second time, on a new connection or on one that an
+// earlier reply kept alive: the relay logs every request it receives.
+void ServiceTest::onceOnTheWire_data()
+{
+    QTest::addColumn<bool>("probe");
+    QTest::addColumn<bool>("reused");
+    QTest::addColumn<QString>("hangup");
+    for (const bool probe : {false, true})
+        for (const bool reused : {false, true})
+            for (const char *hangup : {"close", "reset", "garbage"})
+                QTest::addRow("%s, %s connection, %s", probe ? "probe" : "send",
+                              reused ? "reused" : "first", hangup)
+                    << probe << reused << QString::fromLatin1(hangup);
+}
+
+void ServiceTest::onceOnTheWire()
+{
+    QFETCH(bool, probe);
+    QFETCH(bool, reused);
+    QFETCH(QString, hangup);
+    Relay relay;
+    Gateway gateway(relay.base());
+    const QString path = probe ? API::responses : API::redeem;
+
+    if (reused) {
+        relay.fault(API::me, {{"status", 200}, {"body", "{}"}, {"times", 1}});
+        QCOMPARE(verdict(sendTo(gateway, API::me)), u"ok {}"_qs);
+    }
+    relay.fault(path, {{"hangup", hangup}});
+    const QString got = probe ? verdict(probeWith(gateway, u"gpt-test"_qs, u"launch-key"_qs))
+                              : verdict(sendTo(gateway, path, API::redeemCode(u"CODE-1"_qs)));
+    QCOMPARE(got, closed);
+
+    const QList<QJsonObject> received = relay.requests(path);
+    QCOMPARE(received.size(), 1);
+    if (reused) {
+        // It really went over the connection of the first reply.
+        const QList<QJsonObject> first = relay.requests(API::me);
+        QCOMPARE(first.size(), 1);
+        QCOMPARE(received[0].value(u"connection"), first[0].value(u"connection"));
+    }
+}
+
+// Qt's own descriptions follow the locale once its translations are loaded; the program's own
+// texts do not depend on it.
+void ServiceTest::platformTexts_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("hungUp");
+    QTest::addColumn<QString>("notJson");
+    QTest::newRow("zh_CN") << u"zh_CN"_qs << u"连接被拒绝"_qs << u"连接已关闭"_qs << u"非法值"_qs;
+    QTest::newRow("C") << u"C"_qs << u"Connection refused"_qs << u"Connection closed"_qs
+                       << u"illegal value"_qs;
+}
+
+void ServiceTest::platformTexts()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, refused);
+    QFETCH(QString, hungUp);
+    QFETCH(QString, notJson);
+    const auto translation = Language::follow(QLocale(locale));
+    QCOMPARE(bool(translation), locale != u"C");
+
+    Gateway nowhere(Relay::closedBase());
+    QCOMPARE(described(sendTo(nowhere, API::me)), refused);
+
+    Relay relay;
+    Gateway gateway(relay.base());
+    relay.fault(API::me, {{"hangup", "close"}, {"times", 1}});
+    QCOMPARE(described(sendTo(gateway, API::me)), hungUp);
+    relay.fault(API::me, {{"status", 200}, {"body", "OK"}, {"times", 1}});
+    QCOMPARE(described(sendTo(gateway, API::me)), notJson);
+
+    gateway.sendTimeout = std::chrono::milliseconds(200);
+    relay.fault(API::me, {{"status", 200}, {"body", "{}"}, {"delay", 10000}, {"times", 1}});
+    QCOMPARE(described(sendTo(gateway, API::me)), u"请求超时，中继服务长时间没有响应。"_qs);
+}
+
+// A refusal whose connection breaks off inside its body, after a complete error object: the break,
+// not the message of that object. Qt 6.4 ends such a reply now as broken, now as complete,
+// depending on which of its threads sees the close first, so the case runs many times over.
+void ServiceTest::cutRefusals_data()
+{
+    QTest::addColumn<bool>("probe");
+    QTest::newRow("send") << false;
+    QTest::newRow("probe") << true;
+}
+
+void ServiceTest::cutRefusals()
+{
+    QFETCH(bool, probe);
+    Relay relay;
+    const QByteArray body = R"({"error":{"message":"启动令牌无效"}})" + QByteArray(6000, ' ');
+    relay.fault(probe ? API::responses : API::me, replyFault(401, body, true));
+    QStringList got;
+    for (int i = 0; i < 40; ++i) {
+        Gateway gateway(relay.base());
+        got << (probe ? verdict(probeWith(gateway, u"gpt-test"_qs, u"launch-key"_qs))
+                      : verdict(sendTo(gateway, API::me)));
+    }
+    QCOMPARE(got, QStringList(40, closed));
+}
+
+// The program writes no log, and Qt writes its warnings to standard error: stopping a reply
+// (time-out, a connection cut mid-body, the line test's early end) and reading what is left of
+// it must not make Qt warn.
+void ServiceTest::abortedRepliesPrintNothing()
+{
+    Relay relay;
+    Gateway gateway(relay.base());
+    gateway.sendTimeout = std::chrono::milliseconds(200);
+    gateway.probeTimeout = std::chrono::milliseconds(200);
+    const QByteArray stream = "data: {\"type\":\"response.created\"}\n\n" + QByteArray(8192, ' ');
+    QStringList got;
+
+    StandardError captured;
+    relay.fault(API::responses, {{"status", 200}, {"body", "{}"}, {"delay", 10000}, {"times", 1}});
+    got << verdict(probeWith(gateway, u"gpt-test"_qs, u"launch-key"_qs));
+    relay.fault(API::responses, replyFault(200, stream, true));
+    got << verdict(probeWith(gateway, u"gpt-test"_qs, u"launch-key"_qs));
+    relay.fault(API::responses, replyFault(401, errorBody(6000), true));
+    got << verdict(probeWith(gateway, u"gpt-test"_qs, u"launch-key"_qs));
+    relay.fault(API::responses,
+                replyFault(200,
+                           "data: {\"type\":\"response.completed\"}\n" + QByteArray(200000, 'x'),
+                           false));
+    got << verdict(probeWith(gateway, u"gpt-test"_qs, u"launch-key"_qs));
+    relay.fault(API::responses, replyFault(503, QByteArray(256 * 1024, 'e'), false));
+    got << verdict(probeWith(gateway, u"gpt-test"_qs, u"launch-key"_qs));
+    relay.fault(API::me, {{"status", 200}, {"body", "{}"}, {"delay", 10000}, {"times", 1}});
+    got << verdict(sendTo(gateway, API::me));
+    relay.fault(API::me, replyFault(500, errorBody(6000), true));
+    got << verdict(sendTo(gateway, API::me));
+    const QByteArray printed = captured.text();
+
+    QVERIFY2(printed.isEmpty(), printed.constData());
+    QCOMPARE(got,
+             (QStringList{timedOut, closed, closed, u"ok"_qs, httpFailure(503), timedOut, closed}));
 }
 
 void ServiceTest::loopKeepsTurning()
@@ -581,6 +821,12 @@ void ServiceTest::probeStreams_data()
         u"issue:"_qs + QString(4097 - errorBody(0).size(), u'm'));
     row("error object of 4098 bytes", 500, errorBody(4098), httpFailure(500));
     row("big plain-text error", 503, QByteArray(256 * 1024, 'e'), httpFailure(503));
+    // A refusal cut short is the cut, not a message read from half a body.
+    row("401 cut", 401, errorBody(600), transport, true);
+    row("502 cut", 502, errorBody(6000), transport, true);
+    row("502 plain text cut", 502, QByteArray(3000, 'e'), transport, true);
+    row("401 object cut in its padding", 401,
+        R"({"error":{"message":"启动令牌无效"}})" + QByteArray(12000, ' '), transport, true);
 }
 
 void ServiceTest::probeStreams()
@@ -631,11 +877,10 @@ void ServiceTest::probeThroughRelay()
     QCOMPARE(request.value(u"headers").toObject().value(u"authorization").toString(),
              u"Bearer "_qs + key);
 
-    // The same stream broken after its first event. Qt 6.4 reports a chunked body cut short
-    // either as a closed connection or, depending on timing, as a clean end; both fail the test.
+    // The same stream broken after its first event. The relay announces the length of a stream it
+    // is going to cut, so the break is seen even where Qt 6.4 ends the reply as complete.
     relay.fault(API::responses, {{"drop", true}, {"times", 1}});
-    const QString broken = verdict(probeWith(gateway, model, key));
-    QVERIFY2(broken.startsWith(transport) || broken == unfinished, qPrintable(broken));
+    QCOMPARE(verdict(probeWith(gateway, model, key)), closed);
 
     // A key the relay never granted.
     const QString refused = verdict(probeWith(gateway, model, u"not-a-launch-token"_qs));
