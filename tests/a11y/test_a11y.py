@@ -209,34 +209,37 @@ class ScreenReader(unittest.TestCase):
     def setUpClass(cls):
         if not os.environ.get("DISPLAY"):
             raise unittest.SkipTest("no DISPLAY: run inside scripts/desktop-session.sh")
+        # Each part is undone even when a later one fails to come up.
         switch_on_assistive_technology()
+        # The programs of later tests on this desktop run without assistive technology.
+        cls.addClassCleanup(screen_reader_running, False)
         cls.relay = Relay()
+        cls.addClassCleanup(cls.relay.stop)
         # An installation of our own, whose settings name this relay.
         cls.scratch = tempfile.mkdtemp(prefix="lumora-a11y.")
+        cls.addClassCleanup(shutil.rmtree, cls.scratch, ignore_errors=True)
         for sub in ("bin", "lib", "share/lumora"):
             os.makedirs(os.path.join(cls.scratch, sub))
         shutil.copy(os.environ["LUMORA_BIN"], os.path.join(cls.scratch, "bin", "lumora"))
         shutil.copy(os.environ["LUMORA_APP_LIB"], os.path.join(cls.scratch, "lib"))
         with open(os.path.join(cls.scratch, "share/lumora/lumora.conf"), "w") as conf:
             conf.write(f"RelayEndpoint=http://127.0.0.1:{cls.relay.port}\n")
-        cls.errors = tempfile.TemporaryFile(mode="w+")
-        cls.app = subprocess.Popen([os.path.join(cls.scratch, "bin", "lumora")],
-                                   stdout=subprocess.DEVNULL, stderr=cls.errors)
         cls.announced = []
         cls.listener = lambda event: cls.announced.append(
             (event.type, event.source.name if event.source else None, event.detail1))
         pyatspi.Registry.registerEventListener(cls.listener, "object:state-changed:sensitive")
+        cls.addClassCleanup(pyatspi.Registry.deregisterEventListener, cls.listener,
+                            "object:state-changed:sensitive")
+        cls.errors = tempfile.TemporaryFile(mode="w+")
+        cls.app = subprocess.Popen([os.path.join(cls.scratch, "bin", "lumora")],
+                                   stdout=subprocess.DEVNULL, stderr=cls.errors)
+        cls.addClassCleanup(cls.stop_app)
         cls.window = eventually(cls.find_window, "the window Lumora on the AT-SPI bus")
 
     @classmethod
-    def tearDownClass(cls):
-        pyatspi.Registry.deregisterEventListener(cls.listener, "object:state-changed:sensitive")
+    def stop_app(cls):
         cls.app.terminate()
         cls.app.wait()
-        cls.relay.stop()
-        shutil.rmtree(cls.scratch, ignore_errors=True)
-        # The programs of later tests on this desktop run without assistive technology.
-        screen_reader_running(False)
 
     @classmethod
     def find_window(cls):
