@@ -10,6 +10,7 @@ packages=(
   cmake ninja-build g++ pkg-config git
   # core and UI
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
+  qt6-declarative-private-dev
   qcoro-qt6-dev libsecret-1-dev libglib2.0-dev libxcb1-dev
   qml6-module-qtqml-workerscript qml6-module-qtquick qml6-module-qtquick-controls
   qml6-module-qtquick-templates qml6-module-qtquick-shapes qml6-module-qtquick-layouts
@@ -21,6 +22,7 @@ packages=(
   xdg-desktop-portal
   # tests and tools
   qml6-module-qttest libtomlplusplus-dev libsecret-tools gnome-keyring dbus dbus-x11
+  at-spi2-core python3-pyatspi
   xvfb xauth zsh hyperfine iproute2 xcompmgr
   # fuzzing
   clang libclang-rt-14-dev util-linux procps ca-certificates

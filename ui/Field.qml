@@ -23,5 +23,8 @@ T.TextField {
         border.width: 1
         border.color: Theme.hairline
     }
-    Accessible.name: placeholderText
+    // The caption the field stands under, or what it holds: its accessible name (the placeholder
+    // is its description). Read also where Qt withholds the name of a password field.
+    property string label
+    Accessible.name: label !== "" ? label : placeholderText
 }

@@ -228,6 +228,7 @@ Window {
                 Layout.fillWidth: true
                 Field {
                     objectName: "code"
+                    label: "积分兑换码"
                     placeholderText: "FW-XXXX-..."
                     text: panel.s.code
                     onTextEdited: panel.s.code = text

@@ -1,6 +1,8 @@
 // Window identifiers, close policy and quitting.
 #include "Shell.h"
 
+#include "ScreenReader.h"
+
 #include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
@@ -58,6 +60,7 @@ void Shell::applyLook()
 void Shell::prepare(QQmlEngine *engine)
 {
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    ScreenReader::install();
 }
 
 void Shell::setTray(bool on)

@@ -24,7 +24,8 @@ public:
     // The application's look, set once before any window: Noto Sans CJK SC as the system font and
     // a light palette whatever the desktop's appearance, with the accent (black) as tint.
     static void applyLook();
-    // Makes the module "Lumora" importable in `engine` (its files live under qrc:/qt/qml/).
+    // Makes the module "Lumora" importable in `engine` (its files live under qrc:/qt/qml/), and
+    // has its items tell assistive technology their real state (ScreenReader.h).
     static void prepare(QQmlEngine *engine);
     static Shell *create(QQmlEngine *, QJSEngine *);
 

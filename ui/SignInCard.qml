@@ -64,7 +64,7 @@ Item {
                 placeholderText: card.form ? card.form.namePlaceholder : ""
                 text: card.s ? card.s.name : ""
                 onTextEdited: card.s.name = text
-                Accessible.name: "账号"
+                label: "账号"
             }
             Column {
                 topPadding: 4
@@ -78,7 +78,7 @@ Item {
                 text: card.s ? card.s.password : ""
                 onTextEdited: card.s.password = text
                 onAccepted: card.form.passwordReturned()
-                Accessible.name: "密码"
+                label: "密码"
             }
             // The confirmation, in registration mode only; it grows in and out with the mode.
             Item {
@@ -113,7 +113,7 @@ Item {
                         text: card.s ? card.s.confirm : ""
                         onTextEdited: card.s.confirm = text
                         onAccepted: card.form.confirmReturned()
-                        Accessible.name: "确认密码"
+                        label: "确认密码"
                     }
                 }
             }

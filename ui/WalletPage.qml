@@ -226,7 +226,7 @@ Flickable {
                                 placeholderText: customTile.face.placeholder || ""
                                 text: page.s ? page.s.customPoints : ""
                                 onTextEdited: page.s.customPoints = text
-                                Accessible.name: "自定义积分"
+                                label: "自定义积分"
                                 Accessible.description: placeholderText
                             }
                             Item { Layout.fillWidth: true }
@@ -309,7 +309,7 @@ Flickable {
                     placeholderText: "FW-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX"
                     text: page.s ? page.s.code : ""
                     onTextEdited: page.s.code = text
-                    Accessible.name: "积分兑换码"
+                    label: "积分兑换码"
                     Accessible.description: placeholderText
                 }
                 RowLayout {

@@ -1,0 +1,402 @@
+#!/usr/bin/python3
+# The window as a screen reader meets it: the real lumora program on the test display, signed in
+# to the development relay, read over AT-SPI with pyatspi. On every page (sign-in in both modes,
+# home, wallet, history, the line-test dialog) each button and field is found by its accessible
+# name, every control on screen is one the page is meant to have, and each one reports the
+# enabled state it shows: a dimmed button is neither enabled nor sensitive, and it becomes so
+# (announcing the change) once what it waits for is typed. Fields are typed into with keys sent
+# through the AT-SPI registry, buttons pressed through their AT-SPI press action.
+#
+# Needs the test desktop (scripts/desktop-session.sh: a private session bus and Xvfb) and, from
+# CTest, LUMORA_BIN, LUMORA_APP_LIB and LUMORA_DEVRELAY.
+import json
+import os
+import secrets
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+import urllib.request
+
+import gi
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+import pyatspi  # noqa: E402
+
+# How long a wait for the window to follow may take before the test gives up; nothing is
+# asserted about how long it actually takes.
+PATIENCE = 30.0
+
+# Roles a person operates; every one of them on screen must carry a name.
+CONTROLS = {
+    pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
+    pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_TEXT, pyatspi.ROLE_PASSWORD_TEXT,
+    pyatspi.ROLE_ENTRY, pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_SPIN_BUTTON, pyatspi.ROLE_SLIDER,
+    pyatspi.ROLE_LINK, pyatspi.ROLE_MENU_ITEM,
+}
+BUTTON, FIELD, SECRET = pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TEXT, pyatspi.ROLE_PASSWORD_TEXT
+ON, OFF = True, False
+
+# The window's own buttons, on every page.
+WINDOW = [(BUTTON, "关闭窗口", ON), (BUTTON, "最小化窗口", ON)]
+# The signed-in frame: the sidebar and the header.
+FRAME = WINDOW + [
+    (BUTTON, "工作台", ON), (BUTTON, "兑换积分", ON), (BUTTON, "使用记录", ON),
+    (BUTTON, "退出登录", ON), (BUTTON, "刷新", ON),
+]
+SIGN_IN = WINDOW + [
+    (FIELD, "账号", ON), (SECRET, "密码", ON), (BUTTON, "继续", ON), (BUTTON, "立即注册", ON),
+]
+REGISTER = WINDOW + [
+    (FIELD, "账号", ON), (SECRET, "密码", ON), (SECRET, "确认密码", ON),
+    (BUTTON, "注册并登录", ON), (BUTTON, "去登录", ON),
+]
+# The seed's plans; each tile's button is told apart by its plan's name.
+PLANS = [(BUTTON, "立即充值", plan, ON) for plan in ("基础版", "专业版", "团队版", "年度版")]
+
+
+def wallet(custom, redeem, rates):
+    """The wallet page: the plan tiles, the custom tile, the redeem card, the rate table."""
+    return FRAME + PLANS + [
+        (FIELD, "自定义积分", ON), (BUTTON, "立即充值", "自定义积分", custom),
+        (FIELD, "积分兑换码", ON), (BUTTON, "确认兑换", redeem),
+    ] + ([(BUTTON, "查看模型计费详情 · 每百万 Token", ON)] if rates else [])
+
+
+def pump():
+    """Lets the AT-SPI events that have arrived reach their listeners."""
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+def eventually(probe, what):
+    """Waits until probe() gives something true and returns it; fails naming `what`."""
+    deadline = time.monotonic() + PATIENCE
+    while True:
+        pump()
+        try:
+            found = probe()
+        except GLib.Error:  # an object went away while it was read
+            found = None
+        if found:
+            return found
+        if time.monotonic() > deadline:
+            raise AssertionError(f"gave up waiting for {what}")
+        time.sleep(0.05)
+
+
+def states(node):
+    return set(node.getState().getStates())
+
+
+def shown(node):
+    return pyatspi.STATE_VISIBLE in states(node)
+
+
+def describe(node):
+    """A control the way a screen reader speaks it: role, name, description, enabled state."""
+    st = states(node)
+    return (node.getRoleName(), node.name, node.description,
+            "enabled" if pyatspi.STATE_ENABLED in st else "not enabled",
+            "sensitive" if pyatspi.STATE_SENSITIVE in st else "not sensitive")
+
+
+def extents(node):
+    try:
+        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    except NotImplementedError:  # nothing with a place on screen
+        return 0, 0, 0, 0
+    return box.x, box.y, box.width, box.height
+
+
+def on_page(node, window):
+    """Whether the node is part of what the window shows: visible, or scrolled beyond the
+    window's edge (which AT-SPI reports as neither visible nor showing, but with a place). A
+    hidden item has no extents."""
+    if shown(node):
+        return True
+    x, y, w, h = extents(node)
+    if w <= 0 or h <= 0:
+        return False
+    wx, wy, ww, wh = window
+    return x >= wx + ww or y >= wy + wh or x + w <= wx or y + h <= wy
+
+
+def controls(root):
+    """Every control on the page below `root`, in tree order."""
+    found = []
+    window = extents(root)
+
+    def walk(node):
+        for i in range(node.childCount):
+            child = node.getChildAtIndex(i)
+            if child is None:
+                continue
+            # What an item offers (a place on screen among others) is kept from when it was
+            # first read, perhaps while it was hidden: read it afresh.
+            child.clearCache()
+            if not on_page(child, window):
+                continue
+            if child.getRole() in CONTROLS:
+                found.append(child)
+            walk(child)
+
+    walk(root)
+    return found
+
+
+def control_bus():
+    return Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+
+def screen_reader_running(on):
+    """Says on the AT-SPI bus whether a screen reader runs; applications started while it does
+    join the bus."""
+    for name in ("IsEnabled", "ScreenReaderEnabled"):
+        control_bus().call_sync(
+            "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+            GLib.Variant("(ssv)", ("org.a11y.Status", name, GLib.Variant("b", on))),
+            None, Gio.DBusCallFlags.NONE, 10000, None)
+
+
+def switch_on_assistive_technology():
+    """What a screen reader does when it starts: brings up the AT-SPI bus (D-Bus activation of
+    org.a11y.Bus) and says that it is running."""
+    bus = control_bus()
+    # As a desktop session does at log-in: the services the bus starts (the AT-SPI registry,
+    # which synthesises the keys typed below) get the display.
+    bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                  "UpdateActivationEnvironment",
+                  GLib.Variant("(a{ss})", ({"DISPLAY": os.environ["DISPLAY"]},)),
+                  None, Gio.DBusCallFlags.NONE, 10000, None)
+    bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                  GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 10000, None)
+    screen_reader_running(True)
+
+
+class Relay:
+    """The development relay on a free port with a control key of its own."""
+
+    def __init__(self):
+        self.key = secrets.token_hex(16)
+        self.process = subprocess.Popen(
+            [os.environ["LUMORA_DEVRELAY"], "--port", "0", "--control-key", self.key],
+            stdout=subprocess.PIPE, text=True)
+        self.port = int(self.process.stdout.readline())
+        # The rest of what it prints is for people; keep its pipe from filling up.
+        self.drain = subprocess.Popen(["cat"], stdin=self.process.stdout,
+                                      stdout=subprocess.DEVNULL)
+
+    def control(self, what, body):
+        request = urllib.request.Request(
+            f"http://127.0.0.1:{self.port}/_control/{what}", data=json.dumps(body).encode(),
+            headers={"X-Control-Key": self.key, "Content-Type": "application/json"})
+        with urllib.request.urlopen(request, timeout=10) as reply:
+            return json.load(reply)
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+        self.drain.wait()
+
+
+class ScreenReader(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not os.environ.get("DISPLAY"):
+            raise unittest.SkipTest("no DISPLAY: run inside scripts/desktop-session.sh")
+        # Each part is undone even when a later one fails to come up.
+        switch_on_assistive_technology()
+        # The programs of later tests on this desktop run without assistive technology.
+        cls.addClassCleanup(screen_reader_running, False)
+        cls.relay = Relay()
+        cls.addClassCleanup(cls.relay.stop)
+        # An installation of our own, whose settings name this relay.
+        cls.scratch = tempfile.mkdtemp(prefix="lumora-a11y.")
+        cls.addClassCleanup(shutil.rmtree, cls.scratch, ignore_errors=True)
+        for sub in ("bin", "lib", "share/lumora"):
+            os.makedirs(os.path.join(cls.scratch, sub))
+        shutil.copy(os.environ["LUMORA_BIN"], os.path.join(cls.scratch, "bin", "lumora"))
+        shutil.copy(os.environ["LUMORA_APP_LIB"], os.path.join(cls.scratch, "lib"))
+        with open(os.path.join(cls.scratch, "share/lumora/lumora.conf"), "w") as conf:
+            conf.write(f"RelayEndpoint=http://127.0.0.1:{cls.relay.port}\n")
+        cls.announced = []
+        cls.listener = lambda event: cls.announced.append(
+            (event.type, event.source.name if event.source else None, event.detail1))
+        pyatspi.Registry.registerEventListener(cls.listener, "object:state-changed:sensitive")
+        cls.addClassCleanup(pyatspi.Registry.deregisterEventListener, cls.listener,
+                            "object:state-changed:sensitive")
+        cls.errors = tempfile.TemporaryFile(mode="w+")
+        cls.app = subprocess.Popen([os.path.join(cls.scratch, "bin", "lumora")],
+                                   stdout=subprocess.DEVNULL, stderr=cls.errors)
+        cls.addClassCleanup(cls.stop_app)
+        cls.window = eventually(cls.find_window, "the window Lumora on the AT-SPI bus")
+
+    @classmethod
+    def stop_app(cls):
+        cls.app.terminate()
+        cls.app.wait()
+
+    @classmethod
+    def find_window(cls):
+        if cls.app.poll() is not None:
+            cls.errors.seek(0)
+            raise AssertionError("lumora stopped: " + cls.errors.read()[:400])
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is None or app.get_process_id() != cls.app.pid:
+                continue
+            for j in range(app.childCount):
+                frame = app.getChildAtIndex(j)
+                if frame is not None and frame.name == "Lumora" and shown(frame):
+                    return frame
+        return None
+
+    # Finding, reading and using controls.
+
+    def named(self, role, name, description=None):
+        """The one control on screen with this role and name (and description, when given)."""
+        def probe():
+            hits = [c for c in controls(self.window) if c.getRole() == role and c.name == name
+                    and (description is None or c.description == description)]
+            return hits[0] if len(hits) == 1 else None
+        return eventually(probe, f"one {role} named {name!r}"
+                          + (f" ({description})" if description else ""))
+
+    def press(self, role, name, description=None):
+        node = self.named(role, name, description)
+        action = node.queryAction()
+        names = [action.getName(i).lower() for i in range(action.nActions)]
+        self.assertIn("press", names, f"{name} offers no press action: {names}")
+        action.doAction(names.index("press"))
+
+    def type_into(self, role, name, text):
+        """Gives the field the focus, as a screen reader does, and types `text` into it with key
+        events synthesised by the AT-SPI registry."""
+        field = self.named(role, name)
+        self.assertTrue(field.queryComponent().grabFocus(), f"{name} takes no focus")
+        eventually(lambda: pyatspi.STATE_FOCUSED in states(field), f"focus in {name}")
+        for ch in text:  # printable ASCII, whose X keysyms are their code points
+            pyatspi.Registry.generateKeyboardEvent(ord(ch), None, pyatspi.KEY_SYM)
+        if role != SECRET:
+            eventually(lambda: field.queryText().getText(0, -1) == text, f"{text!r} in {name}")
+
+    def expect(self, page, rows):
+        """The page shows exactly these controls, each with its name and enabled state. A row is
+        (role, name, enabled) or (role, name, description, enabled); a row given twice stands
+        for two controls."""
+        def check():
+            left = controls(self.window)
+            wrong = []
+            for role, name, *rest in rows:
+                description, on = (rest[0], rest[1]) if len(rest) == 2 else (None, rest[0])
+                hits = [c for c in left if c.getRole() == role and c.name == name
+                        and (description is None or c.description == description)]
+                if not hits:
+                    wrong.append(f"no {role} {name!r} {description or ''}")
+                    continue
+                left.remove(hits[0])
+                st = states(hits[0])
+                if (pyatspi.STATE_ENABLED in st) != on or (pyatspi.STATE_SENSITIVE in st) != on:
+                    wrong.append(f"{name!r} {description or ''} is {describe(hits[0])[3:]}"
+                                 f" but shown {'enabled' if on else 'dimmed'}")
+            return wrong, [describe(c) for c in left]
+
+        deadline = time.monotonic() + PATIENCE
+        while True:
+            pump()
+            try:
+                wrong, extra = check()
+            except GLib.Error:
+                wrong, extra = ["(the tree changed while it was read)"], []
+            if not wrong and not extra:
+                return
+            if time.monotonic() > deadline:
+                seen = [describe(c) for c in controls(self.window)]
+                self.fail(f"{page}:\n  wrong: {wrong}\n  not expected: {extra}\n"
+                          f"  on screen: {seen}")
+            time.sleep(0.05)
+
+    def announced_sensitive(self, name):
+        """Whether the control `name` has announced that it became sensitive."""
+        pump()
+        return any(source == name and detail == 1 for _, source, detail in self.announced)
+
+    # The walk through the pages, in the order a person takes them.
+
+    def test_pages(self):
+        self.expect("sign-in", SIGN_IN)
+
+        self.press(BUTTON, "立即注册")
+        self.expect("registration", REGISTER)
+        name = "reader" + str(os.getpid() % 100000)
+        self.type_into(FIELD, "账号", name)
+        self.type_into(SECRET, "密码", "reader1234")
+        self.type_into(SECRET, "确认密码", "reader1234")
+        self.press(BUTTON, "注册并登录")
+
+        # A new account: nothing to launch with yet.
+        self.expect("home of a new account", FRAME + [
+            (BUTTON, "兑换积分额度", ON), (BUTTON, "兑换积分  →", ON), (BUTTON, "用原配置启动 ↗", ON),
+        ])
+
+        self.press(BUTTON, "使用记录")
+        self.expect("empty history", FRAME + [(BUTTON, "前往工作台", ON)])
+        self.press(BUTTON, "前往工作台")
+        self.named(BUTTON, "兑换积分额度")
+
+        # The wallet: both buttons that wait for typing are dimmed, and say so.
+        self.press(BUTTON, "兑换积分")
+        self.expect("wallet, nothing typed", wallet(custom=OFF, redeem=OFF, rates=False))
+        self.type_into(FIELD, "自定义积分", "500")
+        self.expect("wallet, an amount typed", wallet(custom=ON, redeem=OFF, rates=False))
+        pump()
+        self.announced.clear()
+        self.type_into(FIELD, "积分兑换码", "LUMORA-TEST-0001")
+        self.expect("wallet, a code typed", wallet(custom=ON, redeem=ON, rates=False))
+        eventually(lambda: self.announced_sensitive("确认兑换"),
+                   "确认兑换 to announce that it became sensitive")
+        self.press(BUTTON, "确认兑换")
+
+        # Redeemed, the window shows the home page, ready to launch.
+        usable = FRAME + [
+            (BUTTON, "启动 Codex", ON), (BUTTON, "兑换积分  →", ON), (BUTTON, "终端", ON),
+            (BUTTON, "测试连接", ON), (BUTTON, "用原配置启动 ↗", ON),
+        ]
+        self.expect("home, ready to launch", usable)
+        # The code is used up, so its button is dimmed again; the account now has models, so
+        # the rate table is offered.
+        self.press(BUTTON, "兑换积分")
+        self.expect("wallet after redeeming", wallet(custom=ON, redeem=OFF, rates=True))
+        self.press(BUTTON, "工作台")
+        self.expect("home again", usable)
+
+        self.press(BUTTON, "测试连接")
+        self.expect("line-test dialog", usable + [(BUTTON, "发送请求", ON), (BUTTON, "取消", ON)])
+        self.press(BUTTON, "取消")
+        self.expect("home after the dialog", usable)
+
+        # The credit runs out: the launch buttons of the model card are dimmed.
+        self.relay.control("account", {"name": name, "members": {"credit": 0}})
+        self.press(BUTTON, "刷新")
+        self.expect("home, credit used up", FRAME + [
+            (BUTTON, "兑换积分额度", ON), (BUTTON, "兑换积分  →", ON), (BUTTON, "终端", OFF),
+            (BUTTON, "测试连接", OFF), (BUTTON, "用原配置启动 ↗", ON),
+        ])
+
+        self.press(BUTTON, "使用记录")
+        self.expect("history with the redemption", FRAME)
+
+        self.press(BUTTON, "退出登录")
+        self.expect("sign-out confirmation", FRAME + [(BUTTON, "退出", ON), (BUTTON, "取消", ON)])
+        self.press(BUTTON, "退出")
+        self.expect("sign-in after signing out", SIGN_IN)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
