@@ -218,10 +218,10 @@ class ScreenReader(unittest.TestCase):
         # An installation of our own, whose settings name this relay.
         cls.scratch = tempfile.mkdtemp(prefix="lumora-a11y.")
         cls.addClassCleanup(shutil.rmtree, cls.scratch, ignore_errors=True)
-        for sub in ("bin", "lib", "share/lumora"):
+        for sub in ("bin", "lib/lumora", "share/lumora"):
             os.makedirs(os.path.join(cls.scratch, sub))
         shutil.copy(os.environ["LUMORA_BIN"], os.path.join(cls.scratch, "bin", "lumora"))
-        shutil.copy(os.environ["LUMORA_APP_LIB"], os.path.join(cls.scratch, "lib"))
+        shutil.copy(os.environ["LUMORA_APP_LIB"], os.path.join(cls.scratch, "lib", "lumora"))
         with open(os.path.join(cls.scratch, "share/lumora/lumora.conf"), "w") as conf:
             conf.write(f"RelayEndpoint=http://127.0.0.1:{cls.relay.port}\n")
         cls.announced = []
