@@ -270,6 +270,15 @@ private slots:
                                  << "2026年1月5日 15:04";
         QTest::newRow("german") << "de_DE" << QByteArray("UTC") << qint64(1767625440)
                                 << "5. Jan. 2026 15:04";
+        // Hours and minutes only, also where the locale's short time carries seconds.
+        QTest::newRow("C, with seconds")
+            << "C" << QByteArray("UTC") << qint64(1767602453) << "5 Jan 2026 08:40";
+        QTest::newRow("C, local zone")
+            << "C" << QByteArray("Asia/Shanghai") << qint64(59) << "1 Jan 1970 08:00";
+        QTest::newRow("chinese, with seconds")
+            << "zh_CN" << QByteArray("UTC") << qint64(1767602453) << "2026年1月5日 08:40";
+        QTest::newRow("english, with seconds")
+            << "en_US" << QByteArray("UTC") << qint64(1767602453) << "Jan 5, 2026 8:40 AM";
     }
 
     void stamps()
@@ -281,6 +290,8 @@ private slots:
         QLocale::setDefault(QLocale(locale));
         pinZone(zone.constData());
         QCOMPARE(moment(seconds), expected);
+        // A usage record of that instant.
+        QCOMPARE(History::time(Json(QJsonObject{{"ts", seconds}})), expected);
     }
 
     // The custom offer's bounds, the typed number and the live price.
