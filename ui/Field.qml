@@ -1,4 +1,5 @@
-// A text field without platform bezel: 36 high on the field grey, rounded and edged.
+// A text field without platform bezel: 36 high on the field grey, rounded and edged. It holds
+// one line: line breaks typed or pasted into it are dropped before its text changes.
 import QtQuick
 import Lumora
 import QtQuick.Controls.Basic as T
@@ -17,6 +18,7 @@ T.TextField {
     placeholderTextColor: Theme.white(0.62)
     selectionColor: Theme.selectionBg
     selectedTextColor: Theme.ink
+    validator: OneLine {}
     background: Rectangle {
         radius: 8
         color: Theme.fieldBg

@@ -14,6 +14,7 @@
 #include "Wallet.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QDir>
 #include <QJsonDocument>
 #include <QLocale>
@@ -734,6 +735,71 @@ private slots:
         QVERIFY(w.in("record0", "divider")->isVisible());
         QVERIFY(!w.in("record1", "divider")->isVisible());
         QVERIFY(!w.item("record2"));
+    }
+
+    // A code pasted with line breaks inside it reaches the relay as the one line the field
+    // shows; breaks at its ends go too.
+    void pastedCode_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("inner line feed") << QStringLiteral("LUMORA-\nTRY-100");
+        QTest::newRow("inner CR LF") << QStringLiteral("LUMORA-TRY-\r\n100");
+        QTest::newRow("inner CR") << QStringLiteral("LUMORA\r-TRY-100");
+        QTest::newRow("line and paragraph separators")
+            << QStringLiteral("LUMORA-\u2028TRY-\u2029100");
+        QTest::newRow("breaks everywhere") << QStringLiteral("\nLUMORA-\n\nTRY-100\n");
+    }
+    void pastedCode()
+    {
+        QFETCH(QString, pasted);
+        const std::unique_ptr<Session> s = signIn("demo", "demo1234");
+        QVERIFY(s);
+        Shown w;
+        QVERIFY(w.show(*s));
+        w.window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(w.window));
+        s->setPage(1);
+        QTRY_VERIFY(w.item("codeField"));
+        QQuickItem *field = w.item("codeField");
+        QVERIFY(click(w.window, field));
+        QTRY_VERIFY(field->hasActiveFocus());
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(w.window, Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(text(field), QStringLiteral("LUMORA-TRY-100"));
+        QCOMPARE(s->code(), QStringLiteral("LUMORA-TRY-100"));
+
+        QVERIFY(click(w.window, w.item("redeemButton")));
+        QTRY_VERIFY(relay->count("/redeem") == 1 && !s->busy());
+        const QJsonObject sent = QJsonDocument::fromJson(
+            relay->requests("/redeem").constFirst().value("body").toString().toUtf8()).object();
+        QCOMPARE(sent, (QJsonObject{{"code", "LUMORA-TRY-100"}}));
+        QCOMPARE(s->notice(), QStringLiteral("兑换成功，100 积分已到账。"));
+    }
+
+    // Sign-in fields too: a name and a password pasted with a break sign in as typed without it.
+    void pastedSignIn()
+    {
+        Session s(relay->base());
+        Shown w;
+        QVERIFY(w.show(s));
+        w.window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(w.window));
+        const QList<std::pair<QString, QString>> fields{{"nameField", "de\nmo\n"},
+                                                        {"passwordField", "demo\r\n1234"}};
+        for (const auto &[name, pasted] : fields) {
+            QQuickItem *field = w.item(name);
+            QVERIFY(click(w.window, field));
+            QTRY_VERIFY(field->hasActiveFocus());
+            QGuiApplication::clipboard()->setText(pasted);
+            QTest::keyClick(w.window, Qt::Key_V, Qt::ControlModifier);
+        }
+        QTRY_COMPARE(s.password(), QStringLiteral("demo1234"));
+        QCOMPARE(s.name(), QStringLiteral("demo"));
+        QTest::keyClick(w.window, Qt::Key_Return);
+        QTRY_VERIFY(s.isSigned());
+        const QJsonObject sent = QJsonDocument::fromJson(
+            relay->requests("/login").constFirst().value("body").toString().toUtf8()).object();
+        QCOMPARE(sent, (QJsonObject{{"name", "demo"}, {"password", "demo1234"}}));
     }
 
     // Nothing to list: the empty state, whose button goes to the workspace without a refresh.
