@@ -146,6 +146,16 @@ void CarouselFace::setProgress(double value)
     update();
 }
 
+void CarouselFace::rewind()
+{
+    if (current == 0 && before == 0 && step == 1) return;
+    current = 0;
+    before = 0;
+    step = 1;
+    emit slideChanged();
+    update();
+}
+
 QString CarouselFace::name() const
 {
     return FeaturedModel::name(allCases().at(current));
