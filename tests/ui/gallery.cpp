@@ -42,11 +42,14 @@ private slots:
         QTest::newRow("orb-tilted")
             << QByteArray("EnergyOrb { ratio: 0.7; Component.onCompleted: orb.track(30, 40) }");
         QTest::newRow("carousel") << QByteArray("ModelCarousel {}");
-        QTest::newRow("carousel-sliding") << QByteArray(
-            "ModelCarousel { Component.onCompleted: { face.index = 1; face.progress = 0.5 } }");
+        // A carousel starts at the first model when it comes on screen; these move it on after.
+        QTest::newRow("carousel-sliding")
+            << QByteArray("ModelCarousel { id: c; Timer { running: c.live; interval: 50; "
+                          "onTriggered: { c.face.index = 1; c.face.progress = 0.5 } } }");
         QTest::newRow("carousel-no-marks")
-            << QByteArray("ModelCarousel { Component.onCompleted: { face.folder = "
-                          "\"/nonexistent\"; face.index = 3 } }");
+            << QByteArray("ModelCarousel { id: c; Component.onCompleted: face.folder = "
+                          "\"/nonexistent\"; Timer { running: c.live; interval: 50; "
+                          "onTriggered: c.face.index = 3 } }");
         QTest::newRow("usage-bars")
             << QByteArray("Column { spacing: 12; UsageBar { width: 300; height: 6; ratio: 0.25 } "
                           "UsageBar { width: 300; ratio: 0.8 } UsageBar { width: 300; ratio: -0.2 "
