@@ -157,6 +157,15 @@ private:
         return s;
     }
 
+    // The body of the first request the relay received on `path`.
+    QJsonObject firstBody(const QString &path)
+    {
+        const QList<QJsonObject> sent = relay->requests(path);
+        if (sent.isEmpty()) return {};
+        return QJsonDocument::fromJson(sent.constFirst().value("body").toString().toUtf8())
+            .object();
+    }
+
     // Types `typed` over whatever the field held, as the keyboard does.
     static void retype(QQuickWindow *window, QQuickItem *field, const QString &typed)
     {
@@ -770,9 +779,7 @@ private slots:
 
         QVERIFY(click(w.window, w.item("redeemButton")));
         QTRY_VERIFY(relay->count("/redeem") == 1 && !s->busy());
-        const QJsonObject sent = QJsonDocument::fromJson(
-            relay->requests("/redeem").constFirst().value("body").toString().toUtf8()).object();
-        QCOMPARE(sent, (QJsonObject{{"code", "LUMORA-TRY-100"}}));
+        QCOMPARE(firstBody("/redeem"), (QJsonObject{{"code", "LUMORA-TRY-100"}}));
         QCOMPARE(s->notice(), QStringLiteral("兑换成功，100 积分已到账。"));
     }
 
@@ -797,9 +804,7 @@ private slots:
         QCOMPARE(s.name(), QStringLiteral("demo"));
         QTest::keyClick(w.window, Qt::Key_Return);
         QTRY_VERIFY(s.isSigned());
-        const QJsonObject sent = QJsonDocument::fromJson(
-            relay->requests("/login").constFirst().value("body").toString().toUtf8()).object();
-        QCOMPARE(sent, (QJsonObject{{"name", "demo"}, {"password", "demo1234"}}));
+        QCOMPARE(firstBody("/login"), (QJsonObject{{"name", "demo"}, {"password", "demo1234"}}));
     }
 
     // Nothing to list: the empty state, whose button goes to the workspace without a refresh.
