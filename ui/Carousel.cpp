@@ -146,6 +146,16 @@ void CarouselFace::setProgress(double value)
     update();
 }
 
+void CarouselFace::rewind()
+{
+    if (current == 0 && before == 0 && step == 1) return;
+    current = 0;
+    before = 0;
+    step = 1;
+    emit slideChanged();
+    update();
+}
+
 QString CarouselFace::name() const
 {
     return FeaturedModel::name(allCases().at(current));
@@ -213,11 +223,10 @@ void CarouselFace::slide(QPainter *painter, int model, QPointF offset, double op
                              (markBox.center().y() - fitted.height() / 2) * dpr);
         painter->drawImage(QPointF(std::round(corner.x()), std::round(corner.y())) / dpr, small);
     } else {
-        QFont symbol(Symbols::family());
-        symbol.setPixelSize(27);
-        painter->setFont(symbol);
-        painter->setPen(Qt::black);
-        painter->drawText(markBox, Qt::AlignCenter, Symbols::glyph(QStringLiteral("sparkles")));
+        constexpr double mark = 27;
+        Symbols::paint(painter, QStringLiteral("sparkles"),
+                       QRectF(markBox.center() - QPointF(mark, mark) / 2, QSizeF(mark, mark)),
+                       Qt::black);
     }
     painter->setFont(font);
     painter->setPen(Qt::black);

@@ -64,6 +64,8 @@ public:
     void setProgress(double value);
     // Display name of the model on show.
     QString name() const;
+    // Back to the first model, at rest: what the carousel shows each time it comes on screen.
+    Q_INVOKABLE void rewind();
 
     // Where the marks come from; the application's resources unless changed.
     QString folder() const { return source; }

@@ -16,7 +16,7 @@ Rectangle {
         anchors.centerIn: parent
         name: parent.symbol
         size: 18
-        font.weight: Font.DemiBold
+        weight: Font.DemiBold
         color: Theme.white(43 / 255)
     }
     Accessible.ignored: true

@@ -1,9 +1,13 @@
-// A text field without platform bezel: 36 high on the field grey, rounded and edged.
+// A text field without platform bezel: 36 high on the field grey, rounded and edged. It holds
+// one line: line breaks typed or pasted into it are dropped before its text changes.
 import QtQuick
 import Lumora
 import QtQuick.Controls.Basic as T
 
 T.TextField {
+    id: field
+    readonly property bool masked: echoMode === TextInput.Password
+
     implicitHeight: 36
     leftPadding: 11
     rightPadding: 11
@@ -13,10 +17,46 @@ T.TextField {
     font.family: Theme.sans
     font.pixelSize: 13
     font.weight: Font.Normal
-    color: Theme.ink
+    color: masked ? "transparent" : Theme.ink
     placeholderTextColor: Theme.white(0.62)
     selectionColor: Theme.selectionBg
-    selectedTextColor: Theme.ink
+    selectedTextColor: masked ? "transparent" : Theme.ink
+    validator: OneLine {}
+    passwordCharacter: "\u2022"
+
+    // A hidden entry shows dots as tall as the small letters of the text beside it. The font's
+    // own dots are either the width of a Chinese character or a speck, so the mask characters
+    // only hold the places (and the cursor's steps) and a dot is drawn over each of them.
+    FontMetrics {
+        id: metrics
+        font: field.font
+    }
+    Repeater {
+        model: field.masked ? field.length : 0
+        Rectangle {
+            required property int index
+            // Where the mask character stands, between the cursor's places before and after it.
+            // They move with the text's scrolling, which follows the cursor; the cursor's own
+            // rectangle says how far the places lie from the field's edge (its padding).
+            readonly property real start: place(index)
+            readonly property real end: place(index + 1)
+            function place(at) {
+                field.displayText
+                field.width
+                const cursor = field.cursorRectangle
+                return field.positionToRectangle(at).x + cursor.x
+                        - field.positionToRectangle(field.cursorPosition).x
+            }
+            readonly property real across: Math.round(metrics.xHeight)
+            width: across
+            height: across
+            radius: across / 2
+            x: (start + end - across) / 2
+            y: field.cursorRectangle.y + metrics.ascent - (metrics.xHeight + across) / 2
+            visible: x >= field.leftPadding - 1 && x + width <= field.width - field.rightPadding + 1
+            color: Theme.ink
+        }
+    }
     background: Rectangle {
         radius: 8
         color: Theme.fieldBg

@@ -1,5 +1,6 @@
 // A round window in which the featured models replace each other every 2.8 seconds with a
-// diagonal slide; still while motion is reduced or the window is hidden.
+// diagonal slide, from the first model on each time it comes on screen; still while motion is
+// reduced or the window is hidden.
 import QtQuick
 import Lumora
 
@@ -14,6 +15,15 @@ Item {
 
     width: diameter
     height: diameter
+
+    // Each showing starts with the first model, wherever an earlier one left off: the welcome
+    // page stays made while signed in, the home page while signed out or the window is hidden.
+    onLiveChanged: {
+        if (live) {
+            slide.stop()
+            face.rewind()
+        }
+    }
 
     CarouselFace {
         id: face

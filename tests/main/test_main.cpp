@@ -3,6 +3,7 @@
 // account, which controls are enabled, the sidebar's refresh, and the confirmations. Runs the
 // real window (its QML, the real Session) against the development relay, and renders the
 // window's gallery states.
+#include "Carousel.h"
 #include "Figures.h"
 #include "Motion.h"
 #include "PortalMain.h"
@@ -670,6 +671,70 @@ private slots:
         QVERIFY(!session->busy());
         QCOMPARE(session->notice(), QStringLiteral("已退出登录"));
         QCOMPARE(relay.count("/me"), asked);
+    }
+
+    // Each carousel shows the first model whenever it comes on screen: the welcome page's after
+    // a sign-out, the home page's after a sign-in, a page change or the window shown again.
+    void carouselStartsOver()
+    {
+        // The carousel of the orb named `orb`, once it is on screen.
+        auto carousel = [&](const QString &orb) -> CarouselFace * {
+            QQuickItem *item = find("carousel", orb);
+            if (!item || !QTest::qWaitFor([&] { return shown(item); })) return nullptr;
+            return item->property("face").value<CarouselFace *>();
+        };
+        // Lets `face` move on by a model or two, then slows it down again.
+        auto turn = [](CarouselFace *face) {
+            face->setInterval(40);
+            QSignalSpy step(face, &CarouselFace::advanced);
+            const bool moved = step.wait() && face->index() > 0;
+            face->setInterval(60000);
+            return moved;
+        };
+
+        CarouselFace *welcome = carousel("welcomeOrb");
+        QVERIFY(welcome);
+        QCOMPARE(welcome->index(), 0);
+        QVERIFY(turn(welcome));
+
+        signIn("demo", "demo1234");
+        CarouselFace *home = carousel("homeOrb");
+        QVERIFY(home);
+        QCOMPARE(home->index(), 0);
+        QVERIFY(turn(home));
+
+        click("logoutButton");
+        QTRY_VERIFY(find<QObject>("logout")->property("opened").toBool());
+        click("alertButton0", "logout");
+        QTRY_VERIFY(!session->isSigned());
+        QTRY_VERIFY(shown(find("carousel", "welcomeOrb")));
+        QCOMPARE(welcome->index(), 0);
+        QCOMPARE(welcome->name(), QStringLiteral("GPT-6.3 Astra"));
+        QVERIFY(turn(welcome));
+
+        // Clicks reach the sign-in card once the signed-in layout has faded out above it.
+        QTRY_VERIFY(!shown("workspace"));
+        signIn("demo", "demo1234");
+        QVERIFY(session->isSigned());
+        QCOMPARE(carousel("homeOrb"), home);
+        QCOMPARE(home->index(), 0);
+        QVERIFY(turn(home));
+
+        click("nav1");
+        QTRY_VERIFY(session->page() == 1 && !session->busy());
+        click("nav0");
+        QTRY_VERIFY(session->page() == 0 && !session->busy());
+        home = carousel("homeOrb");
+        QVERIFY(home);
+        QCOMPARE(home->index(), 0);
+        QVERIFY(turn(home));
+
+        window->hide();
+        QTRY_VERIFY(!home->turning());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY(home->turning());
+        QCOMPARE(home->index(), 0);
     }
 
     // Pictures of the window's states for a person to look at.

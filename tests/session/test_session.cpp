@@ -766,6 +766,35 @@ private slots:
         }
     }
 
+    // The validity line's time is hours and minutes in every locale, also in one whose short
+    // time carries seconds.
+    void expiryInLocale_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("whole");
+        // 2000-01-01 08:40:53 UTC
+        QTest::newRow("C") << QLocale::c() << "已到期  ·  1 Jan 2000 08:40 到期";
+        QTest::newRow("zh_CN") << QLocale(QLocale::Chinese, QLocale::China)
+                               << "已到期  ·  2000年1月1日 08:40 到期";
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates)
+                               << "已到期  ·  Jan 1, 2000 8:40 AM 到期";
+    }
+    void expiryInLocale()
+    {
+        QFETCH(QLocale, locale);
+        Relay relay;
+        Session s(relay.base());
+        SIGN_IN_DEMO(s);
+        relay.patchAccount("demo", {{"ends", qint64(946716053)}, {"total", 10000}});
+        s.runRefresh();
+        QTRY_VERIFY(!s.busy());
+        QVERIFY2(!s.failed(), qPrintable(s.notice()));
+        QLocale::setDefault(locale);
+        const QString line = s.expiry();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QTEST(line, "whole");
+    }
+
     void redeem_data()
     {
         QTest::addColumn<QString>("typed");

@@ -1,6 +1,7 @@
 // The UI's rules and widgets: arc colours, ratio clamps, pointer tracking, the usage bar, the
-// reduce-motion setting and what it stops, the symbol table, and the main window's shape and
-// single instance. Runs on the test display with software rendering.
+// reduce-motion setting and what it stops, the symbol table and its marks as the window shows
+// them, the dots of a hidden entry, and the main window's shape and single instance. Runs on the
+// test display with software rendering.
 #include "Arc.h"
 #include "Brand.h"
 #include "Carousel.h"
@@ -27,7 +28,9 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(LumoraPlugin)
 
@@ -65,6 +68,60 @@ struct Shown
     }
 };
 
+// How dark the pixel is on white: 0 for white, 1 for black.
+double ink(const QImage &image, int x, int y)
+{
+    return 1 - qGray(image.pixel(x, y)) / 255.0;
+}
+
+int inked(const QImage &image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += ink(image, x, y) > 0.5;
+    return n;
+}
+
+// How many separate shapes of dark pixels the picture holds (neighbours across edges and
+// corners belong together).
+int shapes(const QImage &image)
+{
+    const int w = image.width(), h = image.height();
+    std::vector<char> seen(size_t(w) * h, 0);
+    int count = 0;
+    for (int y0 = 0; y0 < h; ++y0) {
+        for (int x0 = 0; x0 < w; ++x0) {
+            if (seen[size_t(y0) * w + x0] || ink(image, x0, y0) <= 0.5) continue;
+            ++count;
+            std::vector<QPoint> todo{{x0, y0}};
+            seen[size_t(y0) * w + x0] = 1;
+            while (!todo.empty()) {
+                const QPoint p = todo.back();
+                todo.pop_back();
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int x = p.x() + dx, y = p.y() + dy;
+                        if (x < 0 || y < 0 || x >= w || y >= h) continue;
+                        if (seen[size_t(y) * w + x] || ink(image, x, y) <= 0.5) continue;
+                        seen[size_t(y) * w + x] = 1;
+                        todo.push_back({x, y});
+                    }
+                }
+            }
+        }
+    }
+    return count;
+}
+
+// What the window shows of `item`.
+QImage grab(QQuickWindow *window, QQuickItem *item)
+{
+    const QImage all = window->grabWindow();
+    const QRectF at = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return all.copy(at.toAlignedRect());
+}
+
 } // namespace
 
 class TestUi : public QObject
@@ -75,6 +132,32 @@ private:
     QDBusConnection bus = QDBusConnection::sessionBus();
     std::unique_ptr<Portal> portal;
     QQmlEngine engine;
+
+    QHash<QString, QImage> drawnMarks;
+
+    // The mark of `name` at `size` in black on white as the window shows it, in a square twice
+    // its size around it (the icon font's glyphs may reach a little past their square).
+    QImage mark(const QString &name, int size)
+    {
+        Shown shown(engine, QStringLiteral("Rectangle { color: \"white\"; width: %1; height: %1\n"
+                                           "Symbol { x: %2; y: %2; size: %3; name: \"%4\"; "
+                                           "color: \"black\" } }")
+                                .arg(2 * size)
+                                .arg(size / 2.0)
+                                .arg(size)
+                                .arg(name)
+                                .toUtf8());
+        if (!shown.show()) return {};
+        return grab(shown.window.get(), shown.item.get());
+    }
+    // Every mark of the table at 24, made once.
+    const QHash<QString, QImage> &marks()
+    {
+        if (drawnMarks.isEmpty())
+            for (const QString &name : Symbols::names())
+                drawnMarks.insert(name, mark(name, 24));
+        return drawnMarks;
+    }
 
     // Sets reduce motion through the portal and waits until the views' setting follows.
     void reduce(bool on)
@@ -591,7 +674,7 @@ private slots:
         QVERIFY(BrandAsset::load(dir.filePath("kimi.png")).isNull());
     }
 
-    // Every symbol name maps to a glyph that the icon font has.
+    // Every symbol name maps to a glyph that the icon font has or to a drawing of our own.
     void symbols()
     {
         QFont font(Symbols::family());
@@ -601,12 +684,127 @@ private slots:
         QCOMPARE(raw.familyName(), QStringLiteral("Material Icons"));
         const QStringList names = Symbols::names();
         QVERIFY(names.size() >= 19);
+        int drawn = 0;
         for (const QString &name : names) {
             const QString glyph = Symbols::glyph(name);
+            if (Symbols::drawn(name)) {
+                QVERIFY2(glyph.isEmpty(), qPrintable(name));
+                ++drawn;
+                continue;
+            }
             QCOMPARE(glyph.size(), 1);
             QVERIFY2(raw.supportsCharacter(glyph.at(0)), qPrintable(name));
         }
+        QVERIFY(drawn > 0);
         QVERIFY(Symbols::glyph("no.such.symbol").isEmpty());
+        QVERIFY(!Symbols::drawn("no.such.symbol"));
+    }
+
+    // Distinct names look distinct on screen: each mark, shown at 24, differs from every other
+    // one in more pixels than a short stroke covers.
+    void marksDistinct_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const QString &name : Symbols::names())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void marksDistinct()
+    {
+        QFETCH(QString, name);
+        const QHash<QString, QImage> &all = marks();
+        const QImage mine = all.value(name);
+        QVERIFY(inked(mine) > 20);
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            if (it.key() == name) continue;
+            int differ = 0;
+            for (int y = 0; y < mine.height(); ++y)
+                for (int x = 0; x < mine.width(); ++x)
+                    differ += std::abs(ink(mine, x, y) - ink(*it, x, y)) > 0.5;
+            QVERIFY2(differ >= 16,
+                     qPrintable(QStringLiteral("%1 looks like %2").arg(name, it.key())));
+        }
+    }
+
+    // The marks as the pages show them: the sidebar's house is an outline; the selected plan's
+    // clock at 10 shows its hands; the orb's sparkle is one star and the sparkles are three.
+    void marksAtTheirSize_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("pieces");    // separate inked shapes
+        QTest::addColumn<double>("hollow"); // least share of clear pixels within the mark's disk
+        QTest::newRow("house 15") << "house" << 15 << 1 << 0.45;
+        QTest::newRow("clock.fill 10") << "clock.fill" << 10 << 1 << 0.1;
+        QTest::newRow("sparkle 23") << "sparkle" << 23 << 1 << 0.0;
+        QTest::newRow("sparkles 27") << "sparkles" << 27 << 3 << 0.0;
+        QTest::newRow("square.stack.3d.up 11") << "square.stack.3d.up" << 11 << 3 << 0.3;
+    }
+    void marksAtTheirSize()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, size);
+        QFETCH(int, pieces);
+        QFETCH(double, hollow);
+        const QImage image = mark(name, size);
+        QCOMPARE(shapes(image), pieces);
+        // Within the disk the mark fills, how many pixels are (nearly) clear.
+        const double c = image.width() / 2.0, r = size * 0.42;
+        int inside = 0, clear = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (std::hypot(x + 0.5 - c, y + 0.5 - c) > r) continue;
+                ++inside;
+                clear += ink(image, x, y) < 0.25;
+            }
+        }
+        QVERIFY2(clear >= hollow * inside,
+                 qPrintable(QStringLiteral("%1 of %2 clear").arg(clear).arg(inside)));
+    }
+
+    // The dots of a hidden entry are as tall as the small letters of its font, one per letter,
+    // and stay within the field when the entry is longer than the field is wide.
+    void passwordDots_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("least"); // dots at least on show
+        QTest::addColumn<int>("most");
+        QTest::newRow("short") << 300 << "secret" << 6 << 6;
+        QTest::newRow("longer than the field") << 120 << QString(40, u'x') << 6 << 8;
+    }
+    void passwordDots()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, entry);
+        QFETCH(int, least);
+        QFETCH(int, most);
+        Shown shown(engine, QStringLiteral("Field { width: %1; text: \"%2\"; "
+                                           "echoMode: TextInput.Password }")
+                                .arg(width)
+                                .arg(entry)
+                                .toUtf8());
+        QVERIFY(shown.show());
+        const QImage image = grab(shown.window.get(), shown.item.get());
+        int top = image.height(), bottom = -1, left = image.width(), right = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (ink(image, x, y) <= 0.5) continue;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        const QFontMetricsF metrics(shown.item->property("font").value<QFont>());
+        QVERIFY(bottom >= top);
+        QVERIFY2(std::abs((bottom - top + 1) - metrics.xHeight()) <= 1.5,
+                 qPrintable(QStringLiteral("dots %1 high, small letters %2")
+                                .arg(bottom - top + 1)
+                                .arg(metrics.xHeight())));
+        QVERIFY(left >= 10);
+        QVERIFY(right < width - 10);
+        const int dots = shapes(image);
+        QVERIFY2(dots >= least && dots <= most, qPrintable(QString::number(dots)));
     }
 
     void markMetrics_data()

@@ -14,6 +14,7 @@
 #include "Wallet.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QDir>
 #include <QJsonDocument>
 #include <QLocale>
@@ -156,6 +157,15 @@ private:
         return s;
     }
 
+    // The body of the first request the relay received on `path`.
+    QJsonObject firstBody(const QString &path)
+    {
+        const QList<QJsonObject> sent = relay->requests(path);
+        if (sent.isEmpty()) return {};
+        return QJsonDocument::fromJson(sent.constFirst().value("body").toString().toUtf8())
+            .object();
+    }
+
     // Types `typed` over whatever the field held, as the keyboard does.
     static void retype(QQuickWindow *window, QQuickItem *field, const QString &typed)
     {
@@ -270,6 +280,15 @@ private slots:
                                  << "2026年1月5日 15:04";
         QTest::newRow("german") << "de_DE" << QByteArray("UTC") << qint64(1767625440)
                                 << "5. Jan. 2026 15:04";
+        // Hours and minutes only, also where the locale's short time carries seconds.
+        QTest::newRow("C, with seconds")
+            << "C" << QByteArray("UTC") << qint64(1767602453) << "5 Jan 2026 08:40";
+        QTest::newRow("C, local zone")
+            << "C" << QByteArray("Asia/Shanghai") << qint64(59) << "1 Jan 1970 08:00";
+        QTest::newRow("chinese, with seconds")
+            << "zh_CN" << QByteArray("UTC") << qint64(1767602453) << "2026年1月5日 08:40";
+        QTest::newRow("english, with seconds")
+            << "en_US" << QByteArray("UTC") << qint64(1767602453) << "Jan 5, 2026 8:40 AM";
     }
 
     void stamps()
@@ -281,6 +300,8 @@ private slots:
         QLocale::setDefault(QLocale(locale));
         pinZone(zone.constData());
         QCOMPARE(moment(seconds), expected);
+        // A usage record of that instant.
+        QCOMPARE(History::time(Json(QJsonObject{{"ts", seconds}})), expected);
     }
 
     // The custom offer's bounds, the typed number and the live price.
@@ -723,6 +744,67 @@ private slots:
         QVERIFY(w.in("record0", "divider")->isVisible());
         QVERIFY(!w.in("record1", "divider")->isVisible());
         QVERIFY(!w.item("record2"));
+    }
+
+    // A code pasted with line breaks inside it reaches the relay as the one line the field
+    // shows; breaks at its ends go too.
+    void pastedCode_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("inner line feed") << QStringLiteral("LUMORA-\nTRY-100");
+        QTest::newRow("inner CR LF") << QStringLiteral("LUMORA-TRY-\r\n100");
+        QTest::newRow("inner CR") << QStringLiteral("LUMORA\r-TRY-100");
+        QTest::newRow("line and paragraph separators")
+            << QStringLiteral("LUMORA-\u2028TRY-\u2029100");
+        QTest::newRow("breaks everywhere") << QStringLiteral("\nLUMORA-\n\nTRY-100\n");
+    }
+    void pastedCode()
+    {
+        QFETCH(QString, pasted);
+        const std::unique_ptr<Session> s = signIn("demo", "demo1234");
+        QVERIFY(s);
+        Shown w;
+        QVERIFY(w.show(*s));
+        w.window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(w.window));
+        s->setPage(1);
+        QTRY_VERIFY(w.item("codeField"));
+        QQuickItem *field = w.item("codeField");
+        QVERIFY(click(w.window, field));
+        QTRY_VERIFY(field->hasActiveFocus());
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(w.window, Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(text(field), QStringLiteral("LUMORA-TRY-100"));
+        QCOMPARE(s->code(), QStringLiteral("LUMORA-TRY-100"));
+
+        QVERIFY(click(w.window, w.item("redeemButton")));
+        QTRY_VERIFY(relay->count("/redeem") == 1 && !s->busy());
+        QCOMPARE(firstBody("/redeem"), (QJsonObject{{"code", "LUMORA-TRY-100"}}));
+        QCOMPARE(s->notice(), QStringLiteral("兑换成功，100 积分已到账。"));
+    }
+
+    // Sign-in fields too: a name and a password pasted with a break sign in as typed without it.
+    void pastedSignIn()
+    {
+        Session s(relay->base());
+        Shown w;
+        QVERIFY(w.show(s));
+        w.window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(w.window));
+        const QList<std::pair<QString, QString>> fields{{"nameField", "de\nmo\n"},
+                                                        {"passwordField", "demo\r\n1234"}};
+        for (const auto &[name, pasted] : fields) {
+            QQuickItem *field = w.item(name);
+            QVERIFY(click(w.window, field));
+            QTRY_VERIFY(field->hasActiveFocus());
+            QGuiApplication::clipboard()->setText(pasted);
+            QTest::keyClick(w.window, Qt::Key_V, Qt::ControlModifier);
+        }
+        QTRY_COMPARE(s.password(), QStringLiteral("demo1234"));
+        QCOMPARE(s.name(), QStringLiteral("demo"));
+        QTest::keyClick(w.window, Qt::Key_Return);
+        QTRY_VERIFY(s.isSigned());
+        QCOMPARE(firstBody("/login"), (QJsonObject{{"name", "demo"}, {"password", "demo1234"}}));
     }
 
     // Nothing to list: the empty state, whose button goes to the workspace without a refresh.
