@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -151,6 +152,32 @@ void checkOwned(const QString &text, const Launcher::Settings &settings)
     QCOMPARE(args->size(), size_t(2));
     QCOMPARE((*args)[0].value<std::string>(), std::optional<std::string>("--provider-auth"));
     QCOMPARE((*args)[1].value<std::string>(), utf8(settings.profile));
+}
+
+// Every value of the TOML `text` but those the program owns (the top-level model_provider,
+// model and model_catalog_json, the desktop table's dock key, the ferrow provider), as JSON; a
+// desktop or model_providers table left empty is dropped, since the program always writes them.
+QString userValues(const QString &text)
+{
+    toml::table table;
+    try {
+        table = toml::parse(utf8(text));
+    } catch (const toml::parse_error &error) {
+        return QStringLiteral("not TOML: ") + QString::fromUtf8(error.what());
+    }
+    for (const char *key : {"model_provider", "model", "model_catalog_json"})
+        table.erase(key);
+    if (toml::table *desktop = table["desktop"].as_table()) {
+        desktop->erase("dock-icon-preference");
+        if (desktop->empty()) table.erase("desktop");
+    }
+    if (toml::table *providers = table["model_providers"].as_table()) {
+        providers->erase("ferrow");
+        if (providers->empty()) table.erase("model_providers");
+    }
+    std::ostringstream out;
+    out << toml::json_formatter(table);
+    return QString::fromStdString(out.str());
 }
 
 } // namespace
@@ -397,6 +424,47 @@ private slots:
         const toml::table table = toml::parse(utf8(written));
         QCOMPARE(table.at_path(utf8(key)).value<std::string>(), std::optional<std::string>(utf8(value)));
         QCOMPARE(Launcher::config(plain, written), written);
+    }
+
+    // Multi-line values are kept whole and untouched, whatever lines they hold: every value of
+    // the old file that the program does not own reads back the same, after one merge and after
+    // a second one over the first's result, and the merge keeps the file's comments (it did not
+    // have to fall back to the normalised form).
+    void mergeKeepsEveryValue_data()
+    {
+        QTest::addColumn<QString>("old");
+        QTest::newRow("basic string holding a desktop header")
+            << "# mine\nnotes = \"\"\"\n[desktop]\nk = 1\n\"\"\"\n[desktop]\ntheme = \"dark\"\n";
+        QTest::newRow("literal string holding a desktop header, no desktop table")
+            << "# mine\nnotes = '''\n  [desktop]  # not a table\n'''\nk = 1\n";
+        QTest::newRow("literal string holding the model key")
+            << "# mine\nnotes = '''\nmodel = 'x'\nmodel_provider = 'y'\n'''\napproval = \"never\"\n";
+        QTest::newRow("basic string holding the model key and a ferrow header")
+            << "# mine\nnotes = \"\"\"\nmodel = \"x\"\n[model_providers.ferrow]\nname = \"n\"\n\"\"\"\n";
+        QTest::newRow("crlf inside strings")
+            << "# mine\r\na = 1\r\nnotes = \"\"\"one\r\ntwo\r\n\"\"\"\r\nraw = '''x\r\n\r\ny'''\r\n"
+               "[desktop]\r\nk = \"v\"\r\n";
+        QTest::newRow("escaped quotes do not close a string")
+            << "# mine\ns = \"\"\"a \\\"\"\" b \\\\\"\n[desktop]\n\"\"\"\nt = 'c:\\'\n";
+        QTest::newRow("closing run of five quotes")
+            << "# mine\ns = \"\"\"x\n\"\"\"\"\"\nmodel = \"old\"\nu = '''y\n'''''\nk = 2\n";
+        QTest::newRow("array over several lines")
+            << "# mine\nm = [\n  [1, 2],  # [desktop]\n  \"\"\"\n[desktop]\n\"\"\",\n]\n[desktop]\nk = 1\n";
+        QTest::newRow("line separators inside a string and a comment")
+            << QString("# mine\u2028model = 1\ns = \"a\u2028[desktop]\u2029b\u0085c\"\n");
+    }
+    void mergeKeepsEveryValue()
+    {
+        QFETCH(QString, old);
+        QVERIFY2(!userValues(old).startsWith("not TOML"), qPrintable(userValues(old)));
+        const QString once = Launcher::config(plain, old);
+        const QString twice = Launcher::config(plain, once);
+        for (const QString &written : {once, twice}) {
+            checkOwned(written, plain);
+            QCOMPARE(userValues(written), userValues(old));
+            QVERIFY2(written.contains("# mine"), qPrintable(written));
+        }
+        QCOMPARE(twice, once);
     }
 
     void hostile_data()
