@@ -653,6 +653,91 @@ private slots:
             QVERIFY(ticks > 0); // the event loop kept turning while the tool ran
     }
 
+    // The tool leads a process group of its own, and nothing of it outlives the listing: not a
+    // hung tool's child (the npm wrapper of Codex runs the native binary as one), nor one that a
+    // tool which has finished left behind.
+    void listingEndsEveryProcess_data()
+    {
+        QTest::addColumn<QByteArray>("end"); // what the tool does after starting its child
+        QTest::addColumn<int>("count");      // templates listed
+        QTest::newRow("hangs") << QByteArray("wait\n") << 0;
+        QTest::newRow("finishes, leaving its child")
+            << QByteArray("echo '{\"models\":[{\"slug\":\"s1\"}]}'\n") << 1;
+    }
+    void listingEndsEveryProcess()
+    {
+        QFETCH(QByteArray, end);
+        QFETCH(int, count);
+        const QByteArray pids = QFile::encodeName(at("pids"));
+        QVERIFY(writeFile(at("home/.npm-global/bin/codex"),
+                          "#!/bin/sh\nsleep 600 >/dev/null &\necho $$ $! > '" + pids +
+                              ".part'\nmv '" + pids + ".part' '" + pids + "'\n" + end,
+                          true));
+        QString issue;
+        const auto listed = run(Launcher::templates(3s), issue);
+        QCOMPARE(issue, QString());
+        QVERIFY(listed);
+        QCOMPARE(listed->value_or(QList<Json>()).size(), count);
+        const QList<QByteArray> started = readFile(at("pids")).trimmed().split(' ');
+        QCOMPARE(started.size(), 2);
+        for (const QByteArray &pid : started) {
+            // Gone, or a zombie that only waits for whoever reaps orphans here.
+            const auto gone = [&pid] {
+                const QByteArray stat = readFile("/proc/" + QString::fromLatin1(pid) + "/stat");
+                return stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
+            };
+            QTRY_VERIFY2(gone(), pid.constData());
+        }
+    }
+
+    // What the listing reads is capped: a tool that prints past the cap yields no templates, and
+    // one that never stops printing costs the program a bounded amount of memory.
+    void listingBounded_data()
+    {
+        QTest::addColumn<QByteArray>("tool");
+        QTest::addColumn<int>("count"); // templates listed
+        QTest::addColumn<bool>("flood");
+        const QByteArray pad = "printf '{\"models\":[{\"slug\":\"s1\",\"pad\":\"'\nhead -c %1 /dev/zero "
+                               "| tr '\\0' x\nprintf '\"}]}'\n";
+        const qsizetype frame = QByteArray("{\"models\":[{\"slug\":\"s1\",\"pad\":\"\"}]}").size();
+        QTest::newRow("valid listing just within the cap")
+            << "#!/bin/sh\n" + QString::fromLatin1(pad).arg(Launcher::listingCap - frame).toLatin1()
+            << 1 << false;
+        QTest::newRow("valid listing one byte past the cap")
+            << "#!/bin/sh\n" +
+                   QString::fromLatin1(pad).arg(Launcher::listingCap - frame + 1).toLatin1()
+            << 0 << false;
+        QTest::newRow("yes") << QByteArray("#!/bin/sh\nexec yes\n") << 0 << true;
+        QTest::newRow("zeros") << QByteArray("#!/bin/sh\nexec cat /dev/zero\n") << 0 << true;
+    }
+    void listingBounded()
+    {
+        QFETCH(QByteArray, tool);
+        QFETCH(int, count);
+        QFETCH(bool, flood);
+        QVERIFY(writeFile(at("home/.npm-global/bin/codex"), tool, true));
+        // The peak resident size, counted from here (writing 5 resets the high-water mark).
+        QFile reset("/proc/self/clear_refs");
+        QVERIFY(reset.open(QIODevice::WriteOnly) && reset.write("5") == 1);
+        reset.close();
+        const auto kib = [](const char *field) {
+            for (const QByteArray &line : readFile("/proc/self/status").split('\n'))
+                if (line.startsWith(field)) return line.mid(qstrlen(field)).trimmed().split(' ')[0].toLongLong();
+            return -1LL;
+        };
+        const qint64 before = kib("VmRSS:");
+        QString issue;
+        const auto listed = run(Launcher::templates(60s), issue);
+        QCOMPARE(issue, QString());
+        QVERIFY(listed);
+        QCOMPARE(listed->value_or(QList<Json>()).size(), count);
+        if (flood) {
+            const qint64 grown = (kib("VmHWM:") - before) * 1024;
+            QVERIFY2(before > 0 && grown < 4 * Launcher::listingCap,
+                     qPrintable(QString::number(grown)));
+        }
+    }
+
     void listingRunsTool()
     {
         // A recorder in place of the tool: what it was given, and a listing to return.
