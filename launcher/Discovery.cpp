@@ -69,6 +69,25 @@ QString unescaped(const QString &value)
     return out;
 }
 
+// The XDG base folders: a relative value in either variable is not a place and is ignored.
+QString dataHome()
+{
+    const QString set = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
+    if (QDir::isAbsolutePath(set)) return QDir::cleanPath(set);
+    const QString home = QDir::homePath();
+    return home.isEmpty() ? QString() : home + QStringLiteral("/.local/share");
+}
+
+QStringList dataDirs()
+{
+    QString set = QFile::decodeName(qgetenv("XDG_DATA_DIRS"));
+    if (set.isEmpty()) set = QStringLiteral("/usr/local/share/:/usr/share/");
+    QStringList dirs;
+    for (const QString &dir : set.split(u':', Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(dir)) dirs += QDir::cleanPath(dir);
+    return dirs;
+}
+
 struct EntryFile
 {
     QString exec;
@@ -156,9 +175,11 @@ std::optional<QStringList> execWords(const QString &exec)
 std::optional<Application> application()
 {
     const QString name = bundleID + QStringLiteral(".desktop");
-    for (const QString &dir :
-         QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
-        const QString file = QDir(dir).filePath(name);
+    QStringList folders;
+    if (const QString home = dataHome(); !home.isEmpty()) folders += home;
+    folders += dataDirs();
+    for (const QString &dir : folders) {
+        const QString file = dir + QStringLiteral("/applications/") + name;
         if (!QFileInfo(file).isFile()) continue;
         // The first entry found hides the others, also when it is unusable.
         const auto entry = readEntry(file);
@@ -229,7 +250,7 @@ std::optional<QString> cliPath()
 
 QString folder(const QString &profile)
 {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString data = dataHome();
     if (data.isEmpty()) Files::fail(ENOENT);
     const QString path = data + QStringLiteral("/Ferrow/Profiles/") + profile;
     Files::makePath(path);

@@ -38,7 +38,8 @@ struct Application
 std::optional<QStringList> execWords(const QString &exec);
 
 // The installed Codex desktop application, from the first com.openai.codex.desktop found in
-// $XDG_DATA_HOME/applications and then each $XDG_DATA_DIRS/applications.
+// $XDG_DATA_HOME/applications and then each $XDG_DATA_DIRS/applications (relative values of
+// either ignored, as the XDG rules say).
 std::optional<Application> application();
 
 // The folder of the desktop application (the folder holding its program), or nothing.
@@ -51,7 +52,8 @@ bool running();
 std::optional<QString> cliPath();
 
 // The profile folder of `profile`, "Ferrow/Profiles/<profile>" under the user's data folder
-// ($XDG_DATA_HOME, else ~/.local/share), created first with mode 0700 for every new folder.
+// ($XDG_DATA_HOME when it is an absolute path, else ~/.local/share), created first with mode
+// 0700 for every new folder.
 // Throws Issue with the system's description when a folder cannot be made.
 QString folder(const QString &profile);
 

@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +32,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -319,6 +321,88 @@ private slots:
             issue = failure.text;
         }
         QVERIFY(!issue.isEmpty());
+    }
+
+    // A relative XDG_DATA_HOME (or entry of XDG_DATA_DIRS) is no place, as the XDG rules say:
+    // the profile and the desktop entry are looked for in ~/.local/share instead, never below
+    // the working folder.
+    void relativeDataHome()
+    {
+        const QByteArray home = qgetenv("HOME");
+        const QString working = QDir::currentPath();
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", home);
+            QDir::setCurrent(working);
+        });
+        QVERIFY(QDir().mkpath(at("cwd")) && QDir::setCurrent(at("cwd")));
+        qputenv("HOME", QFile::encodeName(at("home")));
+        qputenv("XDG_DATA_HOME", "relative/share");
+        qputenv("XDG_DATA_DIRS", "relative/dirs:" + QFile::encodeName(at("dirs")));
+        for (const QString &dir : {"cwd/relative/share", "cwd/relative/dirs"})
+            codexDesktopEntry(at(dir) + "/applications", at("wrong/codex"));
+        codexDesktopEntry(at("home/.local/share/applications"), at("right/codex"));
+        QVERIFY(writeFile(at("wrong/codex"), "#!/bin/sh\n", true));
+        QVERIFY(writeFile(at("right/codex"), "#!/bin/sh\n", true));
+
+        QCOMPARE(Launcher::application().value_or(Launcher::Application{}).program,
+                 at("right/codex"));
+        const QString id = "0123456789abcdef01234567";
+        QCOMPARE(Launcher::folder(id), at("home/.local/share/Ferrow/Profiles/") + id);
+        QVERIFY(!QFileInfo::exists(at("cwd/relative/share/Ferrow")));
+    }
+
+    // The profile's files are the user's only, whatever the umask and whatever mode an earlier
+    // file had; the folder is the user's only too.
+    void profileFilesPrivate()
+    {
+        const mode_t mask = ::umask(0);
+        const auto restore = qScopeGuard([mask] { ::umask(mask); });
+        const QString id = "0123456789abcdef01234567";
+        const QString dir = Launcher::folder(id);
+        QVERIFY(writeFile(dir + "/config.toml", "k = 1\n", false));
+        QVERIFY(QFile::setPermissions(dir + "/config.toml",
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                          QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther));
+        const QJsonArray models{QJsonObject{{"model", "m1"}}};
+        QCOMPARE(run(Launcher::prepare("http://127.0.0.1:1", id, modelList(models), "acct", dir,
+                                       "/usr/bin/lumora")),
+                 QString());
+        struct stat info;
+        QVERIFY(::stat(QFile::encodeName(dir).constData(), &info) == 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0700));
+        for (const QString &name : {"config.toml", "ferrow-models.json"}) {
+            QVERIFY(::stat(QFile::encodeName(dir + "/" + name).constData(), &info) == 0);
+            QCOMPARE(info.st_mode & 07777, mode_t(0600));
+        }
+        QVERIFY(readFile(dir + "/config.toml").contains("k = 1"));
+    }
+
+    // A project folder whose name is not UTF-8 reaches the program with U+FFFD for the bytes it
+    // lost; the launch refuses it and writes and opens nothing. A name that really holds U+FFFD
+    // is a folder like any other.
+    void projectNotUtf8()
+    {
+        QVERIFY(writeFile(at("home/.npm-global/bin/codex"), "#!/bin/sh\n", true));
+        QVERIFY(writeFile(at("bin/term"),
+                          "#!/bin/sh\ntouch '" + QFile::encodeName(at("opened")) + "'\n", true));
+        qputenv("TERMINAL", QFile::encodeName(at("bin/term")));
+        QVERIFY(QDir().mkpath(at("profile")));
+        const QByteArray native = QFile::encodeName(scratch->path()) + "/caf\xe9";
+        QVERIFY(::mkdir(native.constData(), 0700) == 0);
+        // Qt names it with U+FFFD too, so it could not remove it with the scratch folder.
+        const auto remove = qScopeGuard([&native] { ::rmdir(native.constData()); });
+        const QString project = QFile::decodeName(native);
+        QVERIFY(project.contains(QChar::ReplacementCharacter));
+
+        QCOMPARE(run(Launcher::launch(at("profile"), project)),
+                 QStringLiteral("无法使用该文件夹：名称不是有效的 UTF-8。"));
+        QVERIFY(!QFileInfo::exists(at("profile/Open.command")));
+
+        const QString real = at("caf\uFFFD");
+        QVERIFY(QDir().mkpath(real));
+        QCOMPARE(run(Launcher::launch(at("profile"), real)), QString());
+        QVERIFY(readFile(at("profile/Open.command")).contains(QFile::encodeName(real)));
+        QTRY_VERIFY(QFileInfo::exists(at("opened")));
     }
 
     void merge_data()
