@@ -17,7 +17,8 @@ inline const QString bundleID = QStringLiteral("com.openai.codex");
 // folders.
 struct Places
 {
-    QString root;    // prefix of the fixed tool locations ("/opt/homebrew/bin/codex", ...)
+    QString root;    // prefix of the fixed tool locations ("/opt/homebrew/bin/codex", ...) and
+                     // of the snap folders (/snap/bin, /snap/<name>)
     QString home;    // the user's home folder; empty: QDir::homePath()
     QString program; // this program's executable; empty: QCoreApplication::applicationFilePath()
 };
@@ -45,7 +46,12 @@ std::optional<Application> application();
 // The folder of the desktop application (the folder holding its program), or nothing.
 std::optional<QString> desktop();
 
-// Whether some process of this machine runs an executable that lies inside `desktop()`.
+// Whether the desktop application runs, judged by the application itself rather than by its
+// neighbours: for a program with a folder of its own, any process running from that folder (or
+// running the program as a script); for a program in a shared folder such as /usr/bin, that
+// program; for `flatpak run <app id>`, an instance of that app in `flatpak ps`; for a snap's
+// command (/snap/bin/<name> or `snap run <name>`), a process of that snap; for an AppImage, the
+// image or a process it started. False when the application is not installed.
 bool running();
 
 // The Codex command-line tool: the first executable file among the six known locations.

@@ -9,6 +9,7 @@
 #include "Issue.h"
 #include "Launch.h"
 #include "Launcher.h"
+#include "Processes.h"
 #include "Relay.h"
 #include "Session.h"
 
@@ -1046,6 +1047,136 @@ private slots:
         instance.waitForFinished();
         QVERIFY(!QFileInfo::exists(at("record")));
         QVERIFY(!Launcher::running());
+    }
+
+    // Whether Codex runs is told by the application itself, whatever shape its desktop entry has:
+    // the neighbours of its program (the other programs of /usr/bin or of a folder on PATH, other
+    // Flatpak apps, other snaps, other AppImages) do not count, and the application does, also
+    // where its process has no executable in the program's folder. `<s>` is the scratch folder.
+    void runningShapes_data()
+    {
+        QTest::addColumn<QString>("exec");
+        QTest::addColumn<QStringList>("neighbours"); // command lines that run meanwhile
+        QTest::addColumn<QString>("instance");       // the command line of a running instance
+        QTest::newRow("program in /usr/bin")
+            << "/usr/bin/tac" << QStringList{"/usr/bin/sleep 600"} << "/usr/bin/tac";
+        QTest::newRow("program in a folder on PATH")
+            << "codex-desktop --new-window" << QStringList{"<s>/bin/neighbour 600"}
+            << "<s>/bin/codex-desktop 600";
+        QTest::newRow("link on PATH to a program with a folder of its own")
+            << "<s>/bin/codex" << QStringList{"<s>/bin/neighbour 600"}
+            << "<s>/opt/Codex/helper 600";
+        QTest::newRow("wrapper script in a folder of its own")
+            << "\"<s>/Codex/codex.sh\"" << QStringList{"/bin/sh <s>/bin/other.sh"}
+            << "<s>/Codex/codex.sh";
+        QTest::newRow("flatpak run")
+            << "flatpak run --branch=stable --arch=x86_64 --command=codex --file-forwarding "
+               "com.openai.codex @@u %U @@"
+            << QStringList{"<s>/bin/flatpak run org.example.Other", "<s>/bin/neighbour 600"}
+            << "<s>/bin/flatpak run --command=codex com.openai.codex";
+        QTest::newRow("snap")
+            << "env BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/codex_codex.desktop "
+               "<s>/root/snap/bin/codex %U"
+            << QStringList{"<s>/root/snap/other/7/bin/app 600", "<s>/root/usr/bin/neighbour 600",
+                           "/usr/bin/sleep 600"}
+            << "<s>/root/snap/codex/21/usr/bin/codex-desktop 600";
+        const QStringList images{"<s>/Applications/Other.AppImage 600",
+                                 "env APPIMAGE=<s>/Applications/Other.AppImage /bin/sleep 600"};
+        QTest::newRow("AppImage runtime") << "<s>/Applications/Codex-1.2.AppImage" << images
+                                          << "<s>/Applications/Codex-1.2.AppImage 600";
+        QTest::newRow("AppImage application")
+            << "<s>/Applications/Codex-1.2.AppImage" << images
+            << "env APPIMAGE=<s>/Applications/Codex-1.2.AppImage /bin/sleep 600";
+    }
+    void runningShapes()
+    {
+        QFETCH(QString, exec);
+        QFETCH(QStringList, neighbours);
+        QFETCH(QString, instance);
+        const QString s = scratch->path();
+        // The machine: programs (copies of sleep) in shared and own folders, a stand-in for
+        // flatpak, a snap's command linked to the snap launcher, and two AppImages.
+        for (const QString &program :
+             {"bin/codex-desktop", "bin/neighbour", "opt/Codex/codex", "opt/Codex/helper",
+              "root/usr/bin/neighbour", "root/snap/codex/21/usr/bin/codex-desktop",
+              "root/snap/other/7/bin/app", "Applications/Codex-1.2.AppImage",
+              "Applications/Other.AppImage"}) {
+            QVERIFY(QDir().mkpath(QFileInfo(at(program)).path()));
+            QVERIFY(QFile::copy("/bin/sleep", at(program)));
+            QVERIFY(QFile::setPermissions(at(program), QFile::ReadOwner | QFile::ExeOwner));
+        }
+        QVERIFY(QFile::link(at("opt/Codex/codex"), at("bin/codex")));
+        // Scripts that wait for input, so that the shell itself stays the running process.
+        QVERIFY(writeFile(at("Codex/codex.sh"), "#!/bin/sh\nread line\n", true));
+        QVERIFY(writeFile(at("bin/other.sh"), "read line\n", true));
+        QVERIFY(writeFile(at("root/usr/bin/snap"), "#!/bin/sh\nexit 0\n", true));
+        QVERIFY(QDir().mkpath(at("root/snap/bin")));
+        QVERIFY(QFile::link(at("root/usr/bin/snap"), at("root/snap/bin/codex")));
+        // Like flatpak, `run` keeps a record of the instance and becomes the app, and `ps` lists
+        // the live instances as flatpak does on a pipe: no header, tab-separated columns (by
+        // default instance, pid, application, runtime), one line each.
+        QVERIFY(writeFile(at("bin/flatpak"),
+                          "#!/bin/sh\nstate='" + QFile::encodeName(at("flatpak")) +
+                              "'\n"
+                              "case \"$1\" in\n"
+                              "ps)\n"
+                              "  columns=instance,pid,application,runtime\n"
+                              "  for arg; do case \"$arg\" in --columns=*) "
+                              "columns=${arg#--columns=};; esac; done\n"
+                              "  for record in \"$state\"/*; do\n"
+                              "    [ -f \"$record\" ] || continue\n"
+                              "    read -r pid app < \"$record\"\n"
+                              "    kill -0 \"$pid\" 2>/dev/null || continue\n"
+                              "    line=\n"
+                              "    for column in $(echo \"$columns\" | tr , ' '); do\n"
+                              "      case \"$column\" in\n"
+                              "        instance) value=$((pid + 1000));; pid) value=$pid;;\n"
+                              "        application) value=$app;; "
+                              "runtime) value=org.freedesktop.Platform;;\n"
+                              "        *) exit 1;;\n"
+                              "      esac\n"
+                              "      line=\"${line:+$line\t}$value\"\n"
+                              "    done\n"
+                              "    printf '%s\\n' \"$line\"\n"
+                              "  done;;\n"
+                              "run)\n"
+                              "  shift\n"
+                              "  for arg; do case \"$arg\" in -*) ;; *) app=${arg%%/*}; break;; "
+                              "esac; done\n"
+                              "  mkdir -p \"$state\" && echo \"$$ $app\" > \"$state/$$\"\n"
+                              "  exec sleep 600;;\n"
+                              "*) exit 1;;\n"
+                              "esac\n",
+                          true));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(at("bin")) + ':' + path);
+        const auto cleanup = qScopeGuard([&] { qputenv("PATH", path); });
+        QVERIFY(writeFile(at("data/applications/com.openai.codex.desktop"),
+                          "[Desktop Entry]\nType=Application\nName=Codex\nExec=" +
+                              QString(exec).replace("<s>", s).toUtf8() + "\n"));
+        QVERIFY(Launcher::application());
+
+        const auto start = [&s](const QString &line) {
+            const QStringList words = QProcess::splitCommand(QString(line).replace("<s>", s));
+            auto child = std::make_unique<Child>(words.first(), words.mid(1));
+            return child->waitForStarted() ? std::move(child) : nullptr;
+        };
+        std::vector<std::unique_ptr<Child>> others;
+        for (const QString &line : neighbours) {
+            others.push_back(start(line));
+            QVERIFY(others.back());
+        }
+        const QString refused =
+            QStringLiteral("请先保存工作并用 ⌘Q 退出 Codex，再切换。也可直接选择终端模式。");
+        QVERIFY(!Launcher::running());
+
+        auto codex = start(instance);
+        QVERIFY(codex);
+        QTRY_VERIFY(Launcher::running());
+        QCOMPARE(run(Launcher::launch(at("profile"), std::nullopt)), refused);
+        codex.reset();
+        // By now every neighbour has long settled into what it runs.
+        QTRY_VERIFY(!Launcher::running());
     }
 
     void endToEnd()
