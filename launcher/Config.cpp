@@ -218,6 +218,18 @@ QList<Statement> statements(const QString &text)
             break;
         }
     }
+    if (mode == LongBasic || mode == LongLiteral || depth > 0) {
+        // A value that never ends is no TOML: the rest is read line by line, as any broken file,
+        // so that the lines the program adds after it are never taken into it.
+        qsizetype from = start;
+        for (qsizetype i = start; i < text.size(); ++i) {
+            if (!isLineBreak(text.at(i).unicode())) continue;
+            out += Statement{text.mid(from, i - from), text.mid(from, i - from)};
+            from = i + 1;
+        }
+        out += Statement{text.mid(from), text.mid(from)};
+        return out;
+    }
     out += Statement{text.mid(start, (firstEnd < 0 ? text.size() : firstEnd) - start),
                      text.mid(start)};
     return out;

@@ -450,6 +450,10 @@ private slots:
             << "acct" << std::optional<QString>("[desktop]\nk = 1\n\n\n  \n\n") << dock + "\nk = 1";
         QTest::newRow("crlf") << "acct" << std::optional<QString>("a = 1\r\n[desktop]\r\nk = 2\r\n")
                               << "a = 1\n\n" + dock + "\n\nk = 2";
+        // Not TOML: read line by line, and what the program adds is never taken into it.
+        QTest::newRow("unclosed multi-line string")
+            << "acct" << std::optional<QString>("c = \"\"\"\nmodel = 1\n[desktop]\nk = 1\n")
+            << "c = \"\"\"\n" + dock + "\nk = 1";
     }
     void merge()
     {
@@ -476,8 +480,10 @@ private slots:
                               "[model_providers.ferrow.auth]\n"
                               "command = \"/usr/bin/lumora\"\n"
                               "args = [\"--provider-auth\", \"0123456789abcdef01234567\"]\n");
-        // A valid old file stays valid (two [desktop] headers were never valid TOML).
-        if (!QByteArray(QTest::currentDataTag()).startsWith("two desktop"))
+        // A valid old file stays valid (two [desktop] headers, an unclosed string were never
+        // valid TOML).
+        const QByteArray tag = QTest::currentDataTag();
+        if (!tag.startsWith("two desktop") && !tag.startsWith("unclosed"))
             checkOwned(written, settings);
         QCOMPARE(Launcher::config(settings, written), written);
     }
