@@ -96,6 +96,8 @@ QCoro::Task<std::optional<QList<Json>>> templates(std::chrono::milliseconds limi
         if (output.size() + chunk.size() > listingCap) {
             flooded = true;
             output = QByteArray();
+            // Output may come before the start is reported; the tool's id is known already.
+            group.leader = child.processId();
             group.end();
             return;
         }
