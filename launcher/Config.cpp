@@ -131,7 +131,7 @@ QList<Statement> statements(const QString &text)
     qsizetype start = 0;
     qsizetype firstEnd = -1;
     Mode mode = Plain;
-    bool fresh = true;  // nothing but white space yet in this statement
+    bool fresh = true;   // nothing but white space yet in this statement
     bool header = false; // the statement is a table header: one line, no value in it
     bool value = false;  // past the "=" of a key
     int depth = 0;       // open arrays and inline tables of the value

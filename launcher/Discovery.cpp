@@ -264,23 +264,16 @@ QString canonical(const QString &path)
 bool shared(const QString &folder)
 {
     const QString home = QDir::homePath();
-    QStringList common{
-        QStringLiteral("/"),           QStringLiteral("/bin"),
-        QStringLiteral("/sbin"),       QStringLiteral("/usr"),
-        QStringLiteral("/usr/bin"),    QStringLiteral("/usr/sbin"),
-        QStringLiteral("/usr/games"),  QStringLiteral("/usr/lib"),
-        QStringLiteral("/usr/lib64"),  QStringLiteral("/usr/libexec"),
-        QStringLiteral("/usr/local"),  QStringLiteral("/usr/local/bin"),
-        QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/local/games"),
-        QStringLiteral("/usr/local/lib"), QStringLiteral("/lib"),
-        QStringLiteral("/lib64"),      QStringLiteral("/opt"),
-        QStringLiteral("/snap/bin"),   QStringLiteral("/var/lib/flatpak/exports/bin"),
-        QStringLiteral("/tmp"),
-    };
-    if (!home.isEmpty())
-        common += {home, home + QStringLiteral("/bin"), home + QStringLiteral("/.local/bin"),
-                   home + QStringLiteral("/Applications"), home + QStringLiteral("/Downloads"),
-                   home + QStringLiteral("/Desktop")};
+    QStringList common = QStringLiteral("/:/bin:/sbin:/usr:/usr/bin:/usr/sbin:/usr/games:/usr/lib:"
+                                        "/usr/lib64:/usr/libexec:/usr/local:/usr/local/bin:"
+                                        "/usr/local/sbin:/usr/local/games:/usr/local/lib:/lib:"
+                                        "/lib64:/opt:/snap/bin:/var/lib/flatpak/exports/bin:/tmp")
+                             .split(u':');
+    if (!home.isEmpty()) {
+        common += home;
+        for (const char *dir : {"/bin", "/.local/bin", "/Applications", "/Downloads", "/Desktop"})
+            common += home + QString::fromLatin1(dir);
+    }
     if (const QString data = dataHome(); !data.isEmpty())
         common += data + QStringLiteral("/flatpak/exports/bin");
     common += QFile::decodeName(qgetenv("PATH")).split(u':', Qt::SkipEmptyParts);
@@ -352,7 +345,8 @@ Identity identify(const Application &app)
     if (image.open(QIODevice::ReadOnly)) {
         // The AppImage magic: "AI" and the image type after the ELF identification.
         const QByteArray head = image.read(11);
-        if (head.startsWith("\x7F" "ELF") && head.mid(8, 2) == "AI") return {Identity::AppImage, real, real};
+        if (head.startsWith("\177ELF") && head.mid(8, 2) == "AI")
+            return {Identity::AppImage, real, real};
     }
     const QString folder = QFileInfo(real).absolutePath();
     if (shared(folder)) return {Identity::Program, real, real};

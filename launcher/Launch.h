@@ -18,9 +18,9 @@ QString script(const QString &project, const QString &folder, const QString &too
 // program with U+FFFD in their place, a path that names no folder.
 void checkProject(const QString &project);
 
-// With both a folder and a project: Terminal mode (the project checked first). Otherwise desktop mode, with CODEX_HOME set
-// to the folder when there is one. Throws Issue with the user-facing texts, or with the
-// system's description of a file failure.
+// With both a folder and a project: Terminal mode (the project checked first). Otherwise desktop
+// mode, with CODEX_HOME set to the folder when there is one. Throws Issue with the user-facing
+// texts, or with the system's description of a file failure.
 QCoro::Task<> launch(std::optional<QString> folder, std::optional<QString> project);
 
 } // namespace Launcher

@@ -339,7 +339,7 @@ private slots:
         qputenv("HOME", QFile::encodeName(at("home")));
         qputenv("XDG_DATA_HOME", "relative/share");
         qputenv("XDG_DATA_DIRS", "relative/dirs:" + QFile::encodeName(at("dirs")));
-        for (const QString &dir : {"cwd/relative/share", "cwd/relative/dirs"})
+        for (const char *dir : {"cwd/relative/share", "cwd/relative/dirs"})
             codexDesktopEntry(at(dir) + "/applications", at("wrong/codex"));
         codexDesktopEntry(at("home/.local/share/applications"), at("right/codex"));
         QVERIFY(writeFile(at("wrong/codex"), "#!/bin/sh\n", true));
@@ -371,7 +371,7 @@ private slots:
         struct stat info;
         QVERIFY(::stat(QFile::encodeName(dir).constData(), &info) == 0);
         QCOMPARE(info.st_mode & 07777, mode_t(0700));
-        for (const QString &name : {"config.toml", "ferrow-models.json"}) {
+        for (const char *name : {"config.toml", "ferrow-models.json"}) {
             QVERIFY(::stat(QFile::encodeName(dir + "/" + name).constData(), &info) == 0);
             QCOMPARE(info.st_mode & 07777, mode_t(0600));
         }
@@ -1102,7 +1102,7 @@ private slots:
         const QString s = scratch->path();
         // The machine: programs (copies of sleep) in shared and own folders, a stand-in for
         // flatpak, a snap's command linked to the snap launcher, and two AppImages.
-        for (const QString &program :
+        for (const char *program :
              {"bin/codex-desktop", "bin/neighbour", "opt/Codex/codex", "opt/Codex/helper",
               "root/usr/bin/neighbour", "root/snap/codex/21/usr/bin/codex-desktop",
               "root/snap/other/7/bin/app", "Applications/Codex-1.2.AppImage",
