@@ -97,7 +97,7 @@ QCoro::Task<std::optional<QList<Json>>> templates(std::chrono::milliseconds limi
             flooded = true;
             output = QByteArray();
             // Output may come before the start is reported; the tool's id is known already.
-            group.leader = child.processId();
+            if (const qint64 pid = child.processId()) group.leader = pid;
             group.end();
             return;
         }
