@@ -1,6 +1,7 @@
 // The configuration merge over arbitrary old files: every line that the program does not own is
 // kept, in order; the program's own lines come out exactly once, first and last; a second run
-// changes nothing; and a file that was valid TOML stays valid TOML.
+// changes nothing; and a file that was valid TOML stays valid TOML, merged from its normalised
+// form only where the line merge would not have kept its values.
 #include "Config.h"
 #include "Toml.h"
 #include "check.h"
@@ -29,6 +30,23 @@ QStringList lines(const QString &text)
 {
     static const QRegularExpression breaks(QStringLiteral("[\\n\\r\\x{85}\\x{2028}\\x{2029}]"));
     return text.split(breaks);
+}
+
+// Whether every statement of `text` is one line by the line rule: no string, no value that
+// opens brackets, no line break other than a newline inside a comment. Only then is the line
+// model below the merge's own.
+bool oneLineEach(const QString &text)
+{
+    static const QRegularExpression newline(QStringLiteral("[\\n\\r]"));
+    static const QRegularExpression other(QStringLiteral("[\\x{85}\\x{2028}\\x{2029}]"));
+    for (const QString &line : text.split(newline)) {
+        if (line.contains(u'"') || line.contains(u'\'')) return false;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq >= 0 && (line.indexOf(u'[', eq) >= 0 || line.indexOf(u'{', eq) >= 0)) return false;
+        const qsizetype hash = line.indexOf(u'#');
+        if (hash >= 0 && line.indexOf(other, hash) >= 0) return false;
+    }
+    return true;
 }
 
 bool parses(const QString &text)
@@ -83,8 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString merged = Launcher::config(settings, old);
     const bool valid = parses(old);
     const QString lined = Launcher::merge(settings, old);
-    // A valid file that the line merge would break is merged from its normalised form.
-    const bool repaired = valid && !parses(lined);
+    // A valid file whose values the line merge would not keep is merged from its normalised form.
+    const bool repaired = valid && !Launcher::faithful(lined, old, fresh);
     FUZZ_CHECK(merged == (repaired ? Launcher::merge(settings, Launcher::normalised(old)) : lined));
 
     // The program's own lines: the head block first, the provider block last.
@@ -97,11 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(out.mid(out.size() - provider.size()) == provider);
 
     // Everything in between is the old file's kept lines, in order, plus the dock line.
-    QStringList middle = out.mid(3, out.size() - 3 - provider.size());
-    QStringList expected = kept(repaired ? *Launcher::normalised(old) : old);
-    middle.removeAll(dock);
-    for (QString &line : middle) line = line.trimmed();
-    FUZZ_CHECK(middle == expected);
+    const QString source = repaired ? *Launcher::normalised(old) : old;
+    if (oneLineEach(source)) {
+        QStringList middle = out.mid(3, out.size() - 3 - provider.size());
+        middle.removeAll(dock);
+        for (QString &line : middle) line = line.trimmed();
+        FUZZ_CHECK(middle == kept(source));
+    }
 
     FUZZ_CHECK(Launcher::config(settings, merged) == merged);
     if (valid) FUZZ_CHECK(parses(merged));

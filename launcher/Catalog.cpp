@@ -1,5 +1,6 @@
 // The template listing runs the installed Codex tool as a child process awaited on the event
-// loop, so the window keeps drawing while it works; a tool that hangs costs at most the limit.
+// loop, so the window keeps drawing while it works; a tool that hangs costs at most the limit,
+// and one that floods its output at most the cap.
 #include "Catalog.h"
 
 #include "Discovery.h"
@@ -13,6 +14,10 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QUuid>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace Launcher {
 
@@ -37,6 +42,20 @@ struct Throwaway
 {
     QString path;
     ~Throwaway() { QDir(path).removeRecursively(); }
+};
+
+// The listing's processes: the tool leads a process group of its own, so that whatever it
+// starts (the npm wrapper of Codex runs the native binary as its child) ends with it. The group
+// is killed however the listing ends; the leader's id stays reserved while any member lives, so
+// the signal reaches only what is left of the listing.
+struct Group
+{
+    qint64 leader = 0;
+    void end() const
+    {
+        if (leader > 0) ::kill(pid_t(-leader), SIGKILL);
+    }
+    ~Group() { end(); }
 };
 
 } // namespace
@@ -64,18 +83,41 @@ QCoro::Task<std::optional<QList<Json>>> templates(std::chrono::milliseconds limi
     // The listing reads nothing; a background child must not take the terminal's input.
     child.setStandardInputFile(QProcess::nullDevice());
     child.setStandardErrorFile(QProcess::nullDevice());
+    child.setChildProcessModifier([] { ::setpgid(0, 0); });
+
+    // The output is taken as it comes, so that what the program holds is what it keeps; a tool
+    // that prints past the cap is stopped there.
+    Group group;
+    QByteArray output;
+    bool flooded = false;
+    QObject::connect(&child, &QProcess::readyReadStandardOutput, &child, [&] {
+        const QByteArray chunk = child.readAllStandardOutput();
+        if (flooded) return;
+        if (output.size() + chunk.size() > listingCap) {
+            flooded = true;
+            output = QByteArray();
+            // Output may come before the start is reported; the tool's id is known already.
+            if (const qint64 pid = child.processId()) group.leader = pid;
+            group.end();
+            return;
+        }
+        output += chunk;
+    });
 
     const QDeadlineTimer deadline(limit);
     if (!co_await qCoro(child).start(QIODevice::ReadOnly, limit)) throw Issue{child.errorString()};
+    group.leader = child.processId();
     const auto left = std::max(
         std::chrono::milliseconds(1),
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
     if (!co_await qCoro(child).waitForFinished(left)) {
-        child.kill();
+        group.end();
         co_await qCoro(child).waitForFinished(std::chrono::seconds(5));
         co_return std::nullopt;
     }
-    const QByteArray output = child.readAllStandardOutput();
+    if (flooded) co_return std::nullopt;
+    output += child.readAllStandardOutput();
+    if (output.size() > listingCap) co_return std::nullopt;
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) co_return std::nullopt;
 
     QJsonParseError error;

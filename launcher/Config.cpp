@@ -106,18 +106,132 @@ QString trimmedText(const QString &text)
     return text.mid(from, to - from);
 }
 
-// Splits at every single line break character; "\r\n" thus gives an empty line between.
-QStringList lines(const QString &text)
+// One statement of an old file: a table header, a key with its value, a comment or a blank
+// line. Most are one line; a value that runs on (a multi-line string, an array over several
+// lines) or a line break that TOML does not count as one (U+2028 inside a string, say) makes
+// it several, which are kept with their own line breaks: a value's text is never edited.
+struct Statement
 {
-    QStringList out;
+    QString first; // the first line, by which the ownership rules judge the statement
+    QString text;  // the whole statement
+};
+
+bool opensTriple(const QString &text, qsizetype at, QChar quote)
+{
+    return at + 2 < text.size() && text.at(at + 1) == quote && text.at(at + 2) == quote;
+}
+
+// Splits `text` into statements at every single line break character that ends one; "\r\n"
+// thus gives an empty statement between. Where a statement runs on is read the way TOML reads
+// it: strings of the four kinds, comments, and brackets after the "=" of a key.
+QList<Statement> statements(const QString &text)
+{
+    enum Mode { Plain, Basic, Literal, LongBasic, LongLiteral, Comment };
+    QList<Statement> out;
     qsizetype start = 0;
+    qsizetype firstEnd = -1;
+    Mode mode = Plain;
+    bool fresh = true;   // nothing but white space yet in this statement
+    bool header = false; // the statement is a table header: one line, no value in it
+    bool value = false;  // past the "=" of a key
+    int depth = 0;       // open arrays and inline tables of the value
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (isLineBreak(text.at(i).unicode())) {
-            out += text.mid(start, i - start);
-            start = i + 1;
+        const QChar c = text.at(i);
+        if (isLineBreak(c.unicode())) {
+            if (firstEnd < 0) firstEnd = i;
+            const bool newline = c == u'\n' || c == u'\r';
+            bool ends = false;
+            switch (mode) {
+            case Plain:
+                ends = header || depth == 0;
+                break;
+            case Comment:
+            case Basic:
+            case Literal:
+                // A comment ends at a TOML newline; an unclosed one-line string is broken
+                // anyway, and is not let run on.
+                if (newline) {
+                    mode = Plain;
+                    ends = header || depth == 0;
+                }
+                break;
+            case LongBasic:
+            case LongLiteral:
+                break;
+            }
+            if (ends) {
+                out += Statement{text.mid(start, firstEnd - start), text.mid(start, i - start)};
+                start = i + 1;
+                firstEnd = -1;
+                fresh = true;
+                header = value = false;
+                depth = 0;
+            }
+            continue;
+        }
+        if (header) continue;
+        switch (mode) {
+        case Plain:
+            if (fresh) {
+                if (isBlank(c)) break;
+                fresh = false;
+                if (c == u'[') {
+                    header = true;
+                    break;
+                }
+            }
+            if (c == u'#') {
+                mode = Comment;
+            } else if (c == u'"' || c == u'\'') {
+                const bool triple = opensTriple(text, i, c);
+                mode = c == u'"' ? (triple ? LongBasic : Basic) : (triple ? LongLiteral : Literal);
+                if (triple) i += 2;
+            } else if (c == u'=' && !value) {
+                value = true;
+            } else if (value && (c == u'[' || c == u'{')) {
+                ++depth;
+            } else if (value && (c == u']' || c == u'}') && depth > 0) {
+                --depth;
+            }
+            break;
+        case Basic:
+        case LongBasic:
+            if (c == u'\\') {
+                // The escaped character is content; a line break after it is handled above.
+                if (i + 1 < text.size() && !isLineBreak(text.at(i + 1).unicode())) ++i;
+            } else if (c == u'"' && (mode == Basic || opensTriple(text, i, c))) {
+                // A closing run may hold up to two quotes of content before the three.
+                while (mode == LongBasic && i + 1 < text.size() && text.at(i + 1) == u'"')
+                    ++i;
+                mode = Plain;
+            }
+            break;
+        case Literal:
+        case LongLiteral:
+            if (c == u'\'' && (mode == Literal || opensTriple(text, i, c))) {
+                while (mode == LongLiteral && i + 1 < text.size() && text.at(i + 1) == u'\'')
+                    ++i;
+                mode = Plain;
+            }
+            break;
+        case Comment:
+            break;
         }
     }
-    out += text.mid(start);
+    if (mode == LongBasic || mode == LongLiteral || depth > 0) {
+        // A value that never ends is no TOML: the rest is read line by line, as any broken file,
+        // so that the lines the program adds after it are never taken into it.
+        qsizetype from = start;
+        for (qsizetype i = start; i < text.size(); ++i) {
+            if (!isLineBreak(text.at(i).unicode())) continue;
+            out += Statement{text.mid(from, i - from), text.mid(from, i - from)};
+            from = i + 1;
+        }
+        out += Statement{text.mid(from), text.mid(from)};
+        return out;
+    }
+    out += Statement{text.mid(start, (firstEnd < 0 ? text.size() : firstEnd) - start),
+                     text.mid(start)};
     return out;
 }
 
@@ -157,8 +271,9 @@ QString merge(const Settings &settings, const std::optional<QString> &old)
     QString table;
     bool docked = false;
     if (old) {
-        for (const QString &line : lines(*old)) {
-            const QString trimmed = trimmedLine(line);
+        for (const Statement &statement : statements(*old)) {
+            const QString &line = statement.text;
+            const QString trimmed = trimmedLine(statement.first);
             if (trimmed.startsWith(u'[')) table = trimmedLine(trimmed.left(trimmed.indexOf(u'#')));
             if (table == QStringLiteral("[desktop]")) {
                 if (!docked) {
@@ -187,7 +302,7 @@ QString merge(const Settings &settings, const std::optional<QString> &old)
 QString config(const Settings &settings, const std::optional<QString> &old)
 {
     QString merged = merge(settings, old);
-    if (old && !parsesAsToml(merged)) {
+    if (old && !faithful(merged, *old, merge(settings, std::nullopt))) {
         if (const std::optional<QString> plain = normalised(*old)) merged = merge(settings, plain);
     }
     return merged;

@@ -29,14 +29,17 @@ struct Settings
 };
 
 // The line merge: the old file's lines that the program does not own, in order, between its own
-// head and provider blocks. Pure: no files, no environment.
+// head and provider blocks. A value that runs over several lines (a multi-line string, an
+// array) is judged by its first line and kept or dropped whole, its text untouched. Pure: no
+// files, no environment.
 QString merge(const Settings &settings, const std::optional<QString> &old);
 
 // The configuration text for `settings`, merged with the old file's text when there is one.
-// Normally the line merge; but an old file that is valid TOML must not come out broken (a
-// multi-line string holding a table header, the ferrow provider written as dotted keys, a quoted
-// "model" key...), so such a file is merged from its normalised TOML form instead, which keeps
-// every value though not its comments and layout. Pure.
+// Normally the line merge; but from an old file that is valid TOML every value that the program
+// does not own must come out as it was, and the program's own values as it writes them. Where
+// the line merge falls short of that (the ferrow provider written as dotted keys, a quoted
+// "model" key...), the file is merged from its normalised TOML form instead, which keeps every
+// value though not its comments and layout. Pure.
 QString config(const Settings &settings, const std::optional<QString> &old);
 
 // Writes both files of the profile folder `in`, each atomically. Throws Issue "暂时没有可用模型。"

@@ -17,7 +17,8 @@ inline const QString bundleID = QStringLiteral("com.openai.codex");
 // folders.
 struct Places
 {
-    QString root;    // prefix of the fixed tool locations ("/opt/homebrew/bin/codex", ...)
+    QString root;    // prefix of the fixed tool locations ("/opt/homebrew/bin/codex", ...) and
+                     // of the snap folders (/snap/bin, /snap/<name>)
     QString home;    // the user's home folder; empty: QDir::homePath()
     QString program; // this program's executable; empty: QCoreApplication::applicationFilePath()
 };
@@ -38,20 +39,27 @@ struct Application
 std::optional<QStringList> execWords(const QString &exec);
 
 // The installed Codex desktop application, from the first com.openai.codex.desktop found in
-// $XDG_DATA_HOME/applications and then each $XDG_DATA_DIRS/applications.
+// $XDG_DATA_HOME/applications and then each $XDG_DATA_DIRS/applications (relative values of
+// either ignored, as the XDG rules say).
 std::optional<Application> application();
 
 // The folder of the desktop application (the folder holding its program), or nothing.
 std::optional<QString> desktop();
 
-// Whether some process of this machine runs an executable that lies inside `desktop()`.
+// Whether the desktop application runs, judged by the application itself rather than by its
+// neighbours: for a program with a folder of its own, any process running from that folder (or
+// running the program as a script); for a program in a shared folder such as /usr/bin, that
+// program; for `flatpak run <app id>`, an instance of that app in `flatpak ps`; for a snap's
+// command (/snap/bin/<name> or `snap run <name>`), a process of that snap; for an AppImage, the
+// image or a process it started. False when the application is not installed.
 bool running();
 
 // The Codex command-line tool: the first executable file among the six known locations.
 std::optional<QString> cliPath();
 
 // The profile folder of `profile`, "Ferrow/Profiles/<profile>" under the user's data folder
-// ($XDG_DATA_HOME, else ~/.local/share), created first with mode 0700 for every new folder.
+// ($XDG_DATA_HOME when it is an absolute path, else ~/.local/share), created first with mode
+// 0700 for every new folder.
 // Throws Issue with the system's description when a folder cannot be made.
 QString folder(const QString &profile);
 

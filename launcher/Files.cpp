@@ -39,6 +39,13 @@ void replace(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) throw Issue{file.errorString()};
+    // The profile's files name the account's relay and its own executable: the user's only,
+    // also where an earlier file had looser permissions, which a replacement would otherwise take.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        throw Issue{why};
+    }
     if (file.write(bytes) != bytes.size()) {
         const QString why = file.errorString();
         file.cancelWriting();

@@ -14,7 +14,7 @@ namespace Launcher::Files {
 // they are.
 void makePath(const QString &path);
 
-// Replaces the file at `path` with `bytes`, whole or not at all.
+// Replaces the file at `path` with `bytes`, whole or not at all; the new file has mode 0600.
 void replace(const QString &path, const QByteArray &bytes);
 
 } // namespace Launcher::Files

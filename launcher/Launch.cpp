@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 namespace Launcher {
 
 QString script(const QString &project, const QString &folder, const QString &tool)
@@ -73,9 +75,20 @@ void openInTerminal(const QString &path)
 
 } // namespace
 
+void checkProject(const QString &project)
+{
+    // Only a name that lost bytes holds U+FFFD and names nothing; a folder whose name really
+    // holds that character exists as given.
+    if (!project.contains(QChar::ReplacementCharacter)) return;
+    struct stat info;
+    if (::stat(QFile::encodeName(project).constData(), &info) == 0) return;
+    throw Issue{QStringLiteral("无法使用该文件夹：名称不是有效的 UTF-8。")};
+}
+
 QCoro::Task<> launch(std::optional<QString> folder, std::optional<QString> project)
 {
     if (folder && project) {
+        checkProject(*project);
         const auto tool = cliPath();
         if (!tool) throw Issue{QStringLiteral("没有找到 Codex，请先安装桌面版或 CLI。")};
         const QString path = QDir(*folder).filePath(QStringLiteral("Open.command"));

@@ -748,6 +748,8 @@ void Session::endPayment()
 
 QCoro::Task<> Session::start(bool test, std::optional<QString> project)
 {
+    // A folder that the script could not name is refused before the relay grants anything.
+    if (project) Launcher::checkProject(*project);
     const Era era = here();
     const QString before = model();
     co_await reread(era);

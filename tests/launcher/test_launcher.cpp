@@ -9,6 +9,7 @@
 #include "Issue.h"
 #include "Launch.h"
 #include "Launcher.h"
+#include "Processes.h"
 #include "Relay.h"
 #include "Session.h"
 
@@ -20,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -29,7 +31,9 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -151,6 +155,32 @@ void checkOwned(const QString &text, const Launcher::Settings &settings)
     QCOMPARE(args->size(), size_t(2));
     QCOMPARE((*args)[0].value<std::string>(), std::optional<std::string>("--provider-auth"));
     QCOMPARE((*args)[1].value<std::string>(), utf8(settings.profile));
+}
+
+// Every value of the TOML `text` but those the program owns (the top-level model_provider,
+// model and model_catalog_json, the desktop table's dock key, the ferrow provider), as JSON; a
+// desktop or model_providers table left empty is dropped, since the program always writes them.
+QString userValues(const QString &text)
+{
+    toml::table table;
+    try {
+        table = toml::parse(utf8(text));
+    } catch (const toml::parse_error &error) {
+        return QStringLiteral("not TOML: ") + QString::fromUtf8(error.what());
+    }
+    for (const char *key : {"model_provider", "model", "model_catalog_json"})
+        table.erase(key);
+    if (toml::table *desktop = table["desktop"].as_table()) {
+        desktop->erase("dock-icon-preference");
+        if (desktop->empty()) table.erase("desktop");
+    }
+    if (toml::table *providers = table["model_providers"].as_table()) {
+        providers->erase("ferrow");
+        if (providers->empty()) table.erase("model_providers");
+    }
+    std::ostringstream out;
+    out << toml::json_formatter(table);
+    return QString::fromStdString(out.str());
 }
 
 } // namespace
@@ -294,6 +324,88 @@ private slots:
         QVERIFY(!issue.isEmpty());
     }
 
+    // A relative XDG_DATA_HOME (or entry of XDG_DATA_DIRS) is no place, as the XDG rules say:
+    // the profile and the desktop entry are looked for in ~/.local/share instead, never below
+    // the working folder.
+    void relativeDataHome()
+    {
+        const QByteArray home = qgetenv("HOME");
+        const QString working = QDir::currentPath();
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", home);
+            QDir::setCurrent(working);
+        });
+        QVERIFY(QDir().mkpath(at("cwd")) && QDir::setCurrent(at("cwd")));
+        qputenv("HOME", QFile::encodeName(at("home")));
+        qputenv("XDG_DATA_HOME", "relative/share");
+        qputenv("XDG_DATA_DIRS", "relative/dirs:" + QFile::encodeName(at("dirs")));
+        for (const char *dir : {"cwd/relative/share", "cwd/relative/dirs"})
+            codexDesktopEntry(at(dir) + "/applications", at("wrong/codex"));
+        codexDesktopEntry(at("home/.local/share/applications"), at("right/codex"));
+        QVERIFY(writeFile(at("wrong/codex"), "#!/bin/sh\n", true));
+        QVERIFY(writeFile(at("right/codex"), "#!/bin/sh\n", true));
+
+        QCOMPARE(Launcher::application().value_or(Launcher::Application{}).program,
+                 at("right/codex"));
+        const QString id = "0123456789abcdef01234567";
+        QCOMPARE(Launcher::folder(id), at("home/.local/share/Ferrow/Profiles/") + id);
+        QVERIFY(!QFileInfo::exists(at("cwd/relative/share/Ferrow")));
+    }
+
+    // The profile's files are the user's only, whatever the umask and whatever mode an earlier
+    // file had; the folder is the user's only too.
+    void profileFilesPrivate()
+    {
+        const mode_t mask = ::umask(0);
+        const auto restore = qScopeGuard([mask] { ::umask(mask); });
+        const QString id = "0123456789abcdef01234567";
+        const QString dir = Launcher::folder(id);
+        QVERIFY(writeFile(dir + "/config.toml", "k = 1\n", false));
+        QVERIFY(QFile::setPermissions(dir + "/config.toml",
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                          QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther));
+        const QJsonArray models{QJsonObject{{"model", "m1"}}};
+        QCOMPARE(run(Launcher::prepare("http://127.0.0.1:1", id, modelList(models), "acct", dir,
+                                       "/usr/bin/lumora")),
+                 QString());
+        struct stat info;
+        QVERIFY(::stat(QFile::encodeName(dir).constData(), &info) == 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0700));
+        for (const char *name : {"config.toml", "ferrow-models.json"}) {
+            QVERIFY(::stat(QFile::encodeName(dir + "/" + name).constData(), &info) == 0);
+            QCOMPARE(info.st_mode & 07777, mode_t(0600));
+        }
+        QVERIFY(readFile(dir + "/config.toml").contains("k = 1"));
+    }
+
+    // A project folder whose name is not UTF-8 reaches the program with U+FFFD for the bytes it
+    // lost; the launch refuses it and writes and opens nothing. A name that really holds U+FFFD
+    // is a folder like any other.
+    void projectNotUtf8()
+    {
+        QVERIFY(writeFile(at("home/.npm-global/bin/codex"), "#!/bin/sh\n", true));
+        QVERIFY(writeFile(at("bin/term"),
+                          "#!/bin/sh\ntouch '" + QFile::encodeName(at("opened")) + "'\n", true));
+        qputenv("TERMINAL", QFile::encodeName(at("bin/term")));
+        QVERIFY(QDir().mkpath(at("profile")));
+        const QByteArray native = QFile::encodeName(scratch->path()) + "/caf\xe9";
+        QVERIFY(::mkdir(native.constData(), 0700) == 0);
+        // Qt names it with U+FFFD too, so it could not remove it with the scratch folder.
+        const auto remove = qScopeGuard([&native] { ::rmdir(native.constData()); });
+        const QString project = QFile::decodeName(native);
+        QVERIFY(project.contains(QChar::ReplacementCharacter));
+
+        QCOMPARE(run(Launcher::launch(at("profile"), project)),
+                 QStringLiteral("无法使用该文件夹：名称不是有效的 UTF-8。"));
+        QVERIFY(!QFileInfo::exists(at("profile/Open.command")));
+
+        const QString real = at("caf\uFFFD");
+        QVERIFY(QDir().mkpath(real));
+        QCOMPARE(run(Launcher::launch(at("profile"), real)), QString());
+        QVERIFY(readFile(at("profile/Open.command")).contains(QFile::encodeName(real)));
+        QTRY_VERIFY(QFileInfo::exists(at("opened")));
+    }
+
     void merge_data()
     {
         QTest::addColumn<QString>("name");
@@ -338,6 +450,10 @@ private slots:
             << "acct" << std::optional<QString>("[desktop]\nk = 1\n\n\n  \n\n") << dock + "\nk = 1";
         QTest::newRow("crlf") << "acct" << std::optional<QString>("a = 1\r\n[desktop]\r\nk = 2\r\n")
                               << "a = 1\n\n" + dock + "\n\nk = 2";
+        // Not TOML: read line by line, and what the program adds is never taken into it.
+        QTest::newRow("unclosed multi-line string")
+            << "acct" << std::optional<QString>("c = \"\"\"\nmodel = 1\n[desktop]\nk = 1\n")
+            << "c = \"\"\"\n" + dock + "\nk = 1";
     }
     void merge()
     {
@@ -364,8 +480,10 @@ private slots:
                               "[model_providers.ferrow.auth]\n"
                               "command = \"/usr/bin/lumora\"\n"
                               "args = [\"--provider-auth\", \"0123456789abcdef01234567\"]\n");
-        // A valid old file stays valid (two [desktop] headers were never valid TOML).
-        if (!QByteArray(QTest::currentDataTag()).startsWith("two desktop"))
+        // A valid old file stays valid (two [desktop] headers, an unclosed string were never
+        // valid TOML).
+        const QByteArray tag = QTest::currentDataTag();
+        if (!tag.startsWith("two desktop") && !tag.startsWith("unclosed"))
             checkOwned(written, settings);
         QCOMPARE(Launcher::config(settings, written), written);
     }
@@ -397,6 +515,47 @@ private slots:
         const toml::table table = toml::parse(utf8(written));
         QCOMPARE(table.at_path(utf8(key)).value<std::string>(), std::optional<std::string>(utf8(value)));
         QCOMPARE(Launcher::config(plain, written), written);
+    }
+
+    // Multi-line values are kept whole and untouched, whatever lines they hold: every value of
+    // the old file that the program does not own reads back the same, after one merge and after
+    // a second one over the first's result, and the merge keeps the file's comments (it did not
+    // have to fall back to the normalised form).
+    void mergeKeepsEveryValue_data()
+    {
+        QTest::addColumn<QString>("old");
+        QTest::newRow("basic string holding a desktop header")
+            << "# mine\nnotes = \"\"\"\n[desktop]\nk = 1\n\"\"\"\n[desktop]\ntheme = \"dark\"\n";
+        QTest::newRow("literal string holding a desktop header, no desktop table")
+            << "# mine\nnotes = '''\n  [desktop]  # not a table\n'''\nk = 1\n";
+        QTest::newRow("literal string holding the model key")
+            << "# mine\nnotes = '''\nmodel = 'x'\nmodel_provider = 'y'\n'''\napproval = \"never\"\n";
+        QTest::newRow("basic string holding the model key and a ferrow header")
+            << "# mine\nnotes = \"\"\"\nmodel = \"x\"\n[model_providers.ferrow]\nname = \"n\"\n\"\"\"\n";
+        QTest::newRow("crlf inside strings")
+            << "# mine\r\na = 1\r\nnotes = \"\"\"one\r\ntwo\r\n\"\"\"\r\nraw = '''x\r\n\r\ny'''\r\n"
+               "[desktop]\r\nk = \"v\"\r\n";
+        QTest::newRow("escaped quotes do not close a string")
+            << "# mine\ns = \"\"\"a \\\"\"\" b \\\\\"\n[desktop]\n\"\"\"\nt = 'c:\\'\n";
+        QTest::newRow("closing run of five quotes")
+            << "# mine\ns = \"\"\"x\n\"\"\"\"\"\nmodel = \"old\"\nu = '''y\n'''''\nk = 2\n";
+        QTest::newRow("array over several lines")
+            << "# mine\nm = [\n  [1, 2],  # [desktop]\n  \"\"\"\n[desktop]\n\"\"\",\n]\n[desktop]\nk = 1\n";
+        QTest::newRow("line separators inside a string and a comment")
+            << QString("# mine\u2028model = 1\ns = \"a\u2028[desktop]\u2029b\u0085c\"\n");
+    }
+    void mergeKeepsEveryValue()
+    {
+        QFETCH(QString, old);
+        QVERIFY2(!userValues(old).startsWith("not TOML"), qPrintable(userValues(old)));
+        const QString once = Launcher::config(plain, old);
+        const QString twice = Launcher::config(plain, once);
+        for (const QString &written : {once, twice}) {
+            checkOwned(written, plain);
+            QCOMPARE(userValues(written), userValues(old));
+            QVERIFY2(written.contains("# mine"), qPrintable(written));
+        }
+        QCOMPARE(twice, once);
     }
 
     void hostile_data()
@@ -583,6 +742,91 @@ private slots:
                  QStringList());
         if (QByteArray(QTest::currentDataTag()) == "never exits")
             QVERIFY(ticks > 0); // the event loop kept turning while the tool ran
+    }
+
+    // The tool leads a process group of its own, and nothing of it outlives the listing: not a
+    // hung tool's child (the npm wrapper of Codex runs the native binary as one), nor one that a
+    // tool which has finished left behind.
+    void listingEndsEveryProcess_data()
+    {
+        QTest::addColumn<QByteArray>("end"); // what the tool does after starting its child
+        QTest::addColumn<int>("count");      // templates listed
+        QTest::newRow("hangs") << QByteArray("wait\n") << 0;
+        QTest::newRow("finishes, leaving its child")
+            << QByteArray("echo '{\"models\":[{\"slug\":\"s1\"}]}'\n") << 1;
+    }
+    void listingEndsEveryProcess()
+    {
+        QFETCH(QByteArray, end);
+        QFETCH(int, count);
+        const QByteArray pids = QFile::encodeName(at("pids"));
+        QVERIFY(writeFile(at("home/.npm-global/bin/codex"),
+                          "#!/bin/sh\nsleep 600 >/dev/null &\necho $$ $! > '" + pids +
+                              ".part'\nmv '" + pids + ".part' '" + pids + "'\n" + end,
+                          true));
+        QString issue;
+        const auto listed = run(Launcher::templates(3s), issue);
+        QCOMPARE(issue, QString());
+        QVERIFY(listed);
+        QCOMPARE(listed->value_or(QList<Json>()).size(), count);
+        const QList<QByteArray> started = readFile(at("pids")).trimmed().split(' ');
+        QCOMPARE(started.size(), 2);
+        for (const QByteArray &pid : started) {
+            // Gone, or a zombie that only waits for whoever reaps orphans here.
+            const auto gone = [&pid] {
+                const QByteArray stat = readFile("/proc/" + QString::fromLatin1(pid) + "/stat");
+                return stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
+            };
+            QTRY_VERIFY2(gone(), pid.constData());
+        }
+    }
+
+    // What the listing reads is capped: a tool that prints past the cap yields no templates, and
+    // one that never stops printing costs the program a bounded amount of memory.
+    void listingBounded_data()
+    {
+        QTest::addColumn<QByteArray>("tool");
+        QTest::addColumn<int>("count"); // templates listed
+        QTest::addColumn<bool>("flood");
+        const QByteArray pad = "printf '{\"models\":[{\"slug\":\"s1\",\"pad\":\"'\nhead -c %1 /dev/zero "
+                               "| tr '\\0' x\nprintf '\"}]}'\n";
+        const qsizetype frame = QByteArray("{\"models\":[{\"slug\":\"s1\",\"pad\":\"\"}]}").size();
+        QTest::newRow("valid listing just within the cap")
+            << "#!/bin/sh\n" + QString::fromLatin1(pad).arg(Launcher::listingCap - frame).toLatin1()
+            << 1 << false;
+        QTest::newRow("valid listing one byte past the cap")
+            << "#!/bin/sh\n" +
+                   QString::fromLatin1(pad).arg(Launcher::listingCap - frame + 1).toLatin1()
+            << 0 << false;
+        QTest::newRow("yes") << QByteArray("#!/bin/sh\nexec yes\n") << 0 << true;
+        QTest::newRow("zeros") << QByteArray("#!/bin/sh\nexec cat /dev/zero\n") << 0 << true;
+    }
+    void listingBounded()
+    {
+        QFETCH(QByteArray, tool);
+        QFETCH(int, count);
+        QFETCH(bool, flood);
+        QVERIFY(writeFile(at("home/.npm-global/bin/codex"), tool, true));
+        // The peak resident size, counted from here (writing 5 resets the high-water mark).
+        QFile reset("/proc/self/clear_refs");
+        QVERIFY(reset.open(QIODevice::WriteOnly) && reset.write("5") == 1);
+        reset.close();
+        const auto kib = [](const char *field) {
+            for (const QByteArray &line : readFile("/proc/self/status").split('\n'))
+                if (line.startsWith(field)) return line.mid(qstrlen(field)).trimmed().split(' ')[0].toLongLong();
+            return -1LL;
+        };
+        const qint64 before = kib("VmRSS:");
+        QString issue;
+        const auto listed = run(Launcher::templates(60s), issue);
+        QCOMPARE(issue, QString());
+        QVERIFY(listed);
+        QCOMPARE(listed->value_or(QList<Json>()).size(), count);
+        if (flood) {
+            const qint64 grown = (kib("VmHWM:") - before) * 1024;
+            QVERIFY2(before > 0 && grown < 4 * Launcher::listingCap,
+                     qPrintable(QString::number(grown)));
+        }
     }
 
     void listingRunsTool()
@@ -809,6 +1053,136 @@ private slots:
         instance.waitForFinished();
         QVERIFY(!QFileInfo::exists(at("record")));
         QVERIFY(!Launcher::running());
+    }
+
+    // Whether Codex runs is told by the application itself, whatever shape its desktop entry has:
+    // the neighbours of its program (the other programs of /usr/bin or of a folder on PATH, other
+    // Flatpak apps, other snaps, other AppImages) do not count, and the application does, also
+    // where its process has no executable in the program's folder. `<s>` is the scratch folder.
+    void runningShapes_data()
+    {
+        QTest::addColumn<QString>("exec");
+        QTest::addColumn<QStringList>("neighbours"); // command lines that run meanwhile
+        QTest::addColumn<QString>("instance");       // the command line of a running instance
+        QTest::newRow("program in /usr/bin")
+            << "/usr/bin/tac" << QStringList{"/usr/bin/sleep 600"} << "/usr/bin/tac";
+        QTest::newRow("program in a folder on PATH")
+            << "codex-desktop --new-window" << QStringList{"<s>/bin/neighbour 600"}
+            << "<s>/bin/codex-desktop 600";
+        QTest::newRow("link on PATH to a program with a folder of its own")
+            << "<s>/bin/codex" << QStringList{"<s>/bin/neighbour 600"}
+            << "<s>/opt/Codex/helper 600";
+        QTest::newRow("wrapper script in a folder of its own")
+            << "\"<s>/Codex/codex.sh\"" << QStringList{"/bin/sh <s>/bin/other.sh"}
+            << "<s>/Codex/codex.sh";
+        QTest::newRow("flatpak run")
+            << "flatpak run --branch=stable --arch=x86_64 --command=codex --file-forwarding "
+               "com.openai.codex @@u %U @@"
+            << QStringList{"<s>/bin/flatpak run org.example.Other", "<s>/bin/neighbour 600"}
+            << "<s>/bin/flatpak run --command=codex com.openai.codex";
+        QTest::newRow("snap")
+            << "env BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/codex_codex.desktop "
+               "<s>/root/snap/bin/codex %U"
+            << QStringList{"<s>/root/snap/other/7/bin/app 600", "<s>/root/usr/bin/neighbour 600",
+                           "/usr/bin/sleep 600"}
+            << "<s>/root/snap/codex/21/usr/bin/codex-desktop 600";
+        const QStringList images{"<s>/Applications/Other.AppImage 600",
+                                 "env APPIMAGE=<s>/Applications/Other.AppImage /bin/sleep 600"};
+        QTest::newRow("AppImage runtime") << "<s>/Applications/Codex-1.2.AppImage" << images
+                                          << "<s>/Applications/Codex-1.2.AppImage 600";
+        QTest::newRow("AppImage application")
+            << "<s>/Applications/Codex-1.2.AppImage" << images
+            << "env APPIMAGE=<s>/Applications/Codex-1.2.AppImage /bin/sleep 600";
+    }
+    void runningShapes()
+    {
+        QFETCH(QString, exec);
+        QFETCH(QStringList, neighbours);
+        QFETCH(QString, instance);
+        const QString s = scratch->path();
+        // The machine: programs (copies of sleep) in shared and own folders, a stand-in for
+        // flatpak, a snap's command linked to the snap launcher, and two AppImages.
+        for (const char *program :
+             {"bin/codex-desktop", "bin/neighbour", "opt/Codex/codex", "opt/Codex/helper",
+              "root/usr/bin/neighbour", "root/snap/codex/21/usr/bin/codex-desktop",
+              "root/snap/other/7/bin/app", "Applications/Codex-1.2.AppImage",
+              "Applications/Other.AppImage"}) {
+            QVERIFY(QDir().mkpath(QFileInfo(at(program)).path()));
+            QVERIFY(QFile::copy("/bin/sleep", at(program)));
+            QVERIFY(QFile::setPermissions(at(program), QFile::ReadOwner | QFile::ExeOwner));
+        }
+        QVERIFY(QFile::link(at("opt/Codex/codex"), at("bin/codex")));
+        // Scripts that wait for input, so that the shell itself stays the running process.
+        QVERIFY(writeFile(at("Codex/codex.sh"), "#!/bin/sh\nread line\n", true));
+        QVERIFY(writeFile(at("bin/other.sh"), "read line\n", true));
+        QVERIFY(writeFile(at("root/usr/bin/snap"), "#!/bin/sh\nexit 0\n", true));
+        QVERIFY(QDir().mkpath(at("root/snap/bin")));
+        QVERIFY(QFile::link(at("root/usr/bin/snap"), at("root/snap/bin/codex")));
+        // Like flatpak, `run` keeps a record of the instance and becomes the app, and `ps` lists
+        // the live instances as flatpak does on a pipe: no header, tab-separated columns (by
+        // default instance, pid, application, runtime), one line each.
+        QVERIFY(writeFile(at("bin/flatpak"),
+                          "#!/bin/sh\nstate='" + QFile::encodeName(at("flatpak")) +
+                              "'\n"
+                              "case \"$1\" in\n"
+                              "ps)\n"
+                              "  columns=instance,pid,application,runtime\n"
+                              "  for arg; do case \"$arg\" in --columns=*) "
+                              "columns=${arg#--columns=};; esac; done\n"
+                              "  for record in \"$state\"/*; do\n"
+                              "    [ -f \"$record\" ] || continue\n"
+                              "    read -r pid app < \"$record\"\n"
+                              "    kill -0 \"$pid\" 2>/dev/null || continue\n"
+                              "    line=\n"
+                              "    for column in $(echo \"$columns\" | tr , ' '); do\n"
+                              "      case \"$column\" in\n"
+                              "        instance) value=$((pid + 1000));; pid) value=$pid;;\n"
+                              "        application) value=$app;; "
+                              "runtime) value=org.freedesktop.Platform;;\n"
+                              "        *) exit 1;;\n"
+                              "      esac\n"
+                              "      line=\"${line:+$line\t}$value\"\n"
+                              "    done\n"
+                              "    printf '%s\\n' \"$line\"\n"
+                              "  done;;\n"
+                              "run)\n"
+                              "  shift\n"
+                              "  for arg; do case \"$arg\" in -*) ;; *) app=${arg%%/*}; break;; "
+                              "esac; done\n"
+                              "  mkdir -p \"$state\" && echo \"$$ $app\" > \"$state/$$\"\n"
+                              "  exec sleep 600;;\n"
+                              "*) exit 1;;\n"
+                              "esac\n",
+                          true));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(at("bin")) + ':' + path);
+        const auto cleanup = qScopeGuard([&] { qputenv("PATH", path); });
+        QVERIFY(writeFile(at("data/applications/com.openai.codex.desktop"),
+                          "[Desktop Entry]\nType=Application\nName=Codex\nExec=" +
+                              QString(exec).replace("<s>", s).toUtf8() + "\n"));
+        QVERIFY(Launcher::application());
+
+        const auto start = [&s](const QString &line) {
+            const QStringList words = QProcess::splitCommand(QString(line).replace("<s>", s));
+            auto child = std::make_unique<Child>(words.first(), words.mid(1));
+            return child->waitForStarted() ? std::move(child) : nullptr;
+        };
+        std::vector<std::unique_ptr<Child>> others;
+        for (const QString &line : neighbours) {
+            others.push_back(start(line));
+            QVERIFY(others.back());
+        }
+        const QString refused =
+            QStringLiteral("请先保存工作并用 ⌘Q 退出 Codex，再切换。也可直接选择终端模式。");
+        QVERIFY(!Launcher::running());
+
+        auto codex = start(instance);
+        QVERIFY(codex);
+        QTRY_VERIFY(Launcher::running());
+        QCOMPARE(run(Launcher::launch(at("profile"), std::nullopt)), refused);
+        codex.reset();
+        // By now every neighbour has long settled into what it runs.
+        QTRY_VERIFY(!Launcher::running());
     }
 
     void endToEnd()

@@ -32,6 +32,7 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +40,7 @@
 #include <ctime>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -1496,6 +1498,30 @@ private slots:
         QVERIFY(readFile(folder + "/Open.command").contains(QFile::encodeName(project)));
         QVERIFY(Store::lookup(s.profile().toStdString()).has_value());
         QVERIFY(!QFileInfo::exists(machine.desktopLog()));
+    }
+
+    // A project folder whose name is not UTF-8, handed over as the folder chooser gives it (a
+    // file URL with the raw bytes escaped), is refused with the notice; the relay grants
+    // nothing and no terminal opens.
+    void terminalFolderNotUtf8()
+    {
+        Machine machine;
+        machine.install();
+        if (QTest::currentTestFailed()) return;
+        Relay relay;
+        Session s(relay.base());
+        SIGN_IN_DEMO(s);
+        const QByteArray native = QFile::encodeName(machine.scratch.path()) + "/caf\xe9";
+        QVERIFY(::mkdir(native.constData(), 0700) == 0);
+        const auto remove = qScopeGuard([&native] { ::rmdir(native.constData()); });
+
+        s.terminal();
+        s.answerFolder(QUrl::fromEncoded("file://" + native.toPercentEncoding("/")));
+        QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 60000);
+        QVERIFY(s.failed());
+        QCOMPARE(s.notice(), QStringLiteral("无法使用该文件夹：名称不是有效的 UTF-8。"));
+        QCOMPARE(relay.count("/launch"), 0);
+        QVERIFY(!QFileInfo::exists(machine.terminalLog()));
     }
 
     void lineTest()
