@@ -13,6 +13,7 @@
 #include "Shell.h"
 #include "Symbols.h"
 
+#include <QCursor>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -430,6 +431,9 @@ private slots:
     // 3 points and the core 5 points toward the top-left.
     void layerShifts()
     {
+        // Only track() moves the orb here: the pointer, wherever an earlier program left it, is
+        // put outside the window, since a pointer over the orb moves it too.
+        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
         Shown shown(engine, "EnergyOrb {}");
         QVERIFY(shown.show());
         auto *outer = shown.child("outerRing");
