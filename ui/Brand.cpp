@@ -15,7 +15,7 @@ const QImage &BrandAsset::image()
 {
     static const QImage one = [] {
         QImage i = load(QString::fromLatin1(path));
-        if (i.isNull()) qFatal("Missing BrandMark.png");
+        if (i.isNull()) qFatal("Lumora：程序缺少品牌图片 BrandMark.png，安装不完整。");
         return i;
     }();
     return one;
