@@ -3,6 +3,7 @@
 // a coroutine on the main thread. Views read its properties and call its invokable operations.
 #pragma once
 
+#include "API.h"
 #include "Json.h"
 #include "Preferences.h"
 
@@ -94,7 +95,7 @@ public:
     bool testing() const { return m_testing; }
     bool paying() const { return m_paying; }
     QString payPlan() const { return m_payPlan; }
-    QString payURL() const { return m_payURL; }
+    QString payURL() const { return pay.url; }
     QString customPoints() const { return m_customPoints; }
 
     void setSignup(bool value);
@@ -218,6 +219,8 @@ private:
     void turnOver();
 
     QCoro::Task<> perform(Era era, std::function<QCoro::Task<>()> body);
+    // A relay request in the era's scope; throws Superseded when the era ended meanwhile,
+    // whatever the relay answered.
     QCoro::Task<Json> call(Era era, QString path, Json body = {});
     QCoro::Task<> reread(Era era);
     QCoro::Task<> settle(Era era, QCoro::Task<> work);
@@ -227,7 +230,7 @@ private:
     void setFailed(bool value);
     void setSigned(bool value);
     void setMe(const Json &value);
-    void setPayment(bool paying, const QString &plan, const QString &url, const QString &id);
+    void setPayment(bool paying, const QString &plan, const API::Checkout &page);
 
     // Deletes the launch token of profile `id`. A locked keyring keeps the item (deleting it would
     // take an unlock, which may prompt): the id is then remembered and tried again at the next
@@ -268,9 +271,8 @@ private:
     bool m_testing = false;
     bool m_paying = false;
     QString m_payPlan;
-    QString m_payURL;
+    API::Checkout pay; // the page and id of the running checkout
     QString m_customPoints;
-    QString payID;
     QStringList launched; // profile ids that a launch stored a token for since sign-in
     Preferences preferences;
 
