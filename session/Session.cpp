@@ -3,10 +3,10 @@
 //
 // Every flow is a member coroutine on the main thread. QCoro has no cancellation, so a flow
 // holds an Era and checks it after each wait: a sign-out or the session's end makes every older
-// flow stop there without writing anything. The poll and the watcher also carry a run number
-// that moves on when they are replaced or stopped, and their sleeps are woken early to end them.
-// The relay requests a flow waits on are tied to its era's scope object, whose end aborts them:
-// nothing sent for an account that signed out, or by a poll that stopped, runs on.
+// flow stop there without writing anything. The poll and the watcher each run in a Loop,
+// whose scope ends when they are replaced or stopped, and their sleeps are woken early to end
+// them. The relay requests a flow waits on are tied to its era's scope object, whose end aborts
+// them: nothing sent for an account that signed out, or by a poll that stopped, runs on.
 #include "Session.h"
 
 #include "API.h"
@@ -19,12 +19,9 @@
 #include "Moment.h"
 #include "Settings.h"
 
-#include <QCoroTimer>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -68,6 +65,12 @@ std::optional<qint64> whole(const QString &text)
     return value;
 }
 
+// Awaits a relay request and keeps its reply in `out`.
+QCoro::Task<> into(QCoro::Task<Json> request, Json &out)
+{
+    out = co_await std::move(request);
+}
+
 } // namespace
 
 const QString Session::logoutMessage = QStringLiteral("退出 Lumora？");
@@ -86,8 +89,8 @@ void Session::Era::check() const
 }
 
 Session::Session(const QString &base, Durations durations, QObject *parent)
-    : QObject(parent), opener([](const QUrl &url) { return QDesktopServices::openUrl(url); }),
-      gateway(new Gateway(base, this)), pace(durations), generation(new QObject(this))
+    : QObject(parent), gateway(new Gateway(base, this)), pace(durations),
+      generation(new QObject(this))
 {
     dropPending();
 }
@@ -96,10 +99,8 @@ Session::~Session()
 {
     // Flows still suspended find the session gone when they resume; wake the sleeping ones now.
     ++epoch;
-    ++pollRun;
-    ++payRun;
-    if (pollNap) pollNap->start(0);
-    if (payNap) payNap->start(0);
+    poll.stop();
+    watcher.stop();
 }
 
 std::unique_ptr<Session> Session::fromSettings(QObject *parent)
@@ -341,15 +342,8 @@ QCoro::Task<> Session::perform(Era era, std::function<QCoro::Task<>()> body)
 
 QCoro::Task<Json> Session::call(Era era, QString path, Json body)
 {
-    std::exception_ptr failure;
     Json reply;
-    try {
-        reply = co_await gateway->send(path, body, era.scope);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    era.check();
-    if (failure) std::rethrow_exception(failure);
+    co_await settle(era, into(gateway->send(path, body, era.scope), reply));
     co_return reply;
 }
 
@@ -363,15 +357,6 @@ QCoro::Task<> Session::settle(Era era, QCoro::Task<> work)
     }
     era.check();
     if (failure) std::rethrow_exception(failure);
-}
-
-QCoro::Task<> Session::rest(std::chrono::milliseconds span, QPointer<QTimer> &slot)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    slot = &timer;
-    timer.start(span);
-    co_await timer;
 }
 
 void Session::runSignIn()
@@ -417,32 +402,28 @@ QCoro::Task<> Session::reread(Era era)
 
 void Session::startPolling()
 {
-    stopPolling();
+    poll.stop();
     if (!m_signed) return;
-    pollScope = new QObject(generation);
-    pollLoop(pollRun);
+    pollLoop({this, epoch, poll.renew(generation)});
 }
 
 void Session::stopPolling()
 {
-    ++pollRun;
-    delete pollScope;
-    if (pollNap) pollNap->start(0);
+    poll.stop();
 }
 
-QCoro::Task<> Session::pollLoop(quint64 run)
+QCoro::Task<> Session::pollLoop(Era era)
 {
-    const Era era{this, epoch, pollScope};
     for (;;) {
-        co_await rest(pace.poll, pollNap);
-        if (!era.live() || run != pollRun) co_return;
+        co_await poll.sleep(pace.poll);
+        if (!era.live()) co_return;
         if (m_signed && !m_busy) {
             try {
                 co_await reread(era);
             } catch (...) {
                 // The next round tries again; the poll never reports.
             }
-            if (!era.live() || run != pollRun) co_return;
+            if (!era.live()) co_return;
         }
     }
 }
@@ -644,21 +625,16 @@ void Session::cancelPayment()
 
 void Session::watchPayment(const QString &id)
 {
-    ++payRun;
-    delete payScope;
-    if (payNap) payNap->start(0);
-    payScope = new QObject(generation);
-    watchLoop(payRun, id);
+    watchLoop({this, epoch, watcher.renew(generation)}, id);
 }
 
-QCoro::Task<> Session::watchLoop(quint64 run, QString id)
+QCoro::Task<> Session::watchLoop(Era era, QString id)
 {
-    const Era era{this, epoch, payScope};
     std::chrono::milliseconds waited{0};
     int failures = 0;
     for (;;) {
-        co_await rest(pace.watch, payNap);
-        if (!era.live() || run != payRun) co_return;
+        co_await watcher.sleep(pace.watch);
+        if (!era.live()) co_return;
         if (!m_paying || pay.id != id || !m_signed) co_return;
         if (m_busy) continue; // a running action pauses the watch without spending its budget
 
@@ -671,26 +647,20 @@ QCoro::Task<> Session::watchLoop(quint64 run, QString id)
         }
 
         Json status;
-        std::exception_ptr failure;
         try {
-            status = co_await gateway->send(API::status, API::checkoutStatus(id), era.scope);
+            status = co_await call(era, API::status, API::checkoutStatus(id));
+        } catch (const Superseded &) {
+            co_return;
         } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!era.live() || run != payRun) co_return;
-
-        if (!failure) {
-            failures = 0;
-            if (API::paid(status)) {
-                applyPaid(status);
-                co_return;
-            }
-            continue;
-        }
-        if (++failures >= pace.failures) {
+            if (++failures < pace.failures) continue;
             setFailed(true);
-            setNotice(describe(failure, true));
+            setNotice(describe(std::current_exception(), true));
             endPayment();
+            co_return;
+        }
+        failures = 0;
+        if (API::paid(status)) {
+            applyPaid(status);
             co_return;
         }
     }
@@ -707,9 +677,7 @@ void Session::applyPaid(Json reply)
 
 void Session::endPayment()
 {
-    ++payRun;
-    delete payScope;
-    if (payNap) payNap->start(0);
+    watcher.stop();
     setPayment(false, {}, {});
 }
 
