@@ -7,6 +7,7 @@
 #include "Symbols.h"
 #include "Tray.h"
 
+#include <QDesktopServices>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLibrary>
@@ -51,6 +52,8 @@ LumoraApp::LumoraApp()
 {
     // First, as it may refuse the start (nothing runs beside it yet).
     s = Session::fromSettings();
+    // Checkout pages open in the user's default browser.
+    s->opener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
     // Work the first frame needs that can run beside the engine's set-up: the module plugins,
     // the fonts, and the decoding of the brand image (the mark on the welcome page draws it).

@@ -137,7 +137,11 @@ Checkout Checkout::from(const Json &reply)
 bool Checkout::valid() const
 {
     // An empty text would parse as an (empty) URL; a checkout page needs an address.
-    return !id.isEmpty() && !url.isEmpty() && QUrl(url, QUrl::StrictMode).isValid();
+    if (id.isEmpty() || url.isEmpty()) return false;
+    const QUrl page(url, QUrl::StrictMode);
+    return page.isValid() &&
+           (page.scheme() == QLatin1String("https") || page.scheme() == QLatin1String("http")) &&
+           !page.host().isEmpty();
 }
 
 bool paid(const Json &reply)
@@ -155,6 +159,13 @@ Json paidAccount(const Json &reply)
 QString token(const Json &reply)
 {
     return reply.s(QStringLiteral("token"));
+}
+
+Json signedAccount(const Json &reply)
+{
+    QJsonObject record = reply.object();
+    record.remove(QStringLiteral("token"));
+    return record;
 }
 
 QString message(const Json &reply)

@@ -20,8 +20,10 @@ inline const QString status = QStringLiteral("/billing/status");
 inline const QString redeem = QStringLiteral("/redeem");
 inline const QString launch = QStringLiteral("/launch");
 inline const QString probe = QStringLiteral("/probe");
+// Where the relay takes model requests: Codex's base URL is the relay's base followed by this.
+inline const QString modelBase = QStringLiteral("/v1");
 // The model request stream of the line test (Gateway::probe).
-inline const QString responses = QStringLiteral("/v1/responses");
+inline const QString responses = modelBase + QStringLiteral("/responses");
 
 // Ten-thousandths of a credit per credit.
 inline constexpr qint64 creditUnit = 10000;
@@ -120,7 +122,10 @@ struct Checkout
     QString id;
 
     static Checkout from(const Json &reply);
-    bool valid() const; // a non-empty id and a url that parses
+    // A non-empty id and a url that is a web page: http or https with a host. The page is handed
+    // to the desktop's URL handler, and an address from the relay must not open local files or
+    // other registered handlers.
+    bool valid() const;
 };
 
 // "paid" of a /billing/status reply: the boolean true or the number 1.
@@ -131,6 +136,10 @@ Json paidAccount(const Json &reply);
 
 // "token" of /login, /register, /launch and /probe.
 QString token(const Json &reply);
+
+// The account record of a /login or /register reply: the reply without "token", which is kept
+// only as the bearer token.
+Json signedAccount(const Json &reply);
 
 // "message" of /redeem and a paid /billing/status.
 QString message(const Json &reply);

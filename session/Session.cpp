@@ -3,12 +3,13 @@
 //
 // Every flow is a member coroutine on the main thread. QCoro has no cancellation, so a flow
 // holds an Era and checks it after each wait: a sign-out or the session's end makes every older
-// flow stop there without writing anything. The poll and the watcher also carry a run number
-// that moves on when they are replaced or stopped, and their sleeps are woken early to end them.
-// The relay requests a flow waits on are tied to its era's scope object, whose end aborts them:
-// nothing sent for an account that signed out, or by a poll that stopped, runs on.
+// flow stop there without writing anything. The poll and the watcher each run in a Loop,
+// whose scope ends when they are replaced or stopped, and their sleeps are woken early to end
+// them. The relay requests a flow waits on are tied to its era's scope object, whose end aborts
+// them: nothing sent for an account that signed out, or by a poll that stopped, runs on.
 #include "Session.h"
 
+#include "API.h"
 #include "Config.h"
 #include "Discovery.h"
 #include "Gateway.h"
@@ -18,12 +19,9 @@
 #include "Moment.h"
 #include "Settings.h"
 
-#include <QCoroTimer>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -67,23 +65,10 @@ std::optional<qint64> whole(const QString &text)
     return value;
 }
 
-// A checkout page address that may be handed to the desktop's URL handler. Only web pages: an
-// address from the relay must not open local files or other registered handlers.
-bool webPage(const QString &text)
+// Awaits a relay request and keeps its reply in `out`.
+QCoro::Task<> into(QCoro::Task<Json> request, Json &out)
 {
-    if (text.isEmpty()) return false;
-    const QUrl url(text, QUrl::StrictMode);
-    return url.isValid() &&
-           (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) &&
-           !url.host().isEmpty();
-}
-
-// A request body of one member.
-Json one(const QString &key, const QJsonValue &value)
-{
-    QJsonObject body;
-    body.insert(key, value);
-    return body;
+    out = co_await std::move(request);
 }
 
 } // namespace
@@ -104,8 +89,8 @@ void Session::Era::check() const
 }
 
 Session::Session(const QString &base, Durations durations, QObject *parent)
-    : QObject(parent), opener([](const QUrl &url) { return QDesktopServices::openUrl(url); }),
-      gateway(new Gateway(base, this)), pace(durations), generation(new QObject(this))
+    : QObject(parent), gateway(new Gateway(base, this)), pace(durations),
+      generation(new QObject(this))
 {
     dropPending();
 }
@@ -114,10 +99,8 @@ Session::~Session()
 {
     // Flows still suspended find the session gone when they resume; wake the sleeping ones now.
     ++epoch;
-    ++pollRun;
-    ++payRun;
-    if (pollNap) pollNap->start(0);
-    if (payNap) payNap->start(0);
+    poll.stop();
+    watcher.stop();
 }
 
 std::unique_ptr<Session> Session::fromSettings(QObject *parent)
@@ -218,14 +201,13 @@ void Session::setCustomPoints(const QString &value)
     emit customPointsChanged();
 }
 
-void Session::setPayment(bool paying, const QString &plan, const QString &url, const QString &id)
+void Session::setPayment(bool paying, const QString &plan, const API::Checkout &page)
 {
-    payID = id;
-    if (m_paying == paying && m_payPlan == plan && m_payURL == url) return;
+    const bool moved = m_paying != paying || m_payPlan != plan || pay.url != page.url;
+    pay = page;
     m_paying = paying;
     m_payPlan = plan;
-    m_payURL = url;
-    emit paymentChanged();
+    if (moved) emit paymentChanged();
 }
 
 // Derived values
@@ -242,8 +224,7 @@ QString Session::accountName() const
 
 QString Session::model() const
 {
-    if (m_me.n(QStringLiteral("total")) < 1) return {};
-    return m_me.s(QStringLiteral("model"));
+    return API::defaultModel(m_me);
 }
 
 QString Session::title() const
@@ -259,7 +240,7 @@ bool Session::usable() const
 
 QList<Json> Session::models() const
 {
-    if (m_me.n(QStringLiteral("total")) < 1) return {};
+    if (!API::granted(m_me)) return {};
     return m_me.rows(QStringLiteral("models"));
 }
 
@@ -282,8 +263,8 @@ QString Session::expiry() const
 {
     const qint64 ends = m_me.n(QStringLiteral("ends"));
     if (ends == 0) {
-        return m_me.n(QStringLiteral("total")) < 1 ? QStringLiteral("兑换积分后即可开始使用")
-                                                   : QStringLiteral("长期有效");
+        return API::granted(m_me) ? QStringLiteral("长期有效")
+                                  : QStringLiteral("兑换积分后即可开始使用");
     }
     const qint64 days = daysIn(untilEnd(ends));
     const QString prefix =
@@ -361,15 +342,8 @@ QCoro::Task<> Session::perform(Era era, std::function<QCoro::Task<>()> body)
 
 QCoro::Task<Json> Session::call(Era era, QString path, Json body)
 {
-    std::exception_ptr failure;
     Json reply;
-    try {
-        reply = co_await gateway->send(path, body, era.scope);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    era.check();
-    if (failure) std::rethrow_exception(failure);
+    co_await settle(era, into(gateway->send(path, body, era.scope), reply));
     co_return reply;
 }
 
@@ -383,15 +357,6 @@ QCoro::Task<> Session::settle(Era era, QCoro::Task<> work)
     }
     era.check();
     if (failure) std::rethrow_exception(failure);
-}
-
-QCoro::Task<> Session::rest(std::chrono::milliseconds span, QPointer<QTimer> &slot)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    slot = &timer;
-    timer.start(span);
-    co_await timer;
 }
 
 void Session::runSignIn()
@@ -408,8 +373,7 @@ void Session::runRefresh()
 
 Json Session::checked(Json reply)
 {
-    if (!reply.contains(QStringLiteral("models")))
-        throw Issue{QStringLiteral("请先重启并升级 Lumora 服务到 0.3。")};
+    if (!API::knowsModels(reply)) throw Issue{QStringLiteral("请先重启并升级 Lumora 服务到 0.3。")};
     return reply;
 }
 
@@ -420,50 +384,46 @@ QCoro::Task<> Session::refresh()
 
 QCoro::Task<> Session::reread(Era era)
 {
-    if (m_paying && !payID.isEmpty()) {
-        const QString asked = payID;
-        const Json status =
-            co_await call(era, QStringLiteral("/billing/status"), one(QStringLiteral("id"), asked));
+    if (m_paying && !pay.id.isEmpty()) {
+        const QString asked = pay.id;
+        const Json status = co_await call(era, API::status, API::checkoutStatus(asked));
         // The user may have cancelled this payment and opened another while the relay answered
         // (the credit poll does not hold `busy`). A paid status then belongs to a checkout that
-        // is no longer watched and must not end the open one; "/me" brings its credits.
-        if (status.yes(QStringLiteral("paid")) && m_paying && payID == asked) {
+        // is no longer watched and must not end the open one; the account record read next
+        // brings its credits.
+        if (API::paid(status) && m_paying && pay.id == asked) {
             applyPaid(status);
             co_return;
         }
     }
-    const Json reply = co_await call(era, QStringLiteral("/me"));
+    const Json reply = co_await call(era, API::me);
     setMe(checked(reply));
 }
 
 void Session::startPolling()
 {
-    stopPolling();
+    poll.stop();
     if (!m_signed) return;
-    pollScope = new QObject(generation);
-    pollLoop(pollRun);
+    pollLoop({this, epoch, poll.renew(generation)});
 }
 
 void Session::stopPolling()
 {
-    ++pollRun;
-    delete pollScope;
-    if (pollNap) pollNap->start(0);
+    poll.stop();
 }
 
-QCoro::Task<> Session::pollLoop(quint64 run)
+QCoro::Task<> Session::pollLoop(Era era)
 {
-    const Era era{this, epoch, pollScope};
     for (;;) {
-        co_await rest(pace.poll, pollNap);
-        if (!era.live() || run != pollRun) co_return;
+        co_await poll.sleep(pace.poll);
+        if (!era.live()) co_return;
         if (m_signed && !m_busy) {
             try {
                 co_await reread(era);
             } catch (...) {
                 // The next round tries again; the poll never reports.
             }
-            if (!era.live() || run != pollRun) co_return;
+            if (!era.live()) co_return;
         }
     }
 }
@@ -476,17 +436,13 @@ QCoro::Task<> Session::signIn()
     if (m_name.isEmpty() || m_password.isEmpty()) throw Issue{QStringLiteral("请输入账号和密码。")};
     if (m_signup && m_password != m_confirm) throw Issue{QStringLiteral("两次输入的密码不一致。")};
 
-    const QString path = m_signup ? QStringLiteral("/register") : QStringLiteral("/login");
-    QJsonObject body;
-    body.insert(QStringLiteral("name"), m_name);
-    body.insert(QStringLiteral("password"), m_password);
-    Json reply = checked(co_await call(era, path, body));
+    const Json reply = checked(co_await call(era, m_signup ? API::registration : API::login,
+                                             API::credentials(m_name, m_password)));
 
-    gateway->access = reply.s(QStringLiteral("token"));
-    reply.object().remove(QStringLiteral("token"));
+    gateway->access = API::token(reply);
     setPassword({});
     setConfirm({});
-    setMe(reply);
+    setMe(API::signedAccount(reply));
     setSigned(true);
     setSignup(false);
     setPage(0);
@@ -503,7 +459,7 @@ QCoro::Task<> Session::signOut()
     const quint64 mine = epoch;
     bool confirmed = false;
     try {
-        co_await gateway->send(QStringLiteral("/logout"));
+        co_await gateway->send(API::logout);
         confirmed = true;
     } catch (...) {
     }
@@ -595,11 +551,10 @@ void Session::redeem()
 
 QCoro::Task<> Session::redeemCode(QString code)
 {
-    const Json reply =
-        co_await call(here(), QStringLiteral("/redeem"), one(QStringLiteral("code"), code));
+    const Json reply = co_await call(here(), API::redeem, API::redeemCode(code));
     setMe(reply);
     setCode({});
-    setNotice(reply.s(QStringLiteral("message")));
+    setNotice(API::message(reply));
     setPage(0);
 }
 
@@ -611,17 +566,17 @@ void Session::recharge(const QVariantMap &plan)
 void Session::recharge(const Json &plan)
 {
     if (m_busy || m_paying) return;
-    const QString id = plan.s(QStringLiteral("id"));
+    const QString id = API::Plan::from(plan).id;
     if (id.isEmpty()) return;
-    task([this, id] { return checkout(one(QStringLiteral("plan"), id), id); });
+    task([this, id] { return checkout(API::planCheckout(id), id); });
 }
 
 void Session::rechargeCustom()
 {
     if (m_busy || m_paying) return;
-    const Json custom = m_me.obj(QStringLiteral("custom"));
-    const qint64 low = std::max<qint64>(1, custom.n(QStringLiteral("min")));
-    const qint64 high = custom.n(QStringLiteral("max"));
+    const API::Custom custom = API::custom(m_me);
+    const qint64 low = std::max<qint64>(1, custom.min);
+    const qint64 high = custom.max;
     const std::optional<qint64> points = whole(m_customPoints.trimmed());
     if (!points || *points < low || *points < 1 || *points > high) {
         const QLocale locale;
@@ -630,29 +585,26 @@ void Session::rechargeCustom()
                   locale.toString(high) + QStringLiteral(" 的整数。"));
         return;
     }
-    const qint64 number = *points;
-    task([this, number] {
-        return checkout(one(QStringLiteral("points"), number), QStringLiteral("custom"));
-    });
+    const Json body = API::pointsCheckout(*points);
+    task([this, body] { return checkout(body, QStringLiteral("custom")); });
 }
 
 QCoro::Task<> Session::checkout(Json body, QString plan)
 {
-    const Json reply = co_await call(here(), QStringLiteral("/billing/checkout"), body);
-    const QString url = reply.s(QStringLiteral("url"));
-    const QString id = reply.s(QStringLiteral("id"));
-    if (!webPage(url) || id.isEmpty())
-        throw Issue{QStringLiteral("未能创建支付会话，请稍后重试。")};
-    setPayment(true, plan, url, id);
+    const API::Checkout page = API::Checkout::from(co_await call(here(), API::checkout, body));
+    if (!page.valid()) throw Issue{QStringLiteral("未能创建支付会话，请稍后重试。")};
+    setPayment(true, plan, page);
     if (openCheckout())
         setNotice(QStringLiteral("已打开 Stripe 结算页面，支付完成后积分会自动到账。"));
-    watchPayment(id);
+    watchPayment(page.id);
 }
 
 bool Session::openCheckout()
 {
-    if (!webPage(m_payURL)) return false;
-    if (opener && opener(QUrl(m_payURL, QUrl::StrictMode))) return true;
+    // Only the page of an open checkout, and only a web page (never a local file or another
+    // handler's address).
+    if (!pay.valid()) return false;
+    if (opener && opener(QUrl(pay.url, QUrl::StrictMode))) return true;
     setFailed(true);
     setNotice(QStringLiteral("无法打开浏览器，请稍后重试。"));
     return false;
@@ -673,22 +625,17 @@ void Session::cancelPayment()
 
 void Session::watchPayment(const QString &id)
 {
-    ++payRun;
-    delete payScope;
-    if (payNap) payNap->start(0);
-    payScope = new QObject(generation);
-    watchLoop(payRun, id);
+    watchLoop({this, epoch, watcher.renew(generation)}, id);
 }
 
-QCoro::Task<> Session::watchLoop(quint64 run, QString id)
+QCoro::Task<> Session::watchLoop(Era era, QString id)
 {
-    const Era era{this, epoch, payScope};
     std::chrono::milliseconds waited{0};
     int failures = 0;
     for (;;) {
-        co_await rest(pace.watch, payNap);
-        if (!era.live() || run != payRun) co_return;
-        if (!m_paying || payID != id || !m_signed) co_return;
+        co_await watcher.sleep(pace.watch);
+        if (!era.live()) co_return;
+        if (!m_paying || pay.id != id || !m_signed) co_return;
         if (m_busy) continue; // a running action pauses the watch without spending its budget
 
         waited += pace.watch;
@@ -700,27 +647,20 @@ QCoro::Task<> Session::watchLoop(quint64 run, QString id)
         }
 
         Json status;
-        std::exception_ptr failure;
         try {
-            status = co_await gateway->send(QStringLiteral("/billing/status"),
-                                            one(QStringLiteral("id"), id), era.scope);
+            status = co_await call(era, API::status, API::checkoutStatus(id));
+        } catch (const Superseded &) {
+            co_return;
         } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!era.live() || run != payRun) co_return;
-
-        if (!failure) {
-            failures = 0;
-            if (status.yes(QStringLiteral("paid"))) {
-                applyPaid(status);
-                co_return;
-            }
-            continue;
-        }
-        if (++failures >= pace.failures) {
+            if (++failures < pace.failures) continue;
             setFailed(true);
-            setNotice(describe(failure, true));
+            setNotice(describe(std::current_exception(), true));
             endPayment();
+            co_return;
+        }
+        failures = 0;
+        if (API::paid(status)) {
+            applyPaid(status);
             co_return;
         }
     }
@@ -728,9 +668,8 @@ QCoro::Task<> Session::watchLoop(quint64 run, QString id)
 
 void Session::applyPaid(Json reply)
 {
-    reply.object().remove(QStringLiteral("paid"));
-    setMe(reply);
-    const QString message = reply.s(QStringLiteral("message"));
+    setMe(API::paidAccount(reply));
+    const QString message = API::message(reply);
     setNotice(message.isEmpty() ? QStringLiteral("支付成功，积分已到账。") : message);
     setFailed(false);
     endPayment();
@@ -738,10 +677,8 @@ void Session::applyPaid(Json reply)
 
 void Session::endPayment()
 {
-    ++payRun;
-    delete payScope;
-    if (payNap) payNap->start(0);
-    setPayment(false, {}, {}, {});
+    watcher.stop();
+    setPayment(false, {}, {});
 }
 
 // Launch and line test
@@ -759,10 +696,8 @@ QCoro::Task<> Session::start(bool test, std::optional<QString> project)
         throw Issue{QStringLiteral("请先保存工作并用 ⌘Q 退出 Codex，或使用终端模式。")};
 
     const QString wanted = model();
-    const Json grant =
-        co_await call(era, test ? QStringLiteral("/probe") : QStringLiteral("/launch"),
-                      one(QStringLiteral("model"), wanted));
-    const QString token = grant.s(QStringLiteral("token"));
+    const Json grant = co_await call(era, test ? API::probe : API::launch, API::forModel(wanted));
+    const QString token = API::token(grant);
     if (token.isEmpty()) throw Issue{QStringLiteral("未获得启动授权。")};
 
     if (test) {

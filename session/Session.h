@@ -3,7 +3,9 @@
 // a coroutine on the main thread. Views read its properties and call its invokable operations.
 #pragma once
 
+#include "API.h"
 #include "Json.h"
+#include "Loop.h"
 #include "Preferences.h"
 
 #include <QCoroTask>
@@ -13,7 +15,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -94,7 +95,7 @@ public:
     bool testing() const { return m_testing; }
     bool paying() const { return m_paying; }
     QString payPlan() const { return m_payPlan; }
-    QString payURL() const { return m_payURL; }
+    QString payURL() const { return pay.url; }
     QString customPoints() const { return m_customPoints; }
 
     void setSignup(bool value);
@@ -171,8 +172,9 @@ public:
     static const QString logoutDetail;
     static const QStringList logoutButtons;
 
-    // Opens an address with the user's default handler; true when the system could. Defaults to
-    // the desktop's URL handler; tests record instead.
+    // Opens an address with the user's default handler; true when the system could. The
+    // application hands in the desktop's URL handler; tests record instead. Without one, no
+    // checkout page opens.
     std::function<bool(const QUrl &)> opener;
 
 signals:
@@ -218,16 +220,18 @@ private:
     void turnOver();
 
     QCoro::Task<> perform(Era era, std::function<QCoro::Task<>()> body);
+    // A relay request in the era's scope; throws Superseded when the era ended meanwhile,
+    // whatever the relay answered.
     QCoro::Task<Json> call(Era era, QString path, Json body = {});
     QCoro::Task<> reread(Era era);
+    // Awaits `work`; throws Superseded when the era ended meanwhile, otherwise what `work` threw.
     QCoro::Task<> settle(Era era, QCoro::Task<> work);
-    QCoro::Task<> rest(std::chrono::milliseconds span, QPointer<QTimer> &slot);
 
     void setBusy(bool value);
     void setFailed(bool value);
     void setSigned(bool value);
     void setMe(const Json &value);
-    void setPayment(bool paying, const QString &plan, const QString &url, const QString &id);
+    void setPayment(bool paying, const QString &plan, const API::Checkout &page);
 
     // Deletes the launch token of profile `id`. A locked keyring keeps the item (deleting it would
     // take an unlock, which may prompt): the id is then remembered and tried again at the next
@@ -238,13 +242,13 @@ private:
 
     void startPolling();
     void stopPolling();
-    QCoro::Task<> pollLoop(quint64 run);
+    QCoro::Task<> pollLoop(Era era);
 
     QCoro::Task<> redeemCode(QString code);
     QCoro::Task<> checkout(Json body, QString plan);
     bool openCheckout();
     void watchPayment(const QString &id);
-    QCoro::Task<> watchLoop(quint64 run, QString id);
+    QCoro::Task<> watchLoop(Era era, QString id);
     void applyPaid(Json reply);
     void endPayment();
 
@@ -268,24 +272,18 @@ private:
     bool m_testing = false;
     bool m_paying = false;
     QString m_payPlan;
-    QString m_payURL;
+    API::Checkout pay; // the page and id of the running checkout
     QString m_customPoints;
-    QString payID;
     QStringList launched; // profile ids that a launch stored a token for since sign-in
     Preferences preferences;
 
-    // Generations: `epoch` moves on at each sign-out; `pollRun` and `payRun` move on whenever
-    // the credit poll or the payment watcher is replaced or stopped. Each has a scope object
-    // whose end aborts the relay requests of its flows; the poll's and the watcher's are
-    // children of the generation's, so a sign-out ends them too.
+    // Generations: `epoch` moves on at each sign-out, and `generation` is the scope object whose
+    // end aborts the relay requests of its flows. The runs of the credit poll and the payment
+    // watcher have scopes of their own below it, so a sign-out ends them too.
     quint64 epoch = 0;
-    quint64 pollRun = 0;
-    quint64 payRun = 0;
     QObject *generation;
-    QPointer<QObject> pollScope;
-    QPointer<QObject> payScope;
-    QPointer<QTimer> pollNap; // the credit poll's current sleep, woken early to stop it
-    QPointer<QTimer> payNap;  // the payment watcher's current sleep
-    bool asking = false;      // a sign-out confirmation is on screen
-    bool choosing = false;    // the project-folder chooser is on screen
+    Loop poll;
+    Loop watcher;
+    bool asking = false;   // a sign-out confirmation is on screen
+    bool choosing = false; // the project-folder chooser is on screen
 };

@@ -228,6 +228,10 @@ private slots:
     void probeNotListening();
     void probeThroughRelay();
     void accountReaders();
+    void granted_data();
+    void granted();
+    void checkoutPages_data();
+    void checkoutPages();
 
 private:
     Shared<Json> sendTo(Gateway &gateway, const QString &path, const Json &body = {})
@@ -937,12 +941,93 @@ void ServiceTest::accountReaders()
     QCOMPARE(API::paidAccount(status), me);
     QVERIFY(!API::paid(QJsonObject{{"paid", "true"}}));
 
-    QVERIFY(!API::Checkout::from(QJsonObject{{"url", ""}, {"id", "c1"}}).valid());
-    QVERIFY(!API::Checkout::from(QJsonObject{{"url", "https://pay.example.com/c1"}}).valid());
-    QVERIFY(API::Checkout::from(QJsonObject{{"url", "https://pay.example.com/c1"}, {"id", "c1"}})
-                .valid());
+    // A sign-in reply carries the account record beside the bearer token.
+    QJsonObject signedIn = me.object();
+    signedIn.insert(u"token"_qs, u"t-1"_qs);
+    QCOMPARE(API::token(signedIn), u"t-1"_qs);
+    QCOMPARE(API::signedAccount(signedIn), me);
+
     QCOMPARE(API::redeemCode(u"  CODE-1 \n"_qs).s(u"code"_qs), u"CODE-1"_qs);
     QVERIFY(API::pointsCheckout(500).object().value(u"points").isDouble());
+}
+
+// "total" as the relay sends it ("" for a missing member), and whether anything is granted.
+void ServiceTest::granted_data()
+{
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<bool>("granted");
+
+    QTest::newRow("missing") << "" << false;
+    QTest::newRow("zero") << "0" << false;
+    QTest::newRow("one ten-thousandth") << "1" << true;
+    QTest::newRow("a period's credit") << "3000000" << true;
+    QTest::newRow("negative") << "-10000" << false;
+    QTest::newRow("below one, as a fraction") << "0.9" << false;
+    QTest::newRow("decimal text") << "\"1\"" << true;
+    QTest::newRow("null") << "null" << false;
+}
+
+void ServiceTest::granted()
+{
+    QFETCH(QString, total);
+    QFETCH(bool, granted);
+
+    const QString members = total.isEmpty() ? QString() : u"\"total\": "_qs + total + u", "_qs;
+    const Json account(
+        parse((u"{"_qs + members + uR"("model": "m1", "models": [{"model": "m1"}]})"_qs).toUtf8()));
+    QCOMPARE(API::granted(account), granted);
+    // Nothing granted: the default model and the model list are not used.
+    QCOMPARE(API::defaultModel(account), granted ? u"m1"_qs : QString());
+    QCOMPARE(API::models(account).size(), granted ? 1 : 0);
+}
+
+// A checkout reply's "url" and "id", and whether its page may be handed to the desktop's URL
+// handler.
+void ServiceTest::checkoutPages_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("valid");
+
+    QTest::newRow("https page") << "https://pay.example.com/c1"
+                                << "c1" << true;
+    QTest::newRow("http page on the loopback") << "http://127.0.0.1:8080/checkout/c1"
+                                               << "c1" << true;
+    QTest::newRow("scheme in capitals") << "HTTPS://pay.example.com/c1"
+                                        << "c1" << true;
+    QTest::newRow("no id") << "https://pay.example.com/c1"
+                           << "" << false;
+    QTest::newRow("empty url") << ""
+                               << "c1" << false;
+    QTest::newRow("local file") << "file:///etc/passwd"
+                                << "c1" << false;
+    QTest::newRow("web scheme without a host") << "https:///c1"
+                                               << "c1" << false;
+    QTest::newRow("mail") << "mailto:pay@example.com"
+                          << "c1" << false;
+    QTest::newRow("script") << "javascript:alert(1)"
+                            << "c1" << false;
+    QTest::newRow("other registered handler") << "lumora://pay/c1"
+                                              << "c1" << false;
+    QTest::newRow("other network scheme") << "ftp://pay.example.com/c1"
+                                          << "c1" << false;
+    QTest::newRow("relative path") << "/checkout/c1"
+                                   << "c1" << false;
+    QTest::newRow("does not parse") << "https://pay example.com/c1"
+                                    << "c1" << false;
+}
+
+void ServiceTest::checkoutPages()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, id);
+    QFETCH(bool, valid);
+
+    QJsonObject reply{{"url", url}, {"id", id}};
+    if (id.isEmpty()) reply.remove(u"id"_qs);
+    const API::Checkout checkout = API::Checkout::from(reply);
+    QCOMPARE(checkout.url, url);
+    QCOMPARE(checkout.valid(), valid);
 }
 
 QTEST_GUILESS_MAIN(ServiceTest)
