@@ -3,6 +3,7 @@
 // provider), which it writes afresh: head block first, provider block last.
 #include "Config.h"
 
+#include "API.h"
 #include "Catalog.h"
 #include "Files.h"
 #include "Issue.h"
@@ -258,7 +259,7 @@ QString merge(const Settings &settings, const std::optional<QString> &old)
             QStringLiteral("name = ") + literal(settings.accountName.isEmpty()
                                                     ? QStringLiteral("Lumora")
                                                     : settings.accountName),
-            QStringLiteral("base_url = ") + literal(settings.base + QStringLiteral("/v1")),
+            QStringLiteral("base_url = ") + literal(settings.base + API::modelBase),
             QStringLiteral("wire_api = \"responses\""),
             QStringLiteral("requires_openai_auth = false"),
             QStringLiteral("[model_providers.ferrow.auth]"),

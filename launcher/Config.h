@@ -23,7 +23,7 @@ struct Settings
     QString model;       // the default model id
     QString catalog;     // full path of "ferrow-models.json"
     QString accountName; // provider name; empty gives "Lumora"
-    QString base;        // relay base URL; "/v1" is appended
+    QString base;        // relay base URL; the model path (API::modelBase) is appended
     QString program;     // the auth command: this program's executable
     QString profile;     // the profile id passed after --provider-auth
 };
