@@ -56,7 +56,7 @@ Flickable {
                     Layout.alignment: Qt.AlignVCenter
                     spacing: 14
 
-                    Text {
+                    Label {
                         text: "让灵感，畅通无阻。"
                         font.family: Theme.sans
                         font.pixelSize: 29
@@ -90,7 +90,7 @@ Flickable {
                                 color: "black"
                                 anchors.verticalCenter: parent.verticalCenter
                             }
-                            Text {
+                            Label {
                                 objectName: "pillText"
                                 text: figures.pillText
                                 font.family: Theme.sans
@@ -151,7 +151,7 @@ Flickable {
                             font.weight: Font.Bold
                             text: figures.credit
                         }
-                        Text {
+                        Label {
                             id: amount
                             objectName: "creditAmount"
                             readonly property real room: parent.width - unit.implicitWidth - percent.implicitWidth - 24
@@ -173,7 +173,7 @@ Flickable {
                             text: "积分"
                         }
                         Item { Layout.fillWidth: true }
-                        Text {
+                        Label {
                             id: percent
                             objectName: "percent"
                             Layout.alignment: Qt.AlignBaseline
@@ -192,7 +192,7 @@ Flickable {
                         implicitHeight: 6
                         ratio: home.s ? home.s.ratio : 0
                     }
-                    Text {
+                    Label {
                         objectName: "totalLine"
                         text: figures.total
                         font.family: Theme.sans
@@ -218,7 +218,7 @@ Flickable {
                         Item { Layout.fillWidth: true }
                         Caption { text: "当前套餐" }
                     }
-                    Text {
+                    Label {
                         objectName: "planName"
                         Layout.fillWidth: true
                         text: figures.plan
@@ -231,7 +231,7 @@ Flickable {
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
-                    Text {
+                    Label {
                         objectName: "expiry"
                         Layout.fillWidth: true
                         Layout.preferredHeight: 28
@@ -268,7 +268,7 @@ Flickable {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 6
-                    Text {
+                    Label {
                         objectName: "modelLine"
                         Layout.fillWidth: true
                         text: figures.modelLine
