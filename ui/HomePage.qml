@@ -15,6 +15,7 @@ Flickable {
     Figures {
         id: figures
         session: home.s
+        cardWidth: creditCard.width
     }
 
     contentWidth: width
@@ -126,6 +127,7 @@ Flickable {
             spacing: 14
 
             Card {
+                id: creditCard
                 objectName: "creditCard"
                 matchRowHeight: true
                 Layout.preferredWidth: 1
@@ -142,39 +144,30 @@ Flickable {
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 6
-                        // The amount keeps its size while it fits and shrinks down to 60 % when
-                        // the card is too narrow for it.
-                        TextMetrics {
-                            id: natural
-                            font.family: Theme.sans
-                            font.pixelSize: 29
-                            font.weight: Font.Bold
-                            text: figures.credit
-                        }
+                        // The amount's size and width follow from the card's width and the texts
+                        // alone (29 while it fits, down to 60 %, then cut), never from this row
+                        // while it is being laid out.
                         Label {
-                            id: amount
                             objectName: "creditAmount"
-                            readonly property real room: parent.width - unit.implicitWidth - percent.implicitWidth - 24
                             Layout.alignment: Qt.AlignBaseline
-                            Layout.maximumWidth: room
+                            Layout.minimumWidth: figures.creditWidth
+                            Layout.preferredWidth: figures.creditWidth
+                            Layout.maximumWidth: figures.creditWidth
                             text: figures.credit
-                            font.family: Theme.sans
-                            font.pixelSize: Math.max(29 * 0.6, Math.min(29, 29 * room / Math.max(1, natural.advanceWidth)))
+                            font.pixelSize: figures.creditSize
                             font.weight: Font.Bold
-                            color: Theme.ink
                             maximumLineCount: 1
                             elide: Text.ElideRight
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
                         }
                         Caption {
-                            id: unit
+                            objectName: "creditUnit"
                             Layout.alignment: Qt.AlignBaseline
                             text: "积分"
                         }
                         Item { Layout.fillWidth: true }
                         Label {
-                            id: percent
                             objectName: "percent"
                             Layout.alignment: Qt.AlignBaseline
                             text: figures.percent
@@ -302,6 +295,7 @@ Flickable {
 
         // Codex's own configuration stays untouched; it can be started as it is.
         RowLayout {
+            objectName: "configRow"
             Layout.fillWidth: true
             Layout.leftMargin: 5
             Layout.rightMargin: 5
