@@ -70,7 +70,7 @@ T.Dialog {
         Column {
             width: parent.width
             spacing: 8
-            Text {
+            Label {
                 objectName: "alertTitle"
                 width: parent.width
                 text: alert.title
@@ -82,12 +82,11 @@ T.Dialog {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
-            Text {
+            Label {
                 objectName: "alertMessage"
                 width: parent.width
                 text: alert.message
                 wrapMode: Text.Wrap
-                lineHeight: 1.2
                 font.family: Theme.sans
                 font.pixelSize: 12
                 color: Theme.mute

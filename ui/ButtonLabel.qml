@@ -23,7 +23,7 @@ Item {
             color: label.color
             anchors.verticalCenter: parent.verticalCenter
         }
-        Text {
+        Label {
             text: label.text
             font: label.font
             color: label.color

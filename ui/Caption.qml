@@ -2,7 +2,7 @@
 import QtQuick
 import Lumora
 
-Text {
+Label {
     font.family: Theme.sans
     font.pixelSize: 11
     color: Theme.mute

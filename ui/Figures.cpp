@@ -2,8 +2,43 @@
 #include "Figures.h"
 
 #include "Session.h"
+#include "Type.h"
 
-Figures::Figures(QObject *parent) : QObject(parent) {}
+#include <cmath>
+
+Figures::Fit Figures::fitCredit(qreal cardWidth, const QString &credit, const QString &percent)
+{
+    // Beside the figure: "积分" (11, regular) and the percentage (12, semibold), with the row's
+    // spacing before and after the flexible space between them.
+    const qreal beside = Type::advance(QStringLiteral("积分"), Type::face(11)) +
+                         Type::advance(percent, Type::face(12, QFont::DemiBold)) + 3 * rowSpacing;
+    const qreal room = std::max<qreal>(0, cardWidth - 2 * cardPadding - beside);
+    for (int size = creditDesignSize; size >= creditFloor; --size) {
+        const qreal width = std::ceil(Type::advance(credit, Type::face(size, QFont::Bold)));
+        if (width <= room) return {size, width, false};
+    }
+    return {creditFloor, std::floor(room), true};
+}
+
+Figures::Figures(QObject *parent) : QObject(parent)
+{
+    connect(this, &Figures::changed, this, &Figures::refit);
+}
+
+void Figures::setCardWidth(qreal value)
+{
+    if (value == card) return;
+    card = value;
+    refit();
+}
+
+void Figures::refit()
+{
+    const Fit next = fitCredit(card, credit(), percent());
+    if (next.size == fit.size && next.width == fit.width && next.cut == fit.cut) return;
+    fit = next;
+    emit fitChanged();
+}
 
 void Figures::setSession(Session *value)
 {

@@ -27,8 +27,29 @@ class Figures : public QObject
     Q_PROPERTY(bool modelCard READ modelCard NOTIFY changed)
     Q_PROPERTY(QString modelLine READ modelLine NOTIFY changed)
     Q_PROPERTY(QString note READ note NOTIFY changed)
+    // The width of the remaining-credit card, and what follows from it for the figure.
+    Q_PROPERTY(qreal cardWidth READ cardWidth WRITE setCardWidth NOTIFY fitChanged)
+    Q_PROPERTY(int creditSize READ creditSize NOTIFY fitChanged)
+    Q_PROPERTY(qreal creditWidth READ creditWidth NOTIFY fitChanged)
 
 public:
+    // The remaining credit's row in its card: the figure, "积分" and the percentage on one
+    // baseline. The figure keeps its design size while it fits beside the other two, shrinks
+    // (in whole pixels) while it does not, down to 60 % of that size, and is then cut.
+    static constexpr int creditDesignSize = 29;
+    static constexpr int creditFloor = 18; // the least whole size not below 60 % of 29
+    static constexpr qreal cardPadding = 20;
+    static constexpr qreal rowSpacing = 6;
+    struct Fit
+    {
+        int size = creditDesignSize; // pixel size of the figure
+        qreal width = 0;             // the width it is given
+        bool cut = false;            // too long even at the floor: cut to that width
+    };
+    // The figure's size and width in a card `cardWidth` wide, for the texts shown: a function
+    // of these alone, whatever order the page's layout settles in.
+    static Fit fitCredit(qreal cardWidth, const QString &credit, const QString &percent);
+
     explicit Figures(QObject *parent = nullptr);
 
     Session *session() const { return s; }
@@ -53,6 +74,11 @@ public:
     // The settlement note, or empty when nothing is held, queued or left from before.
     QString note() const;
 
+    qreal cardWidth() const { return card; }
+    void setCardWidth(qreal value);
+    int creditSize() const { return fit.size; }
+    qreal creditWidth() const { return fit.width; }
+
     // The main button: launches Codex when the account is usable, else leads to the wallet.
     Q_INVOKABLE void go();
     // "兑换积分  →": the wallet page, without a refresh.
@@ -65,9 +91,13 @@ public:
 signals:
     void sessionChanged();
     void changed();
+    void fitChanged();
 
 private:
     bool usable() const;
+    void refit();
 
     QPointer<Session> s;
+    qreal card = 0;
+    Fit fit;
 };

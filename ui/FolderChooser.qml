@@ -62,7 +62,7 @@ T.Dialog {
                 opacity: enabled ? 1 : 0.4
                 onClicked: dialog.chooser.up()
             }
-            Text {
+            Label {
                 objectName: "folderShown"
                 width: parent.width - upButton.width - parent.spacing
                 height: upButton.height
@@ -113,7 +113,7 @@ T.Dialog {
                             color: Theme.mute
                             anchors.verticalCenter: parent.verticalCenter
                         }
-                        Text {
+                        Label {
                             anchors.verticalCenter: parent.verticalCenter
                             width: row.availableWidth - 24
                             text: row.modelData
@@ -134,7 +134,7 @@ T.Dialog {
                     Accessible.onPressAction: clicked()
                 }
             }
-            Text {
+            Label {
                 objectName: "folderEmpty"
                 anchors.centerIn: parent
                 visible: list.count === 0

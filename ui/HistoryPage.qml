@@ -17,7 +17,7 @@ ColumnLayout {
 
     spacing: 12
 
-    Text {
+    Label {
         text: "最近 100 条记录 · 单位为积分"
         font.family: Theme.sans
         font.pixelSize: 11
@@ -41,7 +41,7 @@ ColumnLayout {
                 tint: Theme.accent
                 anchors.horizontalCenter: parent.horizontalCenter
             }
-            Text {
+            Label {
                 text: "每一次创造，都有迹可循"
                 font.family: Theme.sans
                 font.pixelSize: 18
@@ -51,7 +51,7 @@ ColumnLayout {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            Text {
+            Label {
                 text: "兑换积分或开始使用后，记录会显示在这里。"
                 font.family: Theme.sans
                 font.pixelSize: 12
@@ -117,7 +117,7 @@ ColumnLayout {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 3
-                    Text {
+                    Label {
                         objectName: "title"
                         Layout.fillWidth: true
                         text: entry.title
@@ -128,7 +128,7 @@ ColumnLayout {
                         font.weight: Font.Medium
                         color: Theme.ink
                     }
-                    Text {
+                    Label {
                         objectName: "time"
                         text: entry.time
                         font.family: Theme.mono
@@ -136,7 +136,7 @@ ColumnLayout {
                         color: Theme.mute
                     }
                 }
-                Text {
+                Label {
                     objectName: "change"
                     text: entry.change
                     font.family: Theme.mono

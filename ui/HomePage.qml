@@ -15,6 +15,7 @@ Flickable {
     Figures {
         id: figures
         session: home.s
+        cardWidth: creditCard.width
     }
     // The plan's validity follows the clock while the line is on screen.
     Validity {
@@ -63,7 +64,7 @@ Flickable {
                     Layout.alignment: Qt.AlignVCenter
                     spacing: 14
 
-                    Text {
+                    Label {
                         text: "让灵感，畅通无阻。"
                         font.family: Theme.sans
                         font.pixelSize: 29
@@ -97,7 +98,7 @@ Flickable {
                                 color: "black"
                                 anchors.verticalCenter: parent.verticalCenter
                             }
-                            Text {
+                            Label {
                                 objectName: "pillText"
                                 text: figures.pillText
                                 font.family: Theme.sans
@@ -133,6 +134,7 @@ Flickable {
             spacing: 14
 
             Card {
+                id: creditCard
                 objectName: "creditCard"
                 matchRowHeight: true
                 Layout.preferredWidth: 1
@@ -149,39 +151,30 @@ Flickable {
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 6
-                        // The amount keeps its size while it fits and shrinks down to 60 % when
-                        // the card is too narrow for it.
-                        TextMetrics {
-                            id: natural
-                            font.family: Theme.sans
-                            font.pixelSize: 29
-                            font.weight: Font.Bold
-                            text: figures.credit
-                        }
-                        Text {
-                            id: amount
+                        // The amount's size and width follow from the card's width and the texts
+                        // alone (29 while it fits, down to 60 %, then cut), never from this row
+                        // while it is being laid out.
+                        Label {
                             objectName: "creditAmount"
-                            readonly property real room: parent.width - unit.implicitWidth - percent.implicitWidth - 24
                             Layout.alignment: Qt.AlignBaseline
-                            Layout.maximumWidth: room
+                            Layout.minimumWidth: figures.creditWidth
+                            Layout.preferredWidth: figures.creditWidth
+                            Layout.maximumWidth: figures.creditWidth
                             text: figures.credit
-                            font.family: Theme.sans
-                            font.pixelSize: Math.max(29 * 0.6, Math.min(29, 29 * room / Math.max(1, natural.advanceWidth)))
+                            font.pixelSize: figures.creditSize
                             font.weight: Font.Bold
-                            color: Theme.ink
                             maximumLineCount: 1
                             elide: Text.ElideRight
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
                         }
                         Caption {
-                            id: unit
+                            objectName: "creditUnit"
                             Layout.alignment: Qt.AlignBaseline
                             text: "积分"
                         }
                         Item { Layout.fillWidth: true }
-                        Text {
-                            id: percent
+                        Label {
                             objectName: "percent"
                             Layout.alignment: Qt.AlignBaseline
                             text: figures.percent
@@ -199,7 +192,7 @@ Flickable {
                         implicitHeight: 6
                         ratio: home.s ? home.s.ratio : 0
                     }
-                    Text {
+                    Label {
                         objectName: "totalLine"
                         text: figures.total
                         font.family: Theme.sans
@@ -225,7 +218,7 @@ Flickable {
                         Item { Layout.fillWidth: true }
                         Caption { text: "当前套餐" }
                     }
-                    Text {
+                    Label {
                         objectName: "planName"
                         Layout.fillWidth: true
                         text: figures.plan
@@ -238,7 +231,7 @@ Flickable {
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
-                    Text {
+                    Label {
                         id: expiry
                         objectName: "expiry"
                         Layout.fillWidth: true
@@ -276,7 +269,7 @@ Flickable {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 6
-                    Text {
+                    Label {
                         objectName: "modelLine"
                         Layout.fillWidth: true
                         text: figures.modelLine
@@ -310,6 +303,7 @@ Flickable {
 
         // Codex's own configuration stays untouched; it can be started as it is.
         RowLayout {
+            objectName: "configRow"
             Layout.fillWidth: true
             Layout.leftMargin: 5
             Layout.rightMargin: 5

@@ -2,19 +2,7 @@
 import QtQuick
 import Lumora
 
-Text {
-    id: lines
-    property real spacing: 0
-
-    font.family: Theme.sans
-    color: Theme.ink
-    lineHeightMode: Text.FixedHeight
-    lineHeight: metrics.height + spacing
+Label {
     Accessible.role: Accessible.StaticText
     Accessible.name: text
-
-    FontMetrics {
-        id: metrics
-        font: lines.font
-    }
 }

@@ -79,7 +79,7 @@ Window {
             spacing: 8
             Layout.fillWidth: true
             Mark { size: 22 }
-            Text {
+            Label {
                 text: "Lumora"
                 font.family: Theme.sans
                 font.pixelSize: 14
@@ -88,7 +88,7 @@ Window {
             }
             // The flexible space and the account name in one: the name takes what is left,
             // right-aligned, and is shortened in the middle when it does not fit.
-            Text {
+            Label {
                 objectName: "accountName"
                 visible: panel.s.signedIn
                 text: panel.s.accountName
@@ -124,7 +124,7 @@ Window {
                 RowLayout {
                     spacing: 8
                     Layout.fillWidth: true
-                    Text {
+                    Label {
                         objectName: "percent"
                         text: facts.percent
                         font.family: Theme.mono
@@ -135,7 +135,7 @@ Window {
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
-                    Text {
+                    Label {
                         objectName: "plan"
                         text: facts.plan
                         font.family: Theme.sans
@@ -151,7 +151,7 @@ Window {
                         Accessible.name: text
                     }
                     Item { Layout.fillWidth: true }
-                    Text {
+                    Label {
                         objectName: "credits"
                         text: facts.credits
                         font.family: Theme.mono
@@ -243,7 +243,7 @@ Window {
                 }
             }
 
-            Text {
+            Label {
                 objectName: "notice"
                 visible: panel.s.notice !== ""
                 text: panel.s.notice
@@ -281,7 +281,7 @@ Window {
             spacing: 11
             Layout.fillWidth: true
 
-            Text {
+            Label {
                 text: "尚未登录。打开主窗口登录后，这里会显示额度进度。"
                 font.family: Theme.sans
                 font.pixelSize: 12

@@ -2,7 +2,7 @@
 import QtQuick
 import Lumora
 
-Text {
+Label {
     font.family: Theme.mono
     font.pixelSize: 10
     font.weight: Font.DemiBold

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import Lumora
 
-Text {
+Label {
     font.family: Theme.sans
     font.pixelSize: 11
     color: Theme.mute

@@ -33,7 +33,7 @@ ColumnLayout {
                 color: Theme.mute
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Text {
+            Label {
                 text: disclosure.text
                 font: disclosure.font
                 color: disclosure.down ? Theme.mute : Theme.ink
@@ -102,7 +102,7 @@ ColumnLayout {
                             y: 8
                             Repeater {
                                 model: ["模型"].concat(group.wallet ? group.wallet.columns : [])
-                                delegate: Text {
+                                delegate: Label {
                                     required property string modelData
                                     required property int index
                                     width: index === 0 ? group.nameWidth : group.cellWidth
@@ -137,7 +137,7 @@ ColumnLayout {
                                     id: line
                                     x: 10
                                     y: 7
-                                    Text {
+                                    Label {
                                         objectName: "modelName"
                                         width: group.nameWidth
                                         text: modelRow.name
@@ -164,7 +164,7 @@ ColumnLayout {
                                             required property var modelData
                                             width: group.cellWidth
                                             spacing: 2
-                                            Text {
+                                            Label {
                                                 width: parent.width
                                                 text: parent.modelData.charge
                                                 font.family: Theme.mono
@@ -177,7 +177,7 @@ ColumnLayout {
                                                 Accessible.role: Accessible.Cell
                                                 Accessible.name: text
                                             }
-                                            Text {
+                                            Label {
                                                 width: parent.width
                                                 text: parent.modelData.official
                                                 font.family: Theme.mono

@@ -37,7 +37,7 @@ Rectangle {
             Column {
                 spacing: 3
                 anchors.verticalCenter: parent.verticalCenter
-                Text {
+                Label {
                     text: "Lumora"
                     font.family: Theme.sans
                     font.pixelSize: 19
@@ -46,7 +46,7 @@ Rectangle {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
-                Text {
+                Label {
                     text: "YOUR AI, CONNECTED"
                     font.family: Theme.sans
                     font.pixelSize: 8
@@ -59,7 +59,7 @@ Rectangle {
             }
         }
 
-        Text {
+        Label {
             Layout.leftMargin: 14
             Layout.bottomMargin: 5
             text: "工作空间"
@@ -125,7 +125,7 @@ Rectangle {
                                     size: 15
                                     color: Qt.rgba(1, 1, 1, entry.selected ? 1.0 : 0.72)
                                 }
-                                Text {
+                                Label {
                                     text: entry.modelData
                                     font.family: Theme.sans
                                     font.pixelSize: 13
@@ -168,7 +168,7 @@ Rectangle {
                 x: 16
                 y: 16
                 spacing: 9
-                Text {
+                Label {
                     text: "专注创造，其余交给 AI"
                     font.family: Theme.sans
                     font.pixelSize: 12
@@ -177,7 +177,7 @@ Rectangle {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
-                Text {
+                Label {
                     text: "独立配置 · 自由切换模型"
                     font.family: Theme.sans
                     font.pixelSize: 10
@@ -191,7 +191,7 @@ Rectangle {
         Column {
             Layout.fillWidth: true
             spacing: 5
-            Text {
+            Label {
                 objectName: "accountName"
                 width: parent.width
                 text: sidebar.s ? sidebar.s.accountName : ""
@@ -209,7 +209,7 @@ Rectangle {
                 text: "退出登录"
                 padding: 0
                 background: Item {}
-                contentItem: Text {
+                contentItem: Label {
                     text: "退出登录"
                     font.family: Theme.sans
                     font.pixelSize: 10
@@ -223,7 +223,7 @@ Rectangle {
             }
         }
 
-        Text {
+        Label {
             Layout.topMargin: 12
             text: "Lumora  /  0.4.0"
             font.family: Theme.sans

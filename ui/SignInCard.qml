@@ -34,7 +34,7 @@ Item {
         width: 296
         spacing: 16
 
-        Text {
+        Label {
             objectName: "cardTitle"
             text: card.form ? card.form.title : ""
             font.family: Theme.sans
@@ -44,7 +44,7 @@ Item {
             Accessible.role: Accessible.Heading
             Accessible.name: text
         }
-        Text {
+        Label {
             text: card.form ? card.form.subtitle : ""
             font.family: Theme.sans
             font.pixelSize: 13
@@ -127,7 +127,7 @@ Item {
         }
         Row {
             spacing: 4
-            Text {
+            Label {
                 objectName: "switchPrompt"
                 text: card.form ? card.form.switchPrompt : ""
                 font.family: Theme.sans

@@ -52,7 +52,7 @@ Row {
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
-    Text {
+    Label {
         objectName: "noticePlain"
         visible: !line.selectable
         width: Math.min(implicitWidth, line.textWidth)

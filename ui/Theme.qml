@@ -24,7 +24,7 @@ QtObject {
         return Qt.rgba(w, w, w, opacity === undefined ? 1 : opacity)
     }
 
-    readonly property string sans: "Noto Sans CJK SC"
-    readonly property string mono: "Noto Sans Mono CJK SC"
+    readonly property string sans: Type.sans
+    readonly property string mono: Type.mono
     readonly property string symbols: Symbols.family
 }

@@ -23,7 +23,7 @@ Flickable {
     T.ScrollBar.vertical: T.ScrollBar {}
 
     // A static text of the page.
-    component Words: Text {
+    component Words: Label {
         font.family: Theme.sans
         font.pixelSize: 12
         color: Theme.ink

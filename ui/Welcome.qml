@@ -53,7 +53,7 @@ Item {
             Row {
                 spacing: 10
                 Mark { size: 36 }
-                Text {
+                Label {
                     text: "Lumora"
                     font.family: Theme.sans
                     font.pixelSize: 24
@@ -104,7 +104,7 @@ Item {
                             color: Theme.mute
                             anchors.verticalCenter: parent.verticalCenter
                         }
-                        Text {
+                        Label {
                             text: parent.modelData.text
                             font.family: Theme.sans
                             font.pixelSize: 10

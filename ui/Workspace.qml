@@ -32,7 +32,7 @@ Rectangle {
 
         RowLayout {
             Layout.fillWidth: true
-            Text {
+            Label {
                 objectName: "pageTitle"
                 text: workspace.frame ? workspace.frame.title : ""
                 font.family: Theme.sans

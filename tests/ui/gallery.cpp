@@ -1,15 +1,22 @@
 // The gallery: renders named states of the UI to <build>/gallery/<name>.png so that a person can
 // look at every one of them. Adding a state is one row of the table in shots_data().
 // A row's QML is an item of the Lumora module (shown on white with a margin) or a whole window.
+// The main window's states after moving between its pages, with figures of every length from the
+// development relay, are rows of windows_data().
+#include "Relay.h"
+#include "Session.h"
 #include "Shell.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
 #include <QtTest>
 
 #include <memory>
@@ -95,6 +102,29 @@ class Gallery : public QObject
 
 private:
     QDir out;
+    std::unique_ptr<Relay> relay;
+
+    // The first object named `name` below `root`, through visual and object children alike.
+    static QObject *search(QObject *root, const QString &name)
+    {
+        QList<QObject *> queue{root};
+        QSet<QObject *> seen{root};
+        for (qsizetype i = 0; i < queue.size(); ++i) {
+            QObject *at = queue.at(i);
+            if (at->objectName() == name) return at;
+            QObjectList next = at->children();
+            if (auto *item = qobject_cast<QQuickItem *>(at))
+                for (QQuickItem *child : item->childItems())
+                    next.append(child);
+            if (auto *w = qobject_cast<QQuickWindow *>(at)) next.append(w->contentItem());
+            for (QObject *child : std::as_const(next))
+                if (child && !seen.contains(child)) {
+                    seen.insert(child);
+                    queue.append(child);
+                }
+        }
+        return nullptr;
+    }
 
 private slots:
     void initTestCase()
@@ -216,6 +246,99 @@ private slots:
             out.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
         QVERIFY(image.save(file));
         window->hide();
+    }
+
+    // The main window signed in to the development relay with a credit of the given length (in
+    // ten-thousandths), after visiting the pages listed (0 home, 1 wallet, 2 history; -1 redeems a
+    // code on the wallet page), each through the sidebar's refresh, once everything has settled.
+    void windows_data()
+    {
+        QTest::addColumn<qint64>("credit");
+        QTest::addColumn<QList<int>>("visits");
+        const int redeem = -1;
+        QTest::newRow("home-figure-0") << qint64(0) << QList<int>{};
+        QTest::newRow("home-figure-5") << qint64(50000) << QList<int>{};
+        QTest::newRow("home-figure-999.9999") << qint64(9999999) << QList<int>{};
+        QTest::newRow("home-figure-12345.6789") << qint64(123456789) << QList<int>{};
+        QTest::newRow("home-figure-123456789.1234") << qint64(1234567891234) << QList<int>{};
+        QTest::newRow("home-after-wallet") << qint64(14234567) << QList<int>{1, 0};
+        QTest::newRow("home-after-history") << qint64(14234567) << QList<int>{2, 0};
+        // A redeem ends on the home page.
+        QTest::newRow("home-after-redeem") << qint64(14234567) << QList<int>{1, redeem};
+        QTest::newRow("home-after-redeem-and-wallet")
+            << qint64(14234567) << QList<int>{1, redeem, 1, 0};
+        QTest::newRow("home-long-figure-after-wallet-and-history")
+            << qint64(1234567891234) << QList<int>{1, 0, 2, 0};
+        QTest::newRow("wallet-after-home-and-history")
+            << qint64(1234567891234) << QList<int>{1, 0, 2, 1};
+        QTest::newRow("history-long-figures") << qint64(1234567891234) << QList<int>{2};
+    }
+    void windows()
+    {
+        QFETCH(qint64, credit);
+        QFETCH(QList<int>, visits);
+        if (!relay) relay = std::make_unique<Relay>();
+        relay->control("reset");
+        QJsonArray history;
+        if (credit > 0)
+            history = {QJsonObject{{"kind", QStringLiteral("兑换码")},
+                                   {"model", QString()},
+                                   {"ts", 1767625440},
+                                   {"delta", credit}},
+                       QJsonObject{{"kind", QStringLiteral("模型调用")},
+                                   {"model", QStringLiteral("gpt-6.3-astra")},
+                                   {"ts", 1767625380},
+                                   {"delta", -credit}}};
+        relay->patchAccount("demo", {{"credit", credit},
+                                     {"total", 2 * credit},
+                                     {"held", credit},
+                                     {"legacy", credit},
+                                     {"queued", credit > 0 ? 1 : 0},
+                                     {"history", history}});
+
+        Session session(relay->base());
+        QQmlEngine engine;
+        Shell::prepare(&engine);
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MainWindow.qml")));
+        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(
+            component.createWithInitialProperties({{"s", QVariant::fromValue(&session)}})));
+        QVERIFY2(window, qPrintable(component.errorString()));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        session.setName(QStringLiteral("demo"));
+        session.setPassword(QStringLiteral("demo1234"));
+        session.runSignIn();
+        QTRY_VERIFY(session.isSigned());
+        QTRY_VERIFY(!session.busy());
+
+        auto item = [&](const char *name) {
+            return qobject_cast<QQuickItem *>(search(window.get(), QString::fromLatin1(name)));
+        };
+        auto settle = [&] {
+            QTRY_VERIFY(!session.busy());
+            QTRY_COMPARE(item("workspace")->opacity(), 1.0);
+            QTRY_COMPARE(item("page")->opacity(), 1.0);
+            QTRY_COMPARE(item("page")->y(), 0.0);
+            QVERIFY(QQuickTest::qWaitForPolish(window.get()));
+        };
+        settle();
+        for (int visit : visits) {
+            if (visit < 0) {
+                session.setCode(QStringLiteral("LUMORA-TRY-100"));
+                session.redeem();
+            } else {
+                // As the sidebar's entries do: the page, then a refresh.
+                session.setPage(visit);
+                session.runRefresh();
+            }
+            settle();
+        }
+        // The sidebar's highlight and the orb's arc come to rest.
+        QTest::qWait(900);
+        const QImage image = window->grabWindow();
+        QVERIFY(!image.isNull());
+        QVERIFY(image.save(
+            out.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"))));
     }
 };
 
