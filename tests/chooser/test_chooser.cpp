@@ -270,7 +270,8 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!session->busy(), 60000);
         QVERIFY2(!session->failed(), qPrintable(session->notice()));
-        QCOMPARE(launchedIn(), QStringLiteral("cd ") + Launcher::quoted(answer));
+        // The terminal is started detached: its record may come a moment after the notice.
+        QTRY_COMPARE(launchedIn(), QStringLiteral("cd ") + Launcher::quoted(answer));
     }
 
     // Our own dialog where no portal serves a chooser: Chinese, and it launches in the folder
@@ -344,7 +345,8 @@ private slots:
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QTRY_VERIFY_WITH_TIMEOUT(!session->busy(), 60000);
         QVERIFY2(!session->failed(), qPrintable(session->notice()));
-        QCOMPARE(launchedIn(), QStringLiteral("cd ") + Launcher::quoted(at("projects/beta 10")));
+        // The terminal is started detached: its record may come a moment after the notice.
+        QTRY_COMPARE(launchedIn(), QStringLiteral("cd ") + Launcher::quoted(at("projects/beta 10")));
     }
 };
 

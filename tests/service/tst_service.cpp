@@ -830,7 +830,7 @@ void ServiceTest::probeStreams_data()
     row("502 cut", 502, errorBody(6000), transport, true);
     row("502 plain text cut", 502, QByteArray(3000, 'e'), transport, true);
     row("401 object cut in its padding", 401,
-        R"({"error":{"message":"启动令牌无效"}})" + QByteArray(12000, ' '), transport, true);
+        R"({"error":{"message":"启动令牌无效"}})" + QByteArray(5000, ' '), transport, true);
 }
 
 void ServiceTest::probeStreams()
