@@ -33,10 +33,7 @@ Q_IMPORT_QML_PLUGIN(LumoraPlugin)
 
 namespace {
 
-const QString appearance = QStringLiteral("org.freedesktop.appearance");
-const QString reducedMotion = QStringLiteral("reduced-motion");
-const QString gnome = QStringLiteral("org.gnome.desktop.interface");
-const QString enableAnimations = QStringLiteral("enable-animations");
+using namespace PortalNames;
 
 // A QML item of the module, created from `source`, shown in a window of its own.
 struct Shown
@@ -73,7 +70,7 @@ class TestUi : public QObject
 
 private:
     QDBusConnection bus = QDBusConnection::sessionBus();
-    std::unique_ptr<Portal> portal;
+    std::unique_ptr<PortalStandIn> portal;
     QQmlEngine engine;
 
     // Sets reduce motion through the portal and waits until the views' setting follows.
@@ -89,7 +86,7 @@ private slots:
         Shell::applyLook();
         Shell::prepare(&engine);
         QVERIFY(bus.isConnected());
-        portal = std::make_unique<Portal>(QString::fromLatin1(Motion::service));
+        portal = std::make_unique<PortalStandIn>();
         QVERIFY(portal->running());
         portal->preset(appearance, reducedMotion, QVariant::fromValue(uint(0)));
         QCOMPARE(Motion::instance()->reduce(), false);
