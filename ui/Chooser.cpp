@@ -1,6 +1,7 @@
 // The project-folder chooser: the portal's request and our own dialog's folder listing.
 #include "Chooser.h"
 
+#include "Portal.h"
 #include "Session.h"
 
 #include <QCollator>
@@ -8,7 +9,6 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
-#include <QDBusVariant>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLocale>
@@ -17,8 +17,7 @@
 
 namespace {
 
-const QString desktopPortal = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString portalPath = Portal::path;
 const QString fileChooser = QStringLiteral("org.freedesktop.portal.FileChooser");
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
@@ -29,16 +28,9 @@ constexpr uint folderVersion = 3;
 // A portal that does not answer counts as none: the user gets our dialog rather than nothing.
 constexpr int patience = 10000;
 
-QVariant unwrap(QVariant value)
-{
-    while (value.userType() == qMetaTypeId<QDBusVariant>())
-        value = value.value<QDBusVariant>().variant();
-    return value;
-}
-
 QStringList textList(const QVariant &value)
 {
-    const QVariant v = unwrap(value);
+    const QVariant v = Portal::unwrap(value);
     if (v.userType() == qMetaTypeId<QDBusArgument>())
         return qdbus_cast<QStringList>(v.value<QDBusArgument>());
     return v.toStringList();
@@ -47,7 +39,7 @@ QStringList textList(const QVariant &value)
 } // namespace
 
 Chooser::Chooser(QObject *parent)
-    : QObject(parent), bus(QDBusConnection::sessionBus()), service(desktopPortal)
+    : QObject(parent), bus(QDBusConnection::sessionBus()), service(Portal::service)
 {
     vanish.setConnection(bus);
     vanish.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
@@ -116,7 +108,7 @@ void Chooser::open(const QString &accept)
                 const QDBusMessage reply = w->reply();
                 const uint version =
                     reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-                        ? unwrap(reply.arguments().constFirst()).toUInt()
+                        ? Portal::unwrap(reply.arguments().constFirst()).toUInt()
                         : 0;
                 if (version >= folderVersion)
                     askPortal();

@@ -1,14 +1,12 @@
 // The tray item and its panel window.
 #include "Tray.h"
 
+#include "Portal.h"
 #include "Session.h"
 #include "Shell.h"
 #include "StatusImage.h"
 
 #include <QCursor>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
@@ -26,20 +24,16 @@
 
 namespace {
 
-const QString portal = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString settings = QStringLiteral("org.freedesktop.portal.Settings");
-const QString appearance = QStringLiteral("org.freedesktop.appearance");
-const QString colorScheme = QStringLiteral("color-scheme");
-
 // Between the item and the panel, in points.
 constexpr int gap = 4;
 
-QVariant unwrap(QVariant value)
+// The desktop's panels are dark on most Linux desktops (GNOME's top bar whatever the theme, Xfce,
+// Cinnamon, LXQt), so the image is white unless the desktop says it prefers light, which KDE
+// Plasma and recent GNOME follow with light panels. The application's own palette says nothing
+// here: it is always light, whatever the desktop looks like.
+QColor inkFor(Portal::Scheme scheme)
 {
-    while (value.userType() == qMetaTypeId<QDBusVariant>())
-        value = value.value<QDBusVariant>().variant();
-    return value;
+    return scheme == Portal::Scheme::Light ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 } // namespace
@@ -67,16 +61,11 @@ Tray::Tray(Session &session, QQmlEngine &qml, QObject *parent)
     connect(&s, &Session::meChanged, this, &Tray::redraw);
     connect(&s, &Session::signedChanged, this, &Tray::redraw);
 
-    // The desktop's panels are dark on most Linux desktops (GNOME's top bar whatever the theme,
-    // Xfce, Cinnamon, LXQt), so the image is white unless the desktop says it prefers light,
-    // which KDE Plasma and recent GNOME follow with light panels. The application's own palette
-    // says nothing here: it is always light, whatever the desktop looks like.
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        bus.connect(portal, portalPath, settings, QStringLiteral("SettingChanged"), this,
-                    SLOT(settingChanged(QString, QString, QDBusVariant)));
-        ask(QStringLiteral("ReadOne"));
-    }
+    // The first image is drawn at once and redrawn when the portal's answer differs.
+    Portal *portal = Portal::instance();
+    colour = inkFor(portal->colorScheme());
+    connect(portal, &Portal::colorSchemeChanged, this,
+            [this, portal] { setInk(inkFor(portal->colorScheme())); });
 
     redraw();
     icon->show();
@@ -85,39 +74,6 @@ Tray::Tray(Session &session, QQmlEngine &qml, QObject *parent)
 Tray::~Tray()
 {
     icon->hide();
-}
-
-void Tray::ask(const QString &method)
-{
-    // Asked without waiting: the first image is drawn at once and redrawn if the answer differs.
-    QDBusMessage call = QDBusMessage::createMethodCall(portal, portalPath, settings, method);
-    call << appearance << colorScheme;
-    auto *watch = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
-    connect(watch, &QDBusPendingCallWatcher::finished, this,
-            [this, method](QDBusPendingCallWatcher *w) {
-                w->deleteLater();
-                const QDBusMessage reply = w->reply();
-                if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-                    follow(unwrap(reply.arguments().constFirst()));
-                // Portals before version 2 know only Read.
-                else if (method == QLatin1String("ReadOne") &&
-                         reply.errorName() ==
-                             QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
-                    ask(QStringLiteral("Read"));
-            });
-}
-
-void Tray::settingChanged(const QString &space, const QString &key, const QDBusVariant &value)
-{
-    if (space == appearance && key == colorScheme) follow(unwrap(value.variant()));
-}
-
-void Tray::follow(const QVariant &scheme)
-{
-    // 1: prefers dark, 2: prefers light, 0: no preference.
-    bool ok = false;
-    const uint v = scheme.toUInt(&ok);
-    if (ok) setInk(v == 2 ? QColor(Qt::black) : QColor(Qt::white));
 }
 
 void Tray::setInk(const QColor &value)

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QColor>
-#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -66,13 +65,8 @@ public:
     // Whether windows are composited, so that a translucent one shows what lies below it.
     static bool composited();
 
-private slots:
-    void settingChanged(const QString &space, const QString &key, const QDBusVariant &value);
-
 private:
-    void ask(const QString &method);
     void redraw();
-    void follow(const QVariant &scheme);
     void position();
     QScreen *screen() const;
 

@@ -37,7 +37,7 @@ private:
     QQmlEngine engine;
     std::unique_ptr<Session> session;
     std::unique_ptr<QQuickWindow> window;
-    std::unique_ptr<Portal> portal;
+    std::unique_ptr<PortalStandIn> portal;
 
     // Sets the desktop's reduce-motion setting and waits until the views follow it.
     void reduce(bool on)
@@ -146,7 +146,7 @@ private slots:
         Shell::applyLook();
         Shell::prepare(&engine);
         // The test desktop has no portal: a stand-in answers for the reduce-motion setting.
-        portal = std::make_unique<Portal>(QString::fromLatin1(Motion::service));
+        portal = std::make_unique<PortalStandIn>();
         QVERIFY(portal->running());
         portal->preset(QStringLiteral("org.freedesktop.appearance"),
                        QStringLiteral("reduced-motion"), QVariant::fromValue(uint(0)));

@@ -1,9 +1,9 @@
 // The main function of a GUI test binary that is also the desktop portal stand-in: started with
-// "--portal <name>" (as Portal does) it serves the portal, otherwise it runs the tests of
-// `TestClass`, like QTEST_MAIN.
+// "--portal <name> [<settings>]" (as PortalStandIn does) it serves the portal, otherwise it runs
+// the tests of `TestClass`, like QTEST_MAIN.
 #pragma once
 
-#include "Portal.h"
+#include "PortalStandIn.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -12,9 +12,10 @@
 #define LUMORA_PORTAL_TEST_MAIN(TestClass)                                                         \
     int main(int argc, char **argv)                                                                \
     {                                                                                              \
-        if (argc == 3 && qstrcmp(argv[1], "--portal") == 0) {                                      \
+        if (argc >= 3 && qstrcmp(argv[1], "--portal") == 0) {                                      \
             QCoreApplication app(argc, argv);                                                      \
-            return PortalService::run(QString::fromLocal8Bit(argv[2]));                            \
+            const QStringList args = app.arguments();                                              \
+            return PortalService::run(args[2], args.mid(3));                                       \
         }                                                                                          \
         QGuiApplication app(argc, argv);                                                           \
         TestClass test;                                                                            \

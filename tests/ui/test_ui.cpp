@@ -1,7 +1,7 @@
-// The UI's rules and widgets: arc colours, ratio clamps, pointer tracking, the usage bar, the
-// reduce-motion setting and what it stops, the symbol table and its marks as the window shows
-// them, the dots of a hidden entry, and the main window's shape and single instance. Runs on the
-// test display with software rendering.
+// The UI's rules and widgets: arc colours, ratio clamps, pointer tracking, the usage bar, what
+// the reduce-motion setting stops (its reading is test_portal's), the symbol table and its marks
+// as the window shows them, the dots of a hidden entry, and the main window's shape and single
+// instance. Runs on the test display with software rendering.
 #include "Arc.h"
 #include "Brand.h"
 #include "Carousel.h"
@@ -37,10 +37,7 @@ Q_IMPORT_QML_PLUGIN(LumoraPlugin)
 
 namespace {
 
-const QString appearance = QStringLiteral("org.freedesktop.appearance");
-const QString reducedMotion = QStringLiteral("reduced-motion");
-const QString gnome = QStringLiteral("org.gnome.desktop.interface");
-const QString enableAnimations = QStringLiteral("enable-animations");
+using namespace PortalNames;
 
 // A QML item of the module, created from `source`, shown in a window of its own.
 struct Shown
@@ -131,7 +128,7 @@ class TestUi : public QObject
 
 private:
     QDBusConnection bus = QDBusConnection::sessionBus();
-    std::unique_ptr<Portal> portal;
+    std::unique_ptr<PortalStandIn> portal;
     QQmlEngine engine;
 
     QHash<QString, QImage> drawnMarks;
@@ -173,7 +170,7 @@ private slots:
         Shell::applyLook();
         Shell::prepare(&engine);
         QVERIFY(bus.isConnected());
-        portal = std::make_unique<Portal>(QString::fromLatin1(Motion::service));
+        portal = std::make_unique<PortalStandIn>();
         QVERIFY(portal->running());
         portal->preset(appearance, reducedMotion, QVariant::fromValue(uint(0)));
         QCOMPARE(Motion::instance()->reduce(), false);
@@ -487,61 +484,6 @@ private slots:
         QCOMPARE(bar->width(), fill);
         QCOMPARE(bar->isVisible(), fill > 0);
         QCOMPARE(shown.item->height(), 4.0);
-    }
-
-    void motionAtStart_data()
-    {
-        QTest::addColumn<QVariant>("reduced");    // appearance reduced-motion, if present
-        QTest::addColumn<QVariant>("animations"); // GNOME enable-animations, if present
-        QTest::addColumn<bool>("portal");
-        QTest::addColumn<bool>("reduce");
-        QTest::newRow("no portal") << QVariant() << QVariant() << false << false;
-        QTest::newRow("portal without either") << QVariant() << QVariant() << true << false;
-        QTest::newRow("reduced") << QVariant::fromValue(uint(1)) << QVariant() << true << true;
-        QTest::newRow("no preference")
-            << QVariant::fromValue(uint(0)) << QVariant() << true << false;
-        QTest::newRow("animations off") << QVariant() << QVariant(false) << true << true;
-        QTest::newRow("animations on") << QVariant() << QVariant(true) << true << false;
-        QTest::newRow("appearance wins")
-            << QVariant::fromValue(uint(0)) << QVariant(false) << true << false;
-    }
-    void motionAtStart()
-    {
-        QFETCH(QVariant, reduced);
-        QFETCH(QVariant, animations);
-        QFETCH(bool, portal);
-        QFETCH(bool, reduce);
-
-        this->portal->clear();
-        if (reduced.isValid()) this->portal->preset(appearance, reducedMotion, reduced);
-        if (animations.isValid()) this->portal->preset(gnome, enableAnimations, animations);
-        Motion motion(bus, portal ? QString::fromLatin1(Motion::service)
-                                  : QStringLiteral("org.freedesktop.portal.Absent"));
-        QCOMPARE(motion.reduce(), reduce);
-    }
-
-    void motionFollowsChanges()
-    {
-        Motion motion(bus);
-        QSignalSpy spy(&motion, &Motion::reduceChanged);
-        QVERIFY(!motion.reduce());
-        portal->change(appearance, reducedMotion, QVariant::fromValue(uint(1)));
-        QTRY_VERIFY(motion.reduce());
-        // With the portal's own key present, GNOME's key no longer decides.
-        portal->change(gnome, enableAnimations, QVariant(true));
-        portal->change(appearance, reducedMotion, QVariant::fromValue(uint(0)));
-        QTRY_VERIFY(!motion.reduce());
-        QCOMPARE(spy.count(), 2);
-    }
-
-    void motionFollowsGnome()
-    {
-        portal->clear();
-        portal->preset(gnome, enableAnimations, QVariant(true));
-        Motion motion(bus);
-        QVERIFY(!motion.reduce());
-        portal->change(gnome, enableAnimations, QVariant(false));
-        QTRY_VERIFY(motion.reduce());
     }
 
     // With reduce motion on when the orb comes on screen, nothing starts moving.
