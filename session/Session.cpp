@@ -11,6 +11,7 @@
 
 #include "Config.h"
 #include "Discovery.h"
+#include "Formats.h"
 #include "Gateway.h"
 #include "Issue.h"
 #include "Launch.h"
@@ -21,8 +22,6 @@
 #include <QCoroTimer>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QLocale>
-#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -54,17 +53,6 @@ qint64 untilEnd(qint64 ends)
 qint64 daysIn(qint64 left)
 {
     return left <= 0 ? 0 : left / dayMs + (left % dayMs != 0);
-}
-
-// The whole decimal number of `text`: an optional sign, then ASCII digits, within 64 bits.
-std::optional<qint64> whole(const QString &text)
-{
-    static const QRegularExpression form(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!form.match(text).hasMatch()) return std::nullopt;
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, 10);
-    if (!ok) return std::nullopt;
-    return value;
 }
 
 // A checkout page address that may be handed to the desktop's URL handler. Only web pages: an
@@ -304,11 +292,7 @@ std::optional<std::chrono::milliseconds> Session::expiryTurn() const
 
 QString Session::amount(qint64 value) const
 {
-    // Exactly as many fraction digits as the ten-thousandths need, so nothing is rounded away.
-    int digits = 4;
-    for (qint64 rest = value % 10000; digits > 0 && rest % 10 == 0; rest /= 10)
-        --digits;
-    return QLocale().toString(double(value) / 10000.0, 'f', digits);
+    return Formats::amount(value);
 }
 
 // Action wrapper
@@ -622,12 +606,11 @@ void Session::rechargeCustom()
     const Json custom = m_me.obj(QStringLiteral("custom"));
     const qint64 low = std::max<qint64>(1, custom.n(QStringLiteral("min")));
     const qint64 high = custom.n(QStringLiteral("max"));
-    const std::optional<qint64> points = whole(m_customPoints.trimmed());
+    const std::optional<qint64> points = Formats::typedNumber(m_customPoints);
     if (!points || *points < low || *points < 1 || *points > high) {
-        const QLocale locale;
         setFailed(true);
-        setNotice(QStringLiteral("自定义积分须为 ") + locale.toString(low) + QStringLiteral("–") +
-                  locale.toString(high) + QStringLiteral(" 的整数。"));
+        setNotice(QStringLiteral("自定义积分须为 ") + Formats::grouped(low) + QStringLiteral("–") +
+                  Formats::grouped(high) + QStringLiteral(" 的整数。"));
         return;
     }
     const qint64 number = *points;

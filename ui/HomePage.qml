@@ -123,6 +123,7 @@ Flickable {
                     objectName: "homeOrb"
                     Layout.alignment: Qt.AlignVCenter
                     ratio: home.s ? home.s.ratio : 0
+                    percent: figures.percent
                 }
             }
         }
@@ -198,6 +199,7 @@ Flickable {
                         Layout.fillWidth: true
                         implicitHeight: 6
                         ratio: home.s ? home.s.ratio : 0
+                        percent: figures.percent
                     }
                     Text {
                         objectName: "totalLine"
