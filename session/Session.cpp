@@ -12,6 +12,7 @@
 #include "API.h"
 #include "Config.h"
 #include "Discovery.h"
+#include "Formats.h"
 #include "Gateway.h"
 #include "Issue.h"
 #include "Launch.h"
@@ -20,8 +21,6 @@
 #include "Settings.h"
 
 #include <QDateTime>
-#include <QLocale>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <limits>
@@ -52,17 +51,6 @@ qint64 untilEnd(qint64 ends)
 qint64 daysIn(qint64 left)
 {
     return left <= 0 ? 0 : left / dayMs + (left % dayMs != 0);
-}
-
-// The whole decimal number of `text`: an optional sign, then ASCII digits, within 64 bits.
-std::optional<qint64> whole(const QString &text)
-{
-    static const QRegularExpression form(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!form.match(text).hasMatch()) return std::nullopt;
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, 10);
-    if (!ok) return std::nullopt;
-    return value;
 }
 
 // Awaits a relay request and keeps its reply in `out`.
@@ -285,11 +273,7 @@ std::optional<std::chrono::milliseconds> Session::expiryTurn() const
 
 QString Session::amount(qint64 value) const
 {
-    // Exactly as many fraction digits as the ten-thousandths need, so nothing is rounded away.
-    int digits = 4;
-    for (qint64 rest = value % 10000; digits > 0 && rest % 10 == 0; rest /= 10)
-        --digits;
-    return QLocale().toString(double(value) / 10000.0, 'f', digits);
+    return Formats::amount(value);
 }
 
 // Action wrapper
@@ -577,12 +561,11 @@ void Session::rechargeCustom()
     const API::Custom custom = API::custom(m_me);
     const qint64 low = std::max<qint64>(1, custom.min);
     const qint64 high = custom.max;
-    const std::optional<qint64> points = whole(m_customPoints.trimmed());
+    const std::optional<qint64> points = Formats::typedNumber(m_customPoints);
     if (!points || *points < low || *points < 1 || *points > high) {
-        const QLocale locale;
         setFailed(true);
-        setNotice(QStringLiteral("自定义积分须为 ") + locale.toString(low) + QStringLiteral("–") +
-                  locale.toString(high) + QStringLiteral(" 的整数。"));
+        setNotice(QStringLiteral("自定义积分须为 ") + Formats::grouped(low) + QStringLiteral("–") +
+                  Formats::grouped(high) + QStringLiteral(" 的整数。"));
         return;
     }
     const Json body = API::pointsCheckout(*points);

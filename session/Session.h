@@ -122,8 +122,7 @@ public:
     // then to read it again.
     std::optional<std::chrono::milliseconds> expiryTurn() const;
 
-    // A credit balance in ten-thousandths as the user's locale writes it: up to four fraction
-    // digits, trailing zeros dropped, grouped.
+    // A credit balance in ten-thousandths as the pages write it (Formats::amount).
     Q_INVOKABLE QString amount(qint64 value) const;
 
     // Runs one user action. Dropped (returns false) while another runs; otherwise `busy` is set

@@ -10,6 +10,10 @@ import Lumora
 Item {
     id: root
     property real ratio: 1.0
+    // The remaining share as the page around the orb writes it, which is what a screen reader
+    // says of the orb. Without a figure of its own (the welcome page's full orb) the page shows
+    // the ratio as the tray writes it.
+    property string percent: Formats.roundedPercent(ratio)
     property real coreDiameter: 168
     readonly property alias orb: orb
     readonly property bool live: visible && Window.window !== null && Window.window.visible
@@ -208,5 +212,5 @@ Item {
     }
 
     Accessible.role: Accessible.Graphic
-    Accessible.name: Math.round(orb.arc * 100) + "%"
+    Accessible.name: percent
 }

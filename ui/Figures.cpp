@@ -1,6 +1,7 @@
 // Home page figures and actions.
 #include "Figures.h"
 
+#include "Formats.h"
 #include "Session.h"
 #include "Type.h"
 
@@ -87,21 +88,11 @@ QString Figures::credit() const
     return s ? s->amount(s->me().n(QStringLiteral("credit"))) : QString();
 }
 
-qint64 Figures::percentOf(qint64 credit, qint64 total)
-{
-    // The same share as the session's ratio (credit over at least 1, capped at 1), taken in
-    // integers so that 0.29 reads 29 % and not the 28.999… of a floating-point product.
-    const qint64 whole = total < 1 ? 1 : total;
-    if (credit >= whole) return 100;
-    return qint64(static_cast<__int128>(credit) * 100 / whole);
-}
-
 QString Figures::percent() const
 {
     if (!s) return QString();
-    return QString::number(
-               percentOf(s->me().n(QStringLiteral("credit")), s->me().n(QStringLiteral("total")))) +
-           u'%';
+    return Formats::truncatedPercent(s->me().n(QStringLiteral("credit")),
+                                     s->me().n(QStringLiteral("total")));
 }
 
 QString Figures::total() const

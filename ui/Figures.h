@@ -62,9 +62,9 @@ public:
     QString mainSymbol() const;
     // Remaining credit, as the session writes amounts.
     QString credit() const;
-    // The remaining share of the period total in whole percent, truncated toward zero.
+    // The remaining share of the period total in whole percent, truncated toward zero
+    // (Formats::truncatedPercent); the orb and the usage bar are named by it too.
     QString percent() const;
-    static qint64 percentOf(qint64 credit, qint64 total);
     // "总额度 … 积分".
     QString total() const;
     QString plan() const;

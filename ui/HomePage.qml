@@ -124,6 +124,7 @@ Flickable {
                     objectName: "homeOrb"
                     Layout.alignment: Qt.AlignVCenter
                     ratio: home.s ? home.s.ratio : 0
+                    percent: figures.percent
                 }
             }
         }
@@ -191,6 +192,7 @@ Flickable {
                         Layout.fillWidth: true
                         implicitHeight: 6
                         ratio: home.s ? home.s.ratio : 0
+                        percent: figures.percent
                     }
                     Label {
                         objectName: "totalLine"

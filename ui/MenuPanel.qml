@@ -164,7 +164,9 @@ Window {
                 }
 
                 UsageBar {
+                    objectName: "usageBar"
                     ratio: panel.s.ratio
+                    percent: facts.percent
                     implicitHeight: 4
                     Layout.fillWidth: true
                 }

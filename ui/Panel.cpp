@@ -1,8 +1,8 @@
 // The menu panel's figures.
 #include "Panel.h"
 
+#include "Formats.h"
 #include "Session.h"
-#include "StatusImage.h"
 
 Panel::Panel(QObject *parent) : QObject(parent) {}
 
@@ -27,7 +27,7 @@ void Panel::setSession(QObject *value)
 
 QString Panel::percent() const
 {
-    return s ? percentText(s->ratio()) : QString();
+    return s ? Formats::roundedPercent(s->ratio()) : QString();
 }
 
 QString Panel::plan() const

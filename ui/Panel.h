@@ -28,7 +28,7 @@ public:
     QObject *session() const;
     void setSession(QObject *value);
 
-    QString percent() const; // the ratio as in the status image: "82%"
+    QString percent() const; // the ratio rounded, as in the status image: "82%"
     QString plan() const;    // the plan badge: the record's plan, or "尚未开通"
     QString credits() const; // "credit / total"
     QString held() const;    // the held line, or empty when nothing is held

@@ -2,6 +2,8 @@
 // y upwards; `up` turns such a rectangle into the painter's y-down coordinates.
 #include "StatusImage.h"
 
+#include "Formats.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -9,7 +11,6 @@
 #include <QtMath>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -58,13 +59,6 @@ QPainterPath rounded(const QRectF &rect, qreal radius)
 
 } // namespace
 
-QString percentText(double ratio)
-{
-    // std::round rounds halves away from zero.
-    const double whole = std::round(ratio * 100);
-    return QString::number(qint64(whole)) + u'%';
-}
-
 QImage menuBarImage(double ratio, bool signedIn, qreal scale)
 {
     const qreal width = signedIn ? signedWidth : signedOutWidth;
@@ -101,7 +95,7 @@ QImage menuBarImage(double ratio, bool signedIn, qreal scale)
     }
 
     p.setPen(Qt::black);
-    write(p, percentText(ratio), face(11, QFont::Medium), 36, width - 36);
+    write(p, Formats::roundedPercent(ratio), face(11, QFont::Medium), 36, width - 36);
     return image;
 }
 

@@ -12,8 +12,5 @@
 // out. Every pixel is black; only its opacity varies.
 QImage menuBarImage(double ratio, bool signedIn, qreal scale = 1);
 
-// The ratio as a whole percentage, halves rounded away from zero: 0.005 gives "1%".
-QString percentText(double ratio);
-
 // `image` recoloured to `ink`, keeping its opacity.
 QImage inked(const QImage &image, const QColor &ink);

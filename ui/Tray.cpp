@@ -1,6 +1,7 @@
 // The tray item and its panel window.
 #include "Tray.h"
 
+#include "Formats.h"
 #include "Portal.h"
 #include "Session.h"
 #include "Shell.h"
@@ -102,7 +103,7 @@ void Tray::redraw()
     }
     icon->setIcon(image);
     // What the image says, for screen readers and as the hover text.
-    icon->setToolTip(signedIn ? percentText(ratio) : QStringLiteral("Lumora"));
+    icon->setToolTip(signedIn ? Formats::roundedPercent(ratio) : QStringLiteral("Lumora"));
 }
 
 QQuickWindow *Tray::panel()

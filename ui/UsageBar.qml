@@ -5,6 +5,9 @@ import Lumora
 Item {
     id: bar
     property real ratio: 0
+    // The remaining share as the page around the bar writes it, which is what a screen reader
+    // says of the bar; the ratio as the tray writes it where the page gives none.
+    property string percent: Formats.roundedPercent(ratio)
 
     implicitHeight: 4
     implicitWidth: 200
@@ -27,5 +30,5 @@ Item {
         }
     }
     Accessible.role: Accessible.ProgressBar
-    Accessible.name: Math.round(Gauge.clamp(ratio) * 100) + "%"
+    Accessible.name: percent
 }

@@ -4,8 +4,6 @@
 #include "Formats.h"
 #include "Session.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 
 namespace {
@@ -172,20 +170,9 @@ qint64 Wallet::effectiveDays(const Json &custom)
     return std::max<qint64>(1, custom.n(QStringLiteral("days")));
 }
 
-std::optional<qint64> Wallet::typedNumber(const QString &text)
-{
-    static const QRegularExpression form(QStringLiteral("^[+-]?[0-9]+$"));
-    const QString trimmed = text.trimmed();
-    if (!form.match(trimmed).hasMatch()) return std::nullopt;
-    bool ok = false;
-    const qint64 value = trimmed.toLongLong(&ok, 10);
-    if (!ok) return std::nullopt;
-    return value;
-}
-
 bool Wallet::customValid(const Json &custom, const QString &text)
 {
-    const std::optional<qint64> number = typedNumber(text);
+    const std::optional<qint64> number = Formats::typedNumber(text);
     return number && *number >= effectiveMin(custom) && *number <= effectiveMax(custom);
 }
 
@@ -195,7 +182,7 @@ std::optional<qint64> Wallet::customFen(const Json &custom, const QString &text)
     // Both factors come from outside (the user and the relay): a product beyond 64 bits has no
     // price to show.
     qint64 fen = 0;
-    if (__builtin_mul_overflow(*typedNumber(text), effectiveRate(custom), &fen))
+    if (__builtin_mul_overflow(*Formats::typedNumber(text), effectiveRate(custom), &fen))
         return std::nullopt;
     return fen;
 }

@@ -69,8 +69,7 @@ public:
     // Fen per credit, at least 1; also the rate of the rate table.
     static qint64 effectiveRate(const Json &custom);
     static qint64 effectiveDays(const Json &custom);
-    // The typed number of credits: trimmed, an optional sign and digits, within 64 bits.
-    static std::optional<qint64> typedNumber(const QString &text);
+    // The typed number (Formats::typedNumber) lies within the effective bounds.
     static bool customValid(const Json &custom, const QString &text);
     // The custom price in fen: none when the entry is not valid or when the product of the typed
     // number and the rate does not fit in 64 bits.

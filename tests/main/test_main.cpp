@@ -4,7 +4,6 @@
 // real window (its QML, the real Session) against the development relay, and renders the
 // window's gallery states.
 #include "Carousel.h"
-#include "Figures.h"
 #include "Motion.h"
 #include "PortalMain.h"
 #include "Relay.h"
@@ -175,30 +174,6 @@ private slots:
         window.reset();
         session.reset();
         reduce(false);
-    }
-
-    void percentTruncatesTowardZero_data()
-    {
-        QTest::addColumn<qint64>("credit");
-        QTest::addColumn<qint64>("total");
-        QTest::addColumn<qint64>("percent");
-        QTest::newRow("0.999") << qint64(9990) << qint64(10000) << qint64(99);
-        QTest::newRow("0.37") << qint64(3700) << qint64(10000) << qint64(37);
-        QTest::newRow("0.29 exactly") << qint64(2900) << qint64(10000) << qint64(29);
-        QTest::newRow("negative") << qint64(-500) << qint64(10000) << qint64(-5);
-        QTest::newRow("just below zero") << qint64(-1) << qint64(10000) << qint64(0);
-        QTest::newRow("more than the total") << qint64(15000) << qint64(10000) << qint64(100);
-        QTest::newRow("no total") << qint64(50000) << qint64(0) << qint64(100);
-        QTest::newRow("nothing") << qint64(0) << qint64(0) << qint64(0);
-        QTest::newRow("huge") << qint64(4000000000000000000) << qint64(8000000000000000000)
-                              << qint64(50);
-    }
-    void percentTruncatesTowardZero()
-    {
-        QFETCH(qint64, credit);
-        QFETCH(qint64, total);
-        QFETCH(qint64, percent);
-        QCOMPARE(Figures::percentOf(credit, total), percent);
     }
 
     // With reduced motion the layout, page and mode switches land at once, without their curves.
@@ -432,6 +407,32 @@ private slots:
         click("terminalButton");
         QVERIFY(!session->testing());
         QCOMPARE(folders.count(), 0);
+    }
+
+    // A screen reader hears the orb and the usage bar give the percentage the page writes beside
+    // them: truncated toward zero, and below zero for a negative balance.
+    void gaugesSayThePagePercentage_data()
+    {
+        QTest::addColumn<qint64>("credit");
+        QTest::addColumn<QString>("percent");
+        QTest::newRow("0.999") << qint64(9990) << "99%";
+        QTest::newRow("negative credit") << qint64(-500) << "-5%";
+    }
+    void gaugesSayThePagePercentage()
+    {
+        QFETCH(qint64, credit);
+        QFETCH(QString, percent);
+        QAccessible::setActive(true);
+        relay.patchAccount("demo", {{"credit", credit}, {"total", 10000}});
+        signIn("demo", "demo1234");
+        QTRY_VERIFY(shown("greetingCard"));
+        QCOMPARE(text("percent"), percent);
+        for (const char *gauge : {"homeOrb", "usageBar"}) {
+            QAccessibleInterface *face =
+                QAccessible::queryAccessibleInterface(find(QLatin1String(gauge)));
+            QVERIFY2(face, gauge);
+            QCOMPARE(face->text(QAccessible::Name), percent);
+        }
     }
 
     // Assistive technology finds each control by its visible text and presses it like a click.

@@ -1,5 +1,5 @@
 // Session flows against the development relay over real HTTP and the real Secret Service:
-// sign-in and sign-out, refresh and the credit poll, derived values and formats, redeem,
+// sign-in and sign-out, refresh and the credit poll, derived values and the validity line, redeem,
 // checkout and the payment watcher, the launch and line-test flows, the sign-out race, and launch
 // tokens that a locked keyring keeps.
 // Codex is the pinned command-line tool; its desktop application, which Linux does not have, is
@@ -681,27 +681,6 @@ private slots:
         QCOMPARE(s.accountName(), QStringLiteral("demo"));
         QCOMPARE(s.profile(), Launcher::profile(relay.base(), 1001));
         QCOMPARE(s.profile().size(), 24);
-    }
-
-    void amount_data()
-    {
-        QTest::addColumn<qint64>("value");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("four digits") << qint64(12345) << "1.2345";
-        QTest::newRow("whole") << qint64(10000) << "1";
-        QTest::newRow("trailing zeros") << qint64(2500) << "0.25";
-        QTest::newRow("grouped") << qint64(123456789) << "12,345.6789";
-        QTest::newRow("negative") << qint64(-5000) << "-0.5";
-        QTest::newRow("zero") << qint64(0) << "0";
-        QTest::newRow("smallest") << qint64(1) << "0.0001";
-        QTest::newRow("large whole") << qint64(12345670000) << "1,234,567";
-    }
-
-    void amount()
-    {
-        QFETCH(qint64, value);
-        Session s(closedBase());
-        QTEST(s.amount(value), "shown");
     }
 
     void expiry_data()

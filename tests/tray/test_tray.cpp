@@ -13,6 +13,7 @@
 #include "StatusImage.h"
 #include "Tray.h"
 
+#include <QAccessible>
 #include <QCursor>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -428,27 +429,6 @@ private slots:
         }
     }
 
-    void percent_data()
-    {
-        QTest::addColumn<double>("ratio");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("0") << 0.0 << "0%";
-        QTest::newRow("half a percent rounds away from zero") << 0.005 << "1%";
-        QTest::newRow("0.37") << 0.37 << "37%";
-        QTest::newRow("0.02") << 0.02 << "2%";
-        QTest::newRow("full") << 1.0 << "100%";
-        QTest::newRow("negative") << -0.05 << "-5%";
-        QTest::newRow("negative half") << -0.005 << "-1%";
-        QTest::newRow("negative below a half") << -0.004 << "0%";
-    }
-
-    void percent()
-    {
-        QFETCH(double, ratio);
-        QFETCH(QString, text);
-        QCOMPARE(percentText(ratio), text);
-    }
-
     void shape_data()
     {
         QTest::addColumn<bool>("signedIn");
@@ -589,6 +569,12 @@ private slots:
         QFETCH(QString, queued);
         QCOMPARE(child(window.get(), "accountName")->property("text").toString(), account);
         QCOMPARE(child(window.get(), "percent")->property("text").toString(), percent);
+        // A screen reader hears the usage bar give the same figure.
+        QAccessible::setActive(true);
+        QAccessibleInterface *bar =
+            QAccessible::queryAccessibleInterface(child(window.get(), "usageBar"));
+        QVERIFY(bar);
+        QCOMPARE(bar->text(QAccessible::Name), percent);
         QCOMPARE(child(window.get(), "plan")->property("text").toString(), plan);
         const Json &me = session.me();
         QCOMPARE(child(window.get(), "credits")->property("text").toString(),

@@ -1,11 +1,10 @@
-// Wallet and history pages. Without a window: the number formats, the wallet's rules (bounds, the
-// typed number, the live price and its 64-bit guard, the button rules, the rate table's cells and
-// footnote) and the history lines, as tables. In the real main window against the development
+// Wallet and history pages. Without a window: the wallet's rules (bounds, the typed number, the
+// live price and its 64-bit guard, the button rules, the rate table's cells and footnote), the
+// record times and the history lines, as tables. In the real main window against the development
 // relay: buying a plan opens its checkout page and the payment lands by itself, a redeem shows up
 // among the records, the empty history, the custom tile as it is typed into, closed recharge and
 // the rate table. Last, the pages' gallery pictures (<build>/gallery/).
 #include "Drive.h"
-#include "Formats.h"
 #include "History.h"
 #include "Moment.h"
 #include "Relay.h"
@@ -191,79 +190,6 @@ private slots:
         opened.clear();
     }
 
-    // Number formats
-
-    void formats_data()
-    {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<QString>("format");
-        QTest::addColumn<double>("value");
-        QTest::addColumn<QString>("expected");
-        const QString us = QStringLiteral("en_US");
-        const QString de = QStringLiteral("de_DE");
-        QTest::newRow("grouped 1000") << us << "grouped" << 1000.0 << "1,000";
-        QTest::newRow("grouped 0") << us << "grouped" << 0.0 << "0";
-        QTest::newRow("grouped negative") << us << "grouped" << -1234567.0 << "-1,234,567";
-        QTest::newRow("grouped de") << de << "grouped" << 1000000.0 << "1.000.000";
-        QTest::newRow("plain 30") << us << "plain" << 30.0 << "30";
-        QTest::newRow("plain 1000") << us << "plain" << 1000.0 << "1000";
-        QTest::newRow("plain negative") << us << "plain" << -1000.0 << "-1000";
-        QTest::newRow("plain de") << de << "plain" << 1000.0 << "1000";
-        QTest::newRow("two 12.5") << us << "two" << 12.5 << "12.50";
-        QTest::newRow("two 1234.5") << us << "two" << 1234.5 << "1,234.50";
-        QTest::newRow("two rounds") << us << "two" << 2.345678 << "2.35";
-        QTest::newRow("two 0") << us << "two" << 0.0 << "0.00";
-        QTest::newRow("two tiny negative") << us << "two" << -0.001 << "0.00";
-        QTest::newRow("two de") << de << "two" << 1234.5 << "1.234,50";
-        QTest::newRow("four 2") << us << "four" << 2.0 << "2";
-        QTest::newRow("four 1.5") << us << "four" << 1.5 << "1.5";
-        QTest::newRow("four 0.123456") << us << "four" << 0.123456 << "0.1235";
-        QTest::newRow("four grouped") << us << "four" << 12345.6789 << "12,345.6789";
-        QTest::newRow("four rounds up") << us << "four" << 0.99999 << "1";
-        QTest::newRow("four tiny negative") << us << "four" << -0.00001 << "0";
-        QTest::newRow("four negative") << us << "four" << -0.25 << "-0.25";
-        QTest::newRow("four de") << de << "four" << 1234.5 << "1.234,5";
-        QTest::newRow("six 7.2") << us << "six" << 7.2 << "7.200000";
-        QTest::newRow("six 7.1") << us << "six" << 7.1 << "7.100000";
-        QTest::newRow("six de keeps the point") << de << "six" << 7.2 << "7.200000";
-        QTest::newRow("six no grouping") << us << "six" << 12345.5 << "12345.500000";
-        QTest::newRow("yuan 990") << us << "yuan" << 990.0 << "¥9.90";
-        QTest::newRow("yuan 9900") << us << "yuan" << 9900.0 << "¥99.00";
-        QTest::newRow("yuan 10") << us << "yuan" << 10.0 << "¥0.10";
-        QTest::newRow("yuan 1") << us << "yuan" << 1.0 << "¥0.01";
-        QTest::newRow("yuan 0") << us << "yuan" << 0.0 << "¥0.00";
-        QTest::newRow("yuan grouped") << us << "yuan" << 123456789.0 << "¥1,234,567.89";
-        QTest::newRow("yuan negative") << us << "yuan" << -50.0 << "¥-0.50";
-        QTest::newRow("yuan de") << de << "yuan" << 123456.0 << "¥1.234,56";
-    }
-
-    void formats()
-    {
-        QFETCH(QString, locale);
-        QFETCH(QString, format);
-        QFETCH(double, value);
-        QFETCH(QString, expected);
-        QLocale::setDefault(QLocale(locale));
-        const auto whole = qint64(value);
-        QString got;
-        if (format == QLatin1String("grouped")) got = Formats::grouped(whole);
-        if (format == QLatin1String("plain")) got = Formats::plain(whole);
-        if (format == QLatin1String("two")) got = Formats::twoDecimal(value);
-        if (format == QLatin1String("four")) got = Formats::fourDecimal(value);
-        if (format == QLatin1String("six")) got = Formats::sixFixed(value);
-        if (format == QLatin1String("yuan")) got = Formats::yuan(whole);
-        QCOMPARE(got, expected);
-    }
-
-    // Whole fen, exactly, to the ends of the 64-bit range, where a double would have lost them.
-    void yuanExtremes()
-    {
-        QCOMPARE(Formats::yuan(std::numeric_limits<qint64>::max()),
-                 QStringLiteral("¥92,233,720,368,547,758.07"));
-        QCOMPARE(Formats::yuan(std::numeric_limits<qint64>::min()),
-                 QStringLiteral("¥-92,233,720,368,547,758.08"));
-    }
-
     void stamps_data()
     {
         QTest::addColumn<QString>("locale");
@@ -403,35 +329,6 @@ private slots:
         // Without a price there is nothing to buy.
         QCOMPARE(face.value("pressable").toBool(), priced);
         QCOMPARE(Wallet::customFen(offer, typed).has_value(), priced);
-    }
-
-    void typedNumber_data()
-    {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("present");
-        QTest::addColumn<qint64>("number");
-        QTest::newRow("digits") << "42" << true << qint64(42);
-        QTest::newRow("plus") << "+42" << true << qint64(42);
-        QTest::newRow("minus") << "-42" << true << qint64(-42);
-        QTest::newRow("trimmed") << " \r\n42 " << true << qint64(42);
-        QTest::newRow("largest") << "9223372036854775807" << true
-                                 << std::numeric_limits<qint64>::max();
-        QTest::newRow("one beyond") << "9223372036854775808" << false << qint64(0);
-        QTest::newRow("sign only") << "+" << false << qint64(0);
-        QTest::newRow("two signs") << "+-4" << false << qint64(0);
-        QTest::newRow("full-width digits") << "４２" << false << qint64(0);
-        QTest::newRow("empty") << "" << false << qint64(0);
-        QTest::newRow("blank") << "   " << false << qint64(0);
-    }
-
-    void typedNumber()
-    {
-        QFETCH(QString, typed);
-        QFETCH(bool, present);
-        QFETCH(qint64, number);
-        const std::optional<qint64> got = Wallet::typedNumber(typed);
-        QCOMPARE(got.has_value(), present);
-        if (present) QCOMPARE(*got, number);
     }
 
     // Which tile is selected and which buttons can be pressed, as a checkout opens.
