@@ -29,7 +29,8 @@ Flickable {
     contentHeight: column.implicitHeight + 8
     boundsBehavior: Flickable.StopAtBounds
     clip: true
-    T.ScrollBar.vertical: T.ScrollBar { policy: T.ScrollBar.AlwaysOff }
+    // Hidden while still, as the other pages' bars: it shows while the page is scrolled.
+    T.ScrollBar.vertical: T.ScrollBar {}
 
     ColumnLayout {
         id: column
