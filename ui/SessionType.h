@@ -5,6 +5,7 @@
 #include "Session.h"
 
 #include <QObject>
+#include <QtQml/qqml.h> // QML_FOREIGN needs the registration internals, not only the macros
 #include <QtQml/qqmlregistration.h>
 
 struct SessionType

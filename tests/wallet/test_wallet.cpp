@@ -5,12 +5,12 @@
 // among the records, the empty history, the custom tile as it is typed into, closed recharge and
 // the rate table. Last, the pages' gallery pictures (<build>/gallery/).
 #include "Drive.h"
-#include "History.h"
+#include "HistoryPageModel.h"
 #include "Moment.h"
 #include "Relay.h"
 #include "Session.h"
 #include "Shell.h"
-#include "Wallet.h"
+#include "WalletPageModel.h"
 
 #include <QAccessible>
 #include <QClipboard>

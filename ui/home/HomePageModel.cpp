@@ -1,5 +1,5 @@
 // Home page figures and actions.
-#include "Figures.h"
+#include "HomePageModel.h"
 
 #include "Formats.h"
 #include "Session.h"

@@ -1,5 +1,5 @@
 // History page record list and its one action.
-#include "History.h"
+#include "HistoryPageModel.h"
 
 #include "Moment.h"
 #include "Session.h"

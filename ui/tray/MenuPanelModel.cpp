@@ -1,5 +1,5 @@
 // The menu panel's figures.
-#include "Panel.h"
+#include "MenuPanelModel.h"
 
 #include "Formats.h"
 #include "Session.h"

@@ -1,5 +1,5 @@
 // Wallet page figures, rules and actions.
-#include "Wallet.h"
+#include "WalletPageModel.h"
 
 #include "Formats.h"
 #include "Session.h"

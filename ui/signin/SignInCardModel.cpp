@@ -1,5 +1,5 @@
 // Sign-in card texts and rules.
-#include "Form.h"
+#include "SignInCardModel.h"
 
 #include "Session.h"
 

@@ -1,5 +1,5 @@
 // Sidebar entries, page selection and the line-test answer.
-#include "Frame.h"
+#include "WorkspaceModel.h"
 
 #include "Session.h"
 
