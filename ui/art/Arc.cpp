@@ -1,7 +1,7 @@
 // Drawing of the credit arc.
-#include "Arc.h"
+#include "ui/art/Arc.h"
 
-#include "Orb.h"
+#include "ui/art/Orb.h"
 
 #include <QPainter>
 

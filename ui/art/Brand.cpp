@@ -1,5 +1,5 @@
 // Loading and drawing of the brand image.
-#include "Brand.h"
+#include "ui/art/Brand.h"
 
 #include <QFile>
 #include <QPainter>

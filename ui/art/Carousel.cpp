@@ -1,7 +1,7 @@
 // Featured models and the drawing of the carousel's slides.
-#include "Carousel.h"
+#include "ui/art/Carousel.h"
 
-#include "Symbols.h"
+#include "ui/controls/Symbols.h"
 
 #include <QDir>
 #include <QFile>

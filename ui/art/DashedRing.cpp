@@ -1,5 +1,5 @@
 // Drawing of the dashed rings.
-#include "DashedRing.h"
+#include "ui/art/DashedRing.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 // The views' reduce-motion setting.
-#include "Motion.h"
+#include "ui/art/Motion.h"
 
-#include "Portal.h"
+#include "ui/Portal.h"
 
 #include <QQmlEngine>
 

@@ -1,5 +1,5 @@
 // The orb's rules: colour cycle, clamping and pointer tracking.
-#include "Orb.h"
+#include "ui/art/Orb.h"
 
 #include <QDateTime>
 

@@ -1,5 +1,5 @@
 // Blurred shape images for shadows and glows.
-#include "Shadow.h"
+#include "ui/art/Shadow.h"
 
 #include <QCache>
 #include <QMutex>

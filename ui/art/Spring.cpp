@@ -1,5 +1,5 @@
 // Damped spring integration on the animation clock.
-#include "Spring.h"
+#include "ui/art/Spring.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "OneLine.h"
+#include "ui/controls/OneLine.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // also answers an empty name for any field with a password echo. Our interface is Qt's own with
 // these two answers mended; everything else (tree, geometry, actions, text) stays Qt's. Qt's
 // class is private API, so this file builds only against the Qt it was written for.
-#include "ScreenReader.h"
+#include "ui/controls/ScreenReader.h"
 
 #include <QAccessible>
 #include <QQuickItem>

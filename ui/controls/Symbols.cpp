@@ -1,5 +1,5 @@
 // The program's symbol names mapped to Material Icons codepoints or to drawings of our own.
-#include "Symbols.h"
+#include "ui/controls/Symbols.h"
 
 #include <QFontDatabase>
 #include <QHash>

@@ -1,5 +1,5 @@
 // Faces, line height and text widths of the views.
-#include "Type.h"
+#include "ui/controls/Type.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>

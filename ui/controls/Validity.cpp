@@ -1,7 +1,7 @@
 // The validity line, read again as time passes while it is on screen.
-#include "Validity.h"
+#include "ui/controls/Validity.h"
 
-#include "Session.h"
+#include "session/Session.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // History page record list and its one action.
-#include "HistoryPageModel.h"
+#include "ui/history/HistoryPageModel.h"
 
-#include "Moment.h"
-#include "Session.h"
+#include "session/Moment.h"
+#include "session/Session.h"
 
 History::History(QObject *parent) : QAbstractListModel(parent) {}
 

@@ -4,7 +4,7 @@
 // scroll position; the rows' texts are made only for the rows on show.
 #pragma once
 
-#include "Json.h"
+#include "service/Json.h"
 
 #include <QAbstractListModel>
 #include <QList>

@@ -1,9 +1,9 @@
 // Home page figures and actions.
-#include "HomePageModel.h"
+#include "ui/home/HomePageModel.h"
 
-#include "Formats.h"
-#include "Session.h"
-#include "Type.h"
+#include "session/Formats.h"
+#include "session/Session.h"
+#include "ui/controls/Type.h"
 
 #include <cmath>
 

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "Session.h"
+#include "session/Session.h"
 
 class Figures : public QObject
 {

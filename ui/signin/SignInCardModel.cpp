@@ -1,7 +1,7 @@
 // Sign-in card texts and rules.
-#include "SignInCardModel.h"
+#include "ui/signin/SignInCardModel.h"
 
-#include "Session.h"
+#include "session/Session.h"
 
 Form::Form(QObject *parent) : QObject(parent) {}
 

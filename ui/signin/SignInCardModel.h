@@ -7,7 +7,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "Session.h"
+#include "session/Session.h"
 
 class Form : public QObject
 {

@@ -1,8 +1,8 @@
 // The menu panel's figures.
-#include "MenuPanelModel.h"
+#include "ui/tray/MenuPanelModel.h"
 
-#include "Formats.h"
-#include "Session.h"
+#include "session/Formats.h"
+#include "session/Session.h"
 
 Panel::Panel(QObject *parent) : QObject(parent) {}
 

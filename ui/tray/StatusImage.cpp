@@ -1,8 +1,8 @@
 // Drawing of the tray's status image. The geometry is given with the origin at the lower left and
 // y upwards; `up` turns such a rectangle into the painter's y-down coordinates.
-#include "StatusImage.h"
+#include "ui/tray/StatusImage.h"
 
-#include "Formats.h"
+#include "session/Formats.h"
 
 #include <QFont>
 #include <QFontMetricsF>

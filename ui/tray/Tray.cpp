@@ -1,11 +1,11 @@
 // The tray item and its panel window.
-#include "Tray.h"
+#include "ui/tray/Tray.h"
 
-#include "Formats.h"
-#include "Portal.h"
-#include "Session.h"
-#include "Shell.h"
-#include "StatusImage.h"
+#include "session/Formats.h"
+#include "session/Session.h"
+#include "ui/Portal.h"
+#include "ui/Shell.h"
+#include "ui/tray/StatusImage.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 // Rows of a view, updated in place.
-#include "Rows.h"
+#include "ui/wallet/Rows.h"
 
 Rows::Rows(const QStringList &keys, QObject *parent) : QAbstractListModel(parent), keys(keys) {}
 

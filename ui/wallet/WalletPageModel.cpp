@@ -1,8 +1,8 @@
 // Wallet page figures, rules and actions.
-#include "WalletPageModel.h"
+#include "ui/wallet/WalletPageModel.h"
 
-#include "Formats.h"
-#include "Session.h"
+#include "session/Formats.h"
+#include "session/Session.h"
 
 #include <algorithm>
 

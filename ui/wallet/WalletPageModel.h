@@ -4,8 +4,8 @@
 // to the page, which only lays them out, and carries the page's actions to the session.
 #pragma once
 
-#include "Json.h"
-#include "Rows.h"
+#include "service/Json.h"
+#include "ui/wallet/Rows.h"
 
 #include <QObject>
 #include <QPointer>

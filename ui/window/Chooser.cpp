@@ -1,8 +1,8 @@
 // The project-folder chooser: the portal's request and our own dialog's folder listing.
-#include "Chooser.h"
+#include "ui/window/Chooser.h"
 
-#include "Portal.h"
-#include "Session.h"
+#include "session/Session.h"
+#include "ui/Portal.h"
 
 #include <QCollator>
 #include <QDBusArgument>

@@ -15,7 +15,7 @@
 #include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
-#include "Session.h"
+#include "session/Session.h"
 
 class Chooser : public QObject
 {

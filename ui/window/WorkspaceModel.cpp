@@ -1,7 +1,7 @@
 // Sidebar entries, page selection and the line-test answer.
-#include "WorkspaceModel.h"
+#include "ui/window/WorkspaceModel.h"
 
-#include "Session.h"
+#include "session/Session.h"
 
 Frame::Frame(QObject *parent) : QObject(parent) {}
 

@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
-#include "Session.h"
+#include "session/Session.h"
 
 class Frame : public QObject
 {
