@@ -1,9 +1,9 @@
 // The application library (liblumora-app.so), loaded by the lumora executable in application
 // mode. Its one exported function runs the application for the rest of the process's life.
-#include "Issue.h"
-#include "Language.h"
-#include "LumoraApp.h"
-#include "Settings.h"
+#include "app/LumoraApp.h"
+#include "service/Issue.h"
+#include "service/Language.h"
+#include "session/Settings.h"
 
 #include <QApplication>
 

@@ -2,7 +2,7 @@
 // Codex's token request from the Secret Service and exits; every other argument list loads the
 // application library and hands it the process. Keeping Qt out of this file's link lets the
 // token request cost no more than the Secret Service lookup itself.
-#include "Store.h"
+#include "launcher/Store.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,11 +1,11 @@
 // The application shell: session, engine, main window and close policy.
-#include "LumoraApp.h"
+#include "app/LumoraApp.h"
 
-#include "Brand.h"
-#include "Session.h"
-#include "Shell.h"
-#include "Symbols.h"
-#include "Tray.h"
+#include "session/Session.h"
+#include "ui/Shell.h"
+#include "ui/art/Brand.h"
+#include "ui/controls/Symbols.h"
+#include "ui/tray/Tray.h"
 
 #include <QDesktopServices>
 #include <QFontDatabase>

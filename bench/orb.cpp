@@ -1,7 +1,7 @@
 // The two programs of the orb benchmark, each a 1060 x 740 Qt Quick window:
 //   orb-bench orb      the credit orb as the welcome page shows it, with all its motion;
 //   orb-bench plain    a minimal window running one 60 fps animation, for comparison.
-#include "Shell.h"
+#include "ui/Shell.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>

@@ -1,5 +1,5 @@
 // HTTP/1.1 request parsing and reply writing for the development relay.
-#include "Http.h"
+#include "devrelay/Http.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,5 +1,5 @@
 // Accounts, tokens, codes and checkouts of the development relay.
-#include "Ledger.h"
+#include "devrelay/Ledger.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,5 +1,5 @@
 // Endpoint routing, fault switches, request log, checkout pages and the Responses stream.
-#include "Router.h"
+#include "devrelay/Router.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

@@ -2,8 +2,8 @@
 // and applies the fault switches that tests set.
 #pragma once
 
-#include "Http.h"
-#include "Ledger.h"
+#include "devrelay/Http.h"
+#include "devrelay/Ledger.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 // Development relay: a local stand-in for the Lumora relay service, for people and tests.
-#include "Http.h"
-#include "Ledger.h"
-#include "Router.h"
+#include "devrelay/Http.h"
+#include "devrelay/Ledger.h"
+#include "devrelay/Router.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // The base-URL rule: whatever text it accepts is https, or http on 127.0.0.1, with nothing but a
 // host and a port, and parses as a URL that keeps the text as written.
-#include "Gateway.h"
-#include "check.h"
+#include "fuzz/check.h"
+#include "service/Gateway.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 // The six accessors on arbitrary JSON: they never fail, and each result is of the kind it promises.
-#include "Json.h"
-#include "check.h"
+#include "service/Json.h"
+#include "fuzz/check.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,9 +2,9 @@
 // kept, in order; the program's own lines come out exactly once, first and last; a second run
 // changes nothing; and a file that was valid TOML stays valid TOML, merged from its normalised
 // form only where the line merge would not have kept its values.
-#include "Config.h"
-#include "Toml.h"
-#include "check.h"
+#include "fuzz/check.h"
+#include "launcher/Config.h"
+#include "launcher/Toml.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // The event-stream line rule: only a line that begins exactly with "data:" and whose rest is a
 // JSON object of type "response.completed" ends the line test.
-#include "Gateway.h"
-#include "check.h"
+#include "fuzz/check.h"
+#include "service/Gateway.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

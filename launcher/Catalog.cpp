@@ -1,11 +1,11 @@
 // The template listing runs the installed Codex tool as a child process awaited on the event
 // loop, so the window keeps drawing while it works; a tool that hangs costs at most the limit,
 // and one that floods its output at most the cap.
-#include "Catalog.h"
+#include "launcher/Catalog.h"
 
-#include "Discovery.h"
-#include "Files.h"
-#include "Issue.h"
+#include "launcher/Discovery.h"
+#include "launcher/Files.h"
+#include "service/Issue.h"
 
 #include <QCoroProcess>
 #include <QDeadlineTimer>

@@ -2,7 +2,7 @@
 // copied once per relay model with identity, presentation and tier fields overridden.
 #pragma once
 
-#include "Json.h"
+#include "service/Json.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

@@ -1,13 +1,13 @@
 // The profile configuration writer. The merge keeps everything of an old config.toml except the
 // lines this program owns (its top-level keys, the dock line of [desktop] and the whole ferrow
 // provider), which it writes afresh: head block first, provider block last.
-#include "Config.h"
+#include "launcher/Config.h"
 
-#include "API.h"
-#include "Catalog.h"
-#include "Files.h"
-#include "Issue.h"
-#include "Toml.h"
+#include "launcher/Catalog.h"
+#include "launcher/Files.h"
+#include "launcher/Toml.h"
+#include "service/API.h"
+#include "service/Issue.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 // configuration the folder already holds.
 #pragma once
 
-#include "Discovery.h"
-#include "Json.h"
+#include "launcher/Discovery.h"
+#include "service/Json.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,8 +1,8 @@
 // Codex discovery through the desktop entry, the process table and the known tool locations;
 // the profile folder under the XDG data folder; shell quoting for the terminal script.
-#include "Discovery.h"
+#include "launcher/Discovery.h"
 
-#include "Files.h"
+#include "launcher/Files.h"
 
 #include <QCoreApplication>
 #include <QDir>

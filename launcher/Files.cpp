@@ -1,7 +1,7 @@
 // File helpers of the launcher.
-#include "Files.h"
+#include "launcher/Files.h"
 
-#include "Issue.h"
+#include "service/Issue.h"
 
 #include <QDir>
 #include <QFileInfo>

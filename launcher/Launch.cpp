@@ -1,10 +1,10 @@
 // Desktop mode starts the desktop entry's program as a detached process; Terminal mode hands the
 // profile's script to a terminal emulator, the way a desktop opens a command in a new window.
-#include "Launch.h"
+#include "launcher/Launch.h"
 
-#include "Discovery.h"
-#include "Files.h"
-#include "Issue.h"
+#include "launcher/Discovery.h"
+#include "launcher/Files.h"
+#include "service/Issue.h"
 
 #include <QDir>
 #include <QFile>

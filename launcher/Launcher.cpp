@@ -1,8 +1,8 @@
 // Profile id and the application's side of the launch-token store.
-#include "Launcher.h"
+#include "launcher/Launcher.h"
 
-#include "Issue.h"
-#include "Store.h"
+#include "launcher/Store.h"
+#include "service/Issue.h"
 
 #include <QCryptographicHash>
 

@@ -1,5 +1,5 @@
 // Secret Service access for the launch-token store (see Store.h).
-#include "Store.h"
+#include "launcher/Store.h"
 
 // The object-path calls live in the part of the API that libsecret marks as unstable.
 #define SECRET_API_SUBJECT_TO_CHANGE

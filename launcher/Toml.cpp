@@ -1,6 +1,6 @@
 // The TOML side of the configuration merge, kept apart so that only this file pulls in the
 // TOML parser.
-#include "Toml.h"
+#include "launcher/Toml.h"
 
 #include <cmath>
 #include <sstream>

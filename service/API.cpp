@@ -1,5 +1,5 @@
 // Readers of the relay's records and builders of its request bodies.
-#include "API.h"
+#include "service/API.h"
 
 #include <QJsonObject>
 #include <QUrl>

@@ -3,7 +3,7 @@
 // plan points and custom bounds in whole credits, prices in fen, times in seconds since 1970.
 #pragma once
 
-#include "Json.h"
+#include "service/Json.h"
 
 #include <QList>
 #include <QString>

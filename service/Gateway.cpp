@@ -2,10 +2,10 @@
 // the Responses endpoint. Replies belong to the Gateway and are deleted as soon as they are read.
 // Every request reaches the relay at most once: nothing is sent again, whatever the connection
 // does.
-#include "Gateway.h"
+#include "service/Gateway.h"
 
-#include "API.h"
-#include "Issue.h"
+#include "service/API.h"
+#include "service/Issue.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>

@@ -2,7 +2,7 @@
 // object, and runs the streamed line test. Used from the main thread only.
 #pragma once
 
-#include "Json.h"
+#include "service/Json.h"
 
 #include <QByteArrayView>
 #include <QCoroTask>

@@ -1,6 +1,6 @@
 // The six accessors through which all relay JSON is read. They never fail: whatever is missing or
 // of the wrong kind reads as the default.
-#include "Json.h"
+#include "service/Json.h"
 
 #include <QJsonArray>
 #include <QJsonValue>

@@ -1,5 +1,5 @@
 // Loading Qt's translations for the user's locale.
-#include "Language.h"
+#include "service/Language.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,5 +1,5 @@
 // The number formats of the pages and the tray, and the typed-number reader.
-#include "Formats.h"
+#include "session/Formats.h"
 
 #include <QLocale>
 #include <QRegularExpression>

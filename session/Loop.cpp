@@ -1,5 +1,5 @@
 // The run, scope and sleep of a background loop of the session.
-#include "Loop.h"
+#include "session/Loop.h"
 
 #include <QCoroTimer>
 

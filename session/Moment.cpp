@@ -1,4 +1,4 @@
-#include "Moment.h"
+#include "session/Moment.h"
 
 #include <QDateTime>
 #include <QLocale>

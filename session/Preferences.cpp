@@ -3,10 +3,10 @@
 // Format: one JSON object. "profilesToClear" is a list of profile ids (24 lower-case hex
 // characters). Members this version does not know are written back unchanged; a file that is not
 // a JSON object counts as empty.
-#include "Preferences.h"
+#include "session/Preferences.h"
 
-#include "Files.h"
-#include "Issue.h"
+#include "launcher/Files.h"
+#include "service/Issue.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,18 +7,18 @@
 // whose scope ends when they are replaced or stopped, and their sleeps are woken early to end
 // them. The relay requests a flow waits on are tied to its era's scope object, whose end aborts
 // them: nothing sent for an account that signed out, or by a poll that stopped, runs on.
-#include "Session.h"
+#include "session/Session.h"
 
-#include "API.h"
-#include "Config.h"
-#include "Discovery.h"
-#include "Formats.h"
-#include "Gateway.h"
-#include "Issue.h"
-#include "Launch.h"
-#include "Launcher.h"
-#include "Moment.h"
-#include "Settings.h"
+#include "launcher/Config.h"
+#include "launcher/Discovery.h"
+#include "launcher/Launch.h"
+#include "launcher/Launcher.h"
+#include "service/API.h"
+#include "service/Gateway.h"
+#include "service/Issue.h"
+#include "session/Formats.h"
+#include "session/Moment.h"
+#include "session/Settings.h"
 
 #include <QDateTime>
 

@@ -3,10 +3,10 @@
 // a coroutine on the main thread. Views read its properties and call its invokable operations.
 #pragma once
 
-#include "API.h"
-#include "Json.h"
-#include "Loop.h"
-#include "Preferences.h"
+#include "service/API.h"
+#include "service/Json.h"
+#include "session/Loop.h"
+#include "session/Preferences.h"
 
 #include <QCoroTask>
 #include <QJsonArray>

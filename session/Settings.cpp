@@ -3,9 +3,9 @@
 // Format: UTF-8 text, one `name=value` per line; blank lines and lines starting with "#" are
 // ignored; spaces around name and value are dropped. Anything else is an error rather than a
 // guess, and so is a setting given twice.
-#include "Settings.h"
+#include "session/Settings.h"
 
-#include "Gateway.h"
+#include "service/Gateway.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // writes a figure of its own writes it as the pages and the tray do. It only forwards.
 #pragma once
 
-#include "Formats.h"
+#include "session/Formats.h"
 
 #include <QObject>
 #include <QString>

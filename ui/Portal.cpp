@@ -1,5 +1,5 @@
 // Reading and following the desktop's settings through the portal, without waiting for it.
-#include "Portal.h"
+#include "ui/Portal.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

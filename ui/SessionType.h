@@ -2,9 +2,10 @@
 // `property Session s`. The views never create one: the shell hands its one session down.
 #pragma once
 
-#include "Session.h"
+#include "session/Session.h"
 
 #include <QObject>
+#include <QtQml/qqml.h> // QML_FOREIGN needs the registration internals, not only the macros
 #include <QtQml/qqmlregistration.h>
 
 struct SessionType

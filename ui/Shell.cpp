@@ -1,7 +1,7 @@
 // Window identifiers, close policy and quitting.
-#include "Shell.h"
+#include "ui/Shell.h"
 
-#include "ScreenReader.h"
+#include "ui/controls/ScreenReader.h"
 
 #include <QFont>
 #include <QGuiApplication>

@@ -3,13 +3,13 @@
 // password appear in no file that the flow could have written and on neither output stream of
 // this process; the built program prints the launch token in provider-auth mode and nowhere else.
 // The Secret Service keeps its own items elsewhere (the desktop session's keyring), on purpose.
-#include "Codex.h"
-#include "Discovery.h"
-#include "Files.h"
-#include "Launcher.h"
-#include "Relay.h"
-#include "Session.h"
-#include "Store.h"
+#include "launcher/Discovery.h"
+#include "launcher/Launcher.h"
+#include "launcher/Store.h"
+#include "session/Session.h"
+#include "tests/support/Codex.h"
+#include "tests/support/Files.h"
+#include "tests/support/Relay.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -4,14 +4,14 @@
 // one launched; where no portal serves one, our own dialog comes, in Chinese, and launches in the
 // folder it shows. The real window, session, development relay and Codex CLI; the terminal only
 // records what it was handed.
-#include "Chooser.h"
-#include "Codex.h"
-#include "Discovery.h"
-#include "Drive.h"
-#include "Files.h"
-#include "Relay.h"
-#include "Session.h"
-#include "Shell.h"
+#include "launcher/Discovery.h"
+#include "session/Session.h"
+#include "tests/support/Codex.h"
+#include "tests/support/Drive.h"
+#include "tests/support/Files.h"
+#include "tests/support/Relay.h"
+#include "ui/Shell.h"
+#include "ui/window/Chooser.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

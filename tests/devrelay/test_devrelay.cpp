@@ -1,7 +1,7 @@
 // The development relay as its clients see it: endpoints and their refusals, the fault switches,
 // the checkout page, the launch-token rule of the Responses stream, and bad input answered
 // without taking the relay down.
-#include "Relay.h"
+#include "tests/support/Relay.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

@@ -4,10 +4,10 @@
 #define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
-#include "Issue.h"
-#include "Launcher.h"
-#include "Processes.h"
-#include "Store.h"
+#include "launcher/Launcher.h"
+#include "launcher/Store.h"
+#include "service/Issue.h"
+#include "tests/support/Processes.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // named format in the locales that tell its rules apart, the credit amount and the fen of yuan to
 // the ends of the 64-bit range, the home page's truncated and the tray's rounded percentage, and
 // what counts as a typed whole number.
-#include "Formats.h"
+#include "session/Formats.h"
 
 #include <QLocale>
 #include <QtTest>

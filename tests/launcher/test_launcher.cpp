@@ -1,17 +1,17 @@
 // The Codex launcher against real parts: configurations read back with a real TOML parser, the
 // pinned Codex CLI listing its templates and reading the prepared profile, the terminal script
 // run by zsh, and desktop mode through a desktop entry whose program is a recorder.
-#include "Catalog.h"
-#include "Codex.h"
-#include "Config.h"
-#include "Discovery.h"
-#include "Files.h"
-#include "Issue.h"
-#include "Launch.h"
-#include "Launcher.h"
-#include "Processes.h"
-#include "Relay.h"
-#include "Session.h"
+#include "launcher/Catalog.h"
+#include "launcher/Config.h"
+#include "launcher/Discovery.h"
+#include "launcher/Launch.h"
+#include "launcher/Launcher.h"
+#include "service/Issue.h"
+#include "session/Session.h"
+#include "tests/support/Codex.h"
+#include "tests/support/Files.h"
+#include "tests/support/Processes.h"
+#include "tests/support/Relay.h"
 
 #include <QCoroTask>
 #include <QDir>

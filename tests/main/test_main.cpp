@@ -3,12 +3,12 @@
 // account, which controls are enabled, the sidebar's refresh, and the confirmations. Runs the
 // real window (its QML, the real Session) against the development relay, and renders the
 // window's gallery states.
-#include "Carousel.h"
-#include "Motion.h"
-#include "PortalMain.h"
-#include "Relay.h"
-#include "Session.h"
-#include "Shell.h"
+#include "session/Session.h"
+#include "tests/support/PortalMain.h"
+#include "tests/support/Relay.h"
+#include "ui/Shell.h"
+#include "ui/art/Carousel.h"
+#include "ui/art/Motion.h"
 
 #include <QAccessible>
 #include <QDateTime>

@@ -2,12 +2,12 @@
 // setting, else GNOME's) and the colour scheme, at start and on change, from current and older
 // portals, from a portal that comes back, and from none; and the start, whose first frame does
 // not wait for the portal. A stand-in portal process answers in place of the desktop's.
-#include "Motion.h"
-#include "Portal.h"
-#include "PortalMain.h"
-#include "Relay.h"
-#include "Session.h"
-#include "Shell.h"
+#include "session/Session.h"
+#include "tests/support/PortalMain.h"
+#include "tests/support/Relay.h"
+#include "ui/Portal.h"
+#include "ui/Shell.h"
+#include "ui/art/Motion.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

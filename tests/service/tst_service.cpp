@@ -1,11 +1,11 @@
 // Service client tests: the JSON accessors and the base-URL rule as tables, then Gateway::send
 // and Gateway::probe over real HTTP against the development relay and its fault switches.
-#include "API.h"
-#include "Gateway.h"
-#include "Issue.h"
-#include "Json.h"
-#include "Language.h"
-#include "Relay.h"
+#include "service/API.h"
+#include "service/Gateway.h"
+#include "service/Issue.h"
+#include "service/Json.h"
+#include "service/Language.h"
+#include "tests/support/Relay.h"
 
 #include <QCoroTask>
 #include <QJsonArray>

@@ -10,17 +10,17 @@
 #define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
-#include "Codex.h"
-#include "Discovery.h"
-#include "Drive.h"
-#include "Files.h"
-#include "Gateway.h"
-#include "Issue.h"
-#include "Launcher.h"
-#include "Preferences.h"
-#include "Relay.h"
-#include "Session.h"
-#include "Store.h"
+#include "launcher/Discovery.h"
+#include "launcher/Launcher.h"
+#include "launcher/Store.h"
+#include "service/Gateway.h"
+#include "service/Issue.h"
+#include "session/Preferences.h"
+#include "session/Session.h"
+#include "tests/support/Codex.h"
+#include "tests/support/Drive.h"
+#include "tests/support/Files.h"
+#include "tests/support/Relay.h"
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -6,14 +6,14 @@
 //
 // LUMORA_SOAK_SECONDS sets the time (default 25); LUMORA_SOAK_SEED replays a run's choices (the
 // seed is printed first). Timing still differs between runs, so a replay is close, not exact.
-#include "Codex.h"
-#include "Discovery.h"
-#include "Files.h"
-#include "Gateway.h"
-#include "Launcher.h"
-#include "Relay.h"
-#include "Session.h"
-#include "Store.h"
+#include "launcher/Discovery.h"
+#include "launcher/Launcher.h"
+#include "launcher/Store.h"
+#include "service/Gateway.h"
+#include "session/Session.h"
+#include "tests/support/Codex.h"
+#include "tests/support/Files.h"
+#include "tests/support/Relay.h"
 
 #include <QCoroTask>
 #include <QDeadlineTimer>

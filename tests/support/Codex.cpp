@@ -1,7 +1,7 @@
 // Codex helpers shared by the launch, session, soak and audit tests.
-#include "Codex.h"
+#include "tests/support/Codex.h"
 
-#include "Files.h"
+#include "tests/support/Files.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // run for real, and a terminal that only records what it was handed.
 #pragma once
 
-#include "Processes.h"
+#include "tests/support/Processes.h"
 
 #include <QString>
 

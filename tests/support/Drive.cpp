@@ -1,7 +1,7 @@
 // Session driving shared by the test binaries.
-#include "Drive.h"
+#include "tests/support/Drive.h"
 
-#include "Session.h"
+#include "session/Session.h"
 
 #include <QTest>
 

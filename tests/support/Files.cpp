@@ -1,5 +1,5 @@
 // File helpers shared by the test binaries.
-#include "Files.h"
+#include "tests/support/Files.h"
 
 #include <QDir>
 #include <QFile>

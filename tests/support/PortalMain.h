@@ -3,7 +3,7 @@
 // the tests of `TestClass`, like QTEST_MAIN.
 #pragma once
 
-#include "PortalStandIn.h"
+#include "tests/support/PortalStandIn.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 // The portal stand-in process and the test's handle on it.
-#include "PortalStandIn.h"
+#include "tests/support/PortalStandIn.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>

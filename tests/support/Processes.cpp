@@ -1,5 +1,5 @@
 // Bounded runs of child programs.
-#include "Processes.h"
+#include "tests/support/Processes.h"
 
 Ran finishWithin(QProcess &process, int ms)
 {

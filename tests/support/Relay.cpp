@@ -1,5 +1,5 @@
 // Starts and drives one development relay process for a test.
-#include "Relay.h"
+#include "tests/support/Relay.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>

@@ -2,16 +2,16 @@
 // session and development relay, and the tray item on the test display with sni-watcher standing
 // in for the desktop's panel: the item's icon read back over D-Bus follows the account, and its
 // panel launches, redeems and opens the main window. Also renders the tray's gallery states.
-#include "Codex.h"
-#include "Discovery.h"
-#include "Drive.h"
-#include "Files.h"
-#include "Processes.h"
-#include "Relay.h"
-#include "Session.h"
-#include "Shell.h"
-#include "StatusImage.h"
-#include "Tray.h"
+#include "launcher/Discovery.h"
+#include "session/Session.h"
+#include "tests/support/Codex.h"
+#include "tests/support/Drive.h"
+#include "tests/support/Files.h"
+#include "tests/support/Processes.h"
+#include "tests/support/Relay.h"
+#include "ui/Shell.h"
+#include "ui/tray/StatusImage.h"
+#include "ui/tray/Tray.h"
 
 #include <QAccessible>
 #include <QCursor>

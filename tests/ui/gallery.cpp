@@ -3,9 +3,9 @@
 // A row's QML is an item of the Lumora module (shown on white with a margin) or a whole window.
 // The main window's states after moving between its pages, with figures of every length from the
 // development relay, are rows of windows_data().
-#include "Relay.h"
-#include "Session.h"
-#include "Shell.h"
+#include "session/Session.h"
+#include "tests/support/Relay.h"
+#include "ui/Shell.h"
 
 #include <QDir>
 #include <QJsonArray>

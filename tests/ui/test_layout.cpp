@@ -3,11 +3,11 @@
 // the pages again and again. Once the transitions have settled, no text on screen is cut unless
 // the design lets it be, and none reaches past its card or into its neighbours. Also the rules the
 // layout rests on, without a window: the credit figure's shrink rule and the line height.
-#include "Figures.h"
-#include "Relay.h"
-#include "Session.h"
-#include "Shell.h"
-#include "Type.h"
+#include "session/Session.h"
+#include "tests/support/Relay.h"
+#include "ui/Shell.h"
+#include "ui/controls/Type.h"
+#include "ui/home/HomePageModel.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -2,16 +2,16 @@
 // the reduce-motion setting stops (its reading is test_portal's), the symbol table and its marks
 // as the window shows them, the dots of a hidden entry, and the main window's shape and single
 // instance. Runs on the test display with software rendering.
-#include "Arc.h"
-#include "Brand.h"
-#include "Carousel.h"
-#include "DashedRing.h"
-#include "Motion.h"
-#include "Orb.h"
-#include "PortalMain.h"
-#include "Processes.h"
-#include "Shell.h"
-#include "Symbols.h"
+#include "tests/support/PortalMain.h"
+#include "tests/support/Processes.h"
+#include "ui/Shell.h"
+#include "ui/art/Arc.h"
+#include "ui/art/Brand.h"
+#include "ui/art/Carousel.h"
+#include "ui/art/DashedRing.h"
+#include "ui/art/Motion.h"
+#include "ui/art/Orb.h"
+#include "ui/controls/Symbols.h"
 
 #include <QCursor>
 #include <QImage>

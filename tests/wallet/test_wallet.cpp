@@ -4,13 +4,13 @@
 // relay: buying a plan opens its checkout page and the payment lands by itself, a redeem shows up
 // among the records, the empty history, the custom tile as it is typed into, closed recharge and
 // the rate table. Last, the pages' gallery pictures (<build>/gallery/).
-#include "Drive.h"
-#include "History.h"
-#include "Moment.h"
-#include "Relay.h"
-#include "Session.h"
-#include "Shell.h"
-#include "Wallet.h"
+#include "session/Moment.h"
+#include "session/Session.h"
+#include "tests/support/Drive.h"
+#include "tests/support/Relay.h"
+#include "ui/Shell.h"
+#include "ui/history/HistoryPageModel.h"
+#include "ui/wallet/WalletPageModel.h"
 
 #include <QAccessible>
 #include <QClipboard>

@@ -1,0 +1,161 @@
+// Home page figures and actions.
+#include "ui/home/HomePageModel.h"
+
+#include "session/Formats.h"
+#include "session/Session.h"
+#include "ui/controls/Type.h"
+
+#include <cmath>
+
+Figures::Fit Figures::fitCredit(qreal cardWidth, const QString &credit, const QString &percent)
+{
+    // Beside the figure: "积分" (11, regular) and the percentage (12, semibold), with the row's
+    // spacing before and after the flexible space between them.
+    const qreal beside = Type::advance(QStringLiteral("积分"), Type::face(11)) +
+                         Type::advance(percent, Type::face(12, QFont::DemiBold)) + 3 * rowSpacing;
+    const qreal room = std::max<qreal>(0, cardWidth - 2 * cardPadding - beside);
+    for (int size = creditDesignSize; size >= creditFloor; --size) {
+        const qreal width = std::ceil(Type::advance(credit, Type::face(size, QFont::Bold)));
+        if (width <= room) return {size, width, false};
+    }
+    return {creditFloor, std::floor(room), true};
+}
+
+Figures::Figures(QObject *parent) : QObject(parent)
+{
+    connect(this, &Figures::changed, this, &Figures::refit);
+}
+
+void Figures::setCardWidth(qreal value)
+{
+    if (value == card) return;
+    card = value;
+    refit();
+}
+
+void Figures::refit()
+{
+    const Fit next = fitCredit(card, credit(), percent());
+    if (next.size == fit.size && next.width == fit.width && next.cut == fit.cut) return;
+    fit = next;
+    emit fitChanged();
+}
+
+void Figures::setSession(Session *value)
+{
+    if (s == value) return;
+    if (s) disconnect(s, nullptr, this, nullptr);
+    s = value;
+    if (s) connect(s, &Session::meChanged, this, &Figures::changed);
+    emit sessionChanged();
+    emit changed();
+}
+
+bool Figures::usable() const
+{
+    return s && s->usable();
+}
+
+QString Figures::greeting() const
+{
+    return usable() ? QStringLiteral("你的 AI 工作空间已就绪。\n选择喜欢的方式，开始下一次创造。")
+                    : QStringLiteral("从一个好想法开始。\n兑换积分额度，开启你的 AI 工作空间。");
+}
+
+QString Figures::pillSymbol() const
+{
+    return usable() ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("clock");
+}
+
+QString Figures::pillText() const
+{
+    if (!usable()) return QStringLiteral("尚未兑换积分");
+    return QStringLiteral("授权就绪 · %1 个可用模型").arg(s->models().size());
+}
+
+QString Figures::mainText() const
+{
+    return usable() ? QStringLiteral("启动 Codex") : QStringLiteral("兑换积分额度");
+}
+
+QString Figures::mainSymbol() const
+{
+    return usable() ? QStringLiteral("arrow.up.right") : QStringLiteral("sparkles");
+}
+
+QString Figures::credit() const
+{
+    return s ? s->amount(s->me().n(QStringLiteral("credit"))) : QString();
+}
+
+QString Figures::percent() const
+{
+    if (!s) return QString();
+    return Formats::truncatedPercent(s->me().n(QStringLiteral("credit")),
+                                     s->me().n(QStringLiteral("total")));
+}
+
+QString Figures::total() const
+{
+    if (!s) return QString();
+    return QStringLiteral("总额度 ") + s->amount(s->me().n(QStringLiteral("total"))) +
+           QStringLiteral(" 积分");
+}
+
+QString Figures::plan() const
+{
+    const QString name = s ? s->me().s(QStringLiteral("plan")) : QString();
+    return name.isEmpty() ? QStringLiteral("尚未开通") : name;
+}
+
+bool Figures::modelCard() const
+{
+    return s && !s->model().isEmpty() && !s->models().isEmpty();
+}
+
+QString Figures::modelLine() const
+{
+    return QStringLiteral("默认模型 · ") + (s ? s->title() : QString());
+}
+
+QString Figures::note() const
+{
+    if (!s) return QString();
+    const Json &me = s->me();
+    const qint64 held = me.n(QStringLiteral("held"));
+    const qint64 queued = me.n(QStringLiteral("queued"));
+    const qint64 legacy = me.n(QStringLiteral("legacy"));
+    if (held <= 0 && queued <= 0 && legacy <= 0) return QString();
+    return QStringLiteral("结算中 ") + s->amount(held) + QStringLiteral(" 积分 · 待生效 ") +
+           QString::number(queued) + QStringLiteral(" 期 · 历史额度 ") + s->amount(legacy) +
+           QStringLiteral(" 积分");
+}
+
+void Figures::go()
+{
+    if (!s) return;
+    if (s->usable())
+        s->runStart();
+    else
+        s->setPage(1);
+}
+
+void Figures::wallet()
+{
+    if (s) s->setPage(1);
+}
+
+void Figures::terminal()
+{
+    if (s && s->usable()) s->terminal();
+}
+
+void Figures::askTest()
+{
+    if (s && s->usable()) s->setTesting(true);
+}
+
+void Figures::original()
+{
+    if (s) s->launchOriginal();
+}

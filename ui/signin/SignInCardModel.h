@@ -1,0 +1,56 @@
+// What the sign-in card shows and does in its two modes (sign-in and registration): its texts, the
+// Return-key rules of its fields and the mode switch. The card binds to these and calls them.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include "session/Session.h"
+
+class Form : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(Session *session READ session WRITE setSession NOTIFY sessionChanged)
+    Q_PROPERTY(QString title READ title NOTIFY modeChanged)
+    Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
+    Q_PROPERTY(QString namePlaceholder READ namePlaceholder NOTIFY modeChanged)
+    Q_PROPERTY(QString submitText READ submitText NOTIFY modeChanged)
+    Q_PROPERTY(QString switchPrompt READ switchPrompt NOTIFY modeChanged)
+    Q_PROPERTY(QString switchText READ switchText NOTIFY modeChanged)
+
+public:
+    explicit Form(QObject *parent = nullptr);
+
+    Session *session() const { return s; }
+    void setSession(Session *value);
+
+    QString title() const;
+    QString subtitle() const;
+    QString namePlaceholder() const;
+    QString submitText() const;
+    QString switchPrompt() const;
+    QString switchText() const;
+
+    // The submit button: signs in or registers, as the session's mode says.
+    Q_INVOKABLE void submit();
+    // Return in the password field submits only in sign-in mode; in registration mode the
+    // confirmation still has to be typed.
+    Q_INVOKABLE void passwordReturned();
+    // Return in the confirmation field (registration only) submits.
+    Q_INVOKABLE void confirmReturned();
+    // Switches between sign-in and registration. The typed name and password stay; the
+    // confirmation and the notice go, the failure flag stays until the next operation starts.
+    Q_INVOKABLE void switchMode();
+
+signals:
+    void sessionChanged();
+    void modeChanged();
+
+private:
+    bool registering() const;
+
+    QPointer<Session> s;
+};

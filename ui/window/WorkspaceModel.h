@@ -1,0 +1,54 @@
+// The main window's frame around the pages: the sidebar's entries, the page title, the file of the
+// page on show, the refresh control and the line-test confirmation. The frame binds to these and
+// calls them; the session does the work.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include "session/Session.h"
+
+class Frame : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(Session *session READ session WRITE setSession NOTIFY sessionChanged)
+    Q_PROPERTY(QStringList nav READ nav CONSTANT)
+    Q_PROPERTY(QStringList icons READ icons CONSTANT)
+    Q_PROPERTY(QString title READ title NOTIFY pageChanged)
+    Q_PROPERTY(QString pageFile READ pageFile NOTIFY pageChanged)
+
+public:
+    explicit Frame(QObject *parent = nullptr);
+
+    Session *session() const { return s; }
+    void setSession(Session *value);
+
+    // Page titles and their symbols, by page index.
+    static QStringList nav();
+    static QStringList icons();
+
+    // Title of the selected page.
+    QString title() const;
+    // The QML file of the selected page: 0 the home page, 1 the wallet, any other the history.
+    QString pageFile() const;
+
+    // A sidebar entry: selects page `index` and refreshes the account, also when it was already
+    // the selected one.
+    Q_INVOKABLE void pick(int index);
+    // The header's refresh control.
+    Q_INVOKABLE void refresh();
+    // The line-test confirmation: "发送请求" runs the test, either answer closes it.
+    Q_INVOKABLE void sendTest();
+    Q_INVOKABLE void closeTest();
+
+signals:
+    void sessionChanged();
+    void pageChanged();
+
+private:
+    QPointer<Session> s;
+};
