@@ -39,8 +39,8 @@ int authenticate(const char *account)
     return 0;
 }
 
-// The application library of this installation: <executable dir>/../lib/lumora/liblumora-app.so, the
-// same layout in the build tree and the installed tree.
+// The application library of this installation: <executable dir>/../lib/lumora/liblumora-app.so,
+// the same layout in the build tree and the installed tree.
 std::string library()
 {
     char self[PATH_MAX];

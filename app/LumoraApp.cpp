@@ -18,7 +18,6 @@
 #include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 
-
 Q_IMPORT_QML_PLUGIN(LumoraPlugin)
 
 namespace {

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(url.isValid());
     FUZZ_CHECK(base.startsWith(QStringLiteral("https://")) ||
                base.startsWith(QStringLiteral("http://127.0.0.1")));
-    FUZZ_CHECK(url.scheme() == QStringLiteral("https") || url.host() == QStringLiteral("127.0.0.1"));
+    FUZZ_CHECK(url.scheme() == QStringLiteral("https") ||
+               url.host() == QStringLiteral("127.0.0.1"));
     FUZZ_CHECK(url.userInfo().isEmpty() && !base.contains(u'@'));
     FUZZ_CHECK(!url.hasQuery() && !url.hasFragment());
     FUZZ_CHECK(url.path().isEmpty());

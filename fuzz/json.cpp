@@ -27,9 +27,11 @@ void probe(const Json &record, const QString &key, int depth)
     const Json obj = record.obj(key);
     FUZZ_CHECK(obj.isEmpty() || raw.isObject());
     if (depth < 4) {
-        for (const QString &inner : obj.object().keys()) probe(obj, inner, depth + 1);
+        for (const QString &inner : obj.object().keys())
+            probe(obj, inner, depth + 1);
         for (const Json &row : rows)
-            for (const QString &inner : row.object().keys()) probe(row, inner, depth + 1);
+            for (const QString &inner : row.object().keys())
+                probe(row, inner, depth + 1);
     }
 }
 
@@ -41,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     if (!document.isObject()) return 0;
     const Json record(document.object());
-    for (const QString &key : record.object().keys()) probe(record, key, 0);
+    for (const QString &key : record.object().keys())
+        probe(record, key, 0);
     probe(record, QStringLiteral("missing"), 0);
     return 0;
 }

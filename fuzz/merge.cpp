@@ -17,7 +17,8 @@ namespace {
 
 const Launcher::Settings settings{
     QStringLiteral("gpt-6.3-astra"),
-    QStringLiteral("/home/u/.local/share/Ferrow/Profiles/0123456789abcdef01234567/ferrow-models.json"),
+    QStringLiteral(
+        "/home/u/.local/share/Ferrow/Profiles/0123456789abcdef01234567/ferrow-models.json"),
     QStringLiteral("name \"with\" \\ quotes"),
     QStringLiteral("http://127.0.0.1:8787"),
     QStringLiteral("/usr/bin/lumora"),
@@ -66,7 +67,8 @@ QStringList kept(const QString &old)
 {
     static const QRegularExpression top(
         QStringLiteral("^(model_provider|model|model_catalog_json)\\s*="));
-    static const QRegularExpression docked(QStringLiteral("^[\"']?dock-icon-preference[\"']?\\s*="));
+    static const QRegularExpression docked(
+        QStringLiteral("^[\"']?dock-icon-preference[\"']?\\s*="));
     QStringList out;
     QString table;
     bool desktop = false;
@@ -87,8 +89,10 @@ QStringList kept(const QString &old)
         out << trimmed;
     }
     if (!desktop) out << QStringLiteral("[desktop]");
-    while (!out.isEmpty() && out.first().isEmpty()) out.removeFirst();
-    while (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
+    while (!out.isEmpty() && out.first().isEmpty())
+        out.removeFirst();
+    while (!out.isEmpty() && out.last().isEmpty())
+        out.removeLast();
     return out;
 }
 
@@ -108,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The program's own lines: the head block first, the provider block last.
     const QStringList ownLines = lines(fresh);
     const QStringList head = ownLines.mid(0, 3);
-    const QStringList provider = ownLines.mid(ownLines.indexOf(QStringLiteral("[model_providers.ferrow]")));
+    const QStringList provider =
+        ownLines.mid(ownLines.indexOf(QStringLiteral("[model_providers.ferrow]")));
     const QStringList out = lines(merged);
     FUZZ_CHECK(merged.endsWith(u'\n'));
     FUZZ_CHECK(out.mid(0, 3) == head);
@@ -119,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (oneLineEach(source)) {
         QStringList middle = out.mid(3, out.size() - 3 - provider.size());
         middle.removeAll(dock);
-        for (QString &line : middle) line = line.trimmed();
+        for (QString &line : middle)
+            line = line.trimmed();
         FUZZ_CHECK(middle == kept(source));
     }
 

@@ -24,8 +24,8 @@ packages=(
   qml6-module-qttest libtomlplusplus-dev libsecret-tools gnome-keyring dbus dbus-x11
   at-spi2-core python3-pyatspi
   xvfb xauth zsh hyperfine iproute2 xcompmgr
-  # fuzzing
-  clang libclang-rt-14-dev util-linux procps ca-certificates
+  # fuzzing and the formatting check
+  clang libclang-rt-14-dev clang-format util-linux procps ca-certificates
   # packaging and benchmarks
   dpkg-dev file appstream desktop-file-utils xdotool x11-utils
 )

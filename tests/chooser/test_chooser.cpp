@@ -346,7 +346,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!session->busy(), 60000);
         QVERIFY2(!session->failed(), qPrintable(session->notice()));
         // The terminal is started detached: its record may come a moment after the notice.
-        QTRY_COMPARE(launchedIn(), QStringLiteral("cd ") + Launcher::quoted(at("projects/beta 10")));
+        QTRY_COMPARE(launchedIn(),
+                     QStringLiteral("cd ") + Launcher::quoted(at("projects/beta 10")));
     }
 };
 

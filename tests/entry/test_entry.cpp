@@ -103,8 +103,9 @@ int items(const QString &account)
     return count;
 }
 
-// A copy of the installed layout (bin/lumora, lib/lumora/liblumora-app.so, share/lumora/lumora.conf) in a
-// temporary folder, so that a case can give the program settings of its own.
+// A copy of the installed layout (bin/lumora, lib/lumora/liblumora-app.so,
+// share/lumora/lumora.conf) in a temporary folder, so that a case can give the program settings of
+// its own.
 class Tree
 {
 public:

@@ -496,14 +496,19 @@ private slots:
         QTest::addColumn<QString>("key");   // a key of the old file, dotted
         QTest::addColumn<QString>("value"); // its value, which must survive
         QTest::newRow("header inside a multi-line string")
-            << "notes = \"\"\"\n[model_providers.ferrow]\nx\n\"\"\"\n" << "notes"
+            << "notes = \"\"\"\n[model_providers.ferrow]\nx\n\"\"\"\n"
+            << "notes"
             << "[model_providers.ferrow]\nx\n";
         QTest::newRow("provider as dotted keys")
             << "model_providers.ferrow.name = \"old\"\nmodel_providers.other.name = \"o\"\n"
-            << "model_providers.other.name" << "o";
-        QTest::newRow("quoted model key") << "\"model\" = \"old\"\nk = \"v\"\n" << "k" << "v";
-        QTest::newRow("inline desktop table")
-            << "desktop = { theme = \"dark\" }\n" << "desktop.theme" << "dark";
+            << "model_providers.other.name"
+            << "o";
+        QTest::newRow("quoted model key") << "\"model\" = \"old\"\nk = \"v\"\n"
+                                          << "k"
+                                          << "v";
+        QTest::newRow("inline desktop table") << "desktop = { theme = \"dark\" }\n"
+                                              << "desktop.theme"
+                                              << "dark";
     }
     void mergeKeepsValidFilesValid()
     {
@@ -513,7 +518,8 @@ private slots:
         const QString written = Launcher::config(plain, old);
         checkOwned(written, plain);
         const toml::table table = toml::parse(utf8(written));
-        QCOMPARE(table.at_path(utf8(key)).value<std::string>(), std::optional<std::string>(utf8(value)));
+        QCOMPARE(table.at_path(utf8(key)).value<std::string>(),
+                 std::optional<std::string>(utf8(value)));
         QCOMPARE(Launcher::config(plain, written), written);
     }
 
@@ -529,9 +535,11 @@ private slots:
         QTest::newRow("literal string holding a desktop header, no desktop table")
             << "# mine\nnotes = '''\n  [desktop]  # not a table\n'''\nk = 1\n";
         QTest::newRow("literal string holding the model key")
-            << "# mine\nnotes = '''\nmodel = 'x'\nmodel_provider = 'y'\n'''\napproval = \"never\"\n";
+            << "# mine\nnotes = '''\nmodel = 'x'\nmodel_provider = 'y'\n'''\napproval = "
+               "\"never\"\n";
         QTest::newRow("basic string holding the model key and a ferrow header")
-            << "# mine\nnotes = \"\"\"\nmodel = \"x\"\n[model_providers.ferrow]\nname = \"n\"\n\"\"\"\n";
+            << "# mine\nnotes = \"\"\"\nmodel = \"x\"\n[model_providers.ferrow]\nname = "
+               "\"n\"\n\"\"\"\n";
         QTest::newRow("crlf inside strings")
             << "# mine\r\na = 1\r\nnotes = \"\"\"one\r\ntwo\r\n\"\"\"\r\nraw = '''x\r\n\r\ny'''\r\n"
                "[desktop]\r\nk = \"v\"\r\n";
@@ -540,7 +548,8 @@ private slots:
         QTest::newRow("closing run of five quotes")
             << "# mine\ns = \"\"\"x\n\"\"\"\"\"\nmodel = \"old\"\nu = '''y\n'''''\nk = 2\n";
         QTest::newRow("array over several lines")
-            << "# mine\nm = [\n  [1, 2],  # [desktop]\n  \"\"\"\n[desktop]\n\"\"\",\n]\n[desktop]\nk = 1\n";
+            << "# mine\nm = [\n  [1, 2],  # [desktop]\n  "
+               "\"\"\"\n[desktop]\n\"\"\",\n]\n[desktop]\nk = 1\n";
         QTest::newRow("line separators inside a string and a comment")
             << QString("# mine\u2028model = 1\ns = \"a\u2028[desktop]\u2029b\u0085c\"\n");
     }
@@ -788,8 +797,9 @@ private slots:
         QTest::addColumn<QByteArray>("tool");
         QTest::addColumn<int>("count"); // templates listed
         QTest::addColumn<bool>("flood");
-        const QByteArray pad = "printf '{\"models\":[{\"slug\":\"s1\",\"pad\":\"'\nhead -c %1 /dev/zero "
-                               "| tr '\\0' x\nprintf '\"}]}'\n";
+        const QByteArray pad =
+            "printf '{\"models\":[{\"slug\":\"s1\",\"pad\":\"'\nhead -c %1 /dev/zero "
+            "| tr '\\0' x\nprintf '\"}]}'\n";
         const qsizetype frame = QByteArray("{\"models\":[{\"slug\":\"s1\",\"pad\":\"\"}]}").size();
         QTest::newRow("valid listing just within the cap")
             << "#!/bin/sh\n" + QString::fromLatin1(pad).arg(Launcher::listingCap - frame).toLatin1()
@@ -813,7 +823,8 @@ private slots:
         reset.close();
         const auto kib = [](const char *field) {
             for (const QByteArray &line : readFile("/proc/self/status").split('\n'))
-                if (line.startsWith(field)) return line.mid(qstrlen(field)).trimmed().split(' ')[0].toLongLong();
+                if (line.startsWith(field))
+                    return line.mid(qstrlen(field)).trimmed().split(' ')[0].toLongLong();
             return -1LL;
         };
         const qint64 before = kib("VmRSS:");

@@ -185,8 +185,8 @@ void audit(const QQuickItem *root, QStringList &faults)
         if (item->property("truncated").toBool() && !mayBeCut(item)) faults << place + " is cut";
         // Every text but the symbols' glyphs and the fields' own placeholders is set in lines of
         // the design's line height.
-        const bool glyph = isType(item, "Symbol") ||
-                           (item->parentItem() && isType(item->parentItem(), "Symbol"));
+        const bool glyph =
+            isType(item, "Symbol") || (item->parentItem() && isType(item->parentItem(), "Symbol"));
         if (!glyph && !inherits(item, "QQuickPlaceholderText")) {
             const int size = item->property("font").value<QFont>().pixelSize();
             const int lines = item->property("lineCount").toInt();
@@ -202,7 +202,8 @@ void audit(const QQuickItem *root, QStringList &faults)
         // A symbol's glyph is set larger than its mark's square (the icon font's own margin):
         // the mark is the square.
         const QQuickItem *mark = glyph && !isType(item, "Symbol") ? item->parentItem() : nullptr;
-        const QRectF box = mark ? mark->mapRectToScene(QRectF(QPointF(), mark->size())) : letters(item);
+        const QRectF box =
+            mark ? mark->mapRectToScene(QRectF(QPointF(), mark->size())) : letters(item);
         const QQuickItem *ground = groundOf(item);
         QRectF groundBox;
         if (ground) {

@@ -131,7 +131,8 @@ QImage opus()
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 248, 240));
     const double a = pi / 4;
-    p.drawEllipse(QPointF(c.x() + e * 0.2 * std::cos(a), c.y() - e * 0.2 * std::sin(a)), e * 0.07, e * 0.07);
+    p.drawEllipse(QPointF(c.x() + e * 0.2 * std::cos(a), c.y() - e * 0.2 * std::sin(a)), e * 0.07,
+                  e * 0.07);
     p.setBrush(QColor(255, 248, 240, 170));
     p.drawEllipse(c, e * 0.06, e * 0.06);
     return image;
