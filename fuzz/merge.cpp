@@ -15,7 +15,7 @@
 
 namespace {
 
-const Launcher::Settings settings{
+const Launcher::ProfileConfig own{
     QStringLiteral("gpt-6.3-astra"),
     QStringLiteral(
         "/home/u/.local/share/Ferrow/Profiles/0123456789abcdef01234567/ferrow-models.json"),
@@ -101,13 +101,13 @@ QStringList kept(const QString &old)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString old = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QString fresh = Launcher::config(settings, std::nullopt);
-    const QString merged = Launcher::config(settings, old);
+    const QString fresh = Launcher::config(own, std::nullopt);
+    const QString merged = Launcher::config(own, old);
     const bool valid = parses(old);
-    const QString lined = Launcher::merge(settings, old);
+    const QString lined = Launcher::merge(own, old);
     // A valid file whose values the line merge would not keep is merged from its normalised form.
     const bool repaired = valid && !Launcher::faithful(lined, old, fresh);
-    FUZZ_CHECK(merged == (repaired ? Launcher::merge(settings, Launcher::normalised(old)) : lined));
+    FUZZ_CHECK(merged == (repaired ? Launcher::merge(own, Launcher::normalised(old)) : lined));
 
     // The program's own lines: the head block first, the provider block last.
     const QStringList ownLines = lines(fresh);
@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(middle == kept(source));
     }
 
-    FUZZ_CHECK(Launcher::config(settings, merged) == merged);
+    FUZZ_CHECK(Launcher::config(own, merged) == merged);
     if (valid) FUZZ_CHECK(parses(merged));
     return 0;
 }

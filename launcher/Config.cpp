@@ -238,7 +238,7 @@ QList<Statement> statements(const QString &text)
 
 } // namespace
 
-QString merge(const Settings &settings, const std::optional<QString> &old)
+QString merge(const ProfileConfig &own, const std::optional<QString> &old)
 {
     static const QRegularExpression topLevel(
         QStringLiteral("^(model_provider|model|model_catalog_json)\\s*="),
@@ -249,22 +249,21 @@ QString merge(const Settings &settings, const std::optional<QString> &old)
     const QString head =
         QStringList{
             QStringLiteral("model_provider = \"ferrow\""),
-            QStringLiteral("model = ") + literal(settings.model),
-            QStringLiteral("model_catalog_json = ") + literal(settings.catalog),
+            QStringLiteral("model = ") + literal(own.model),
+            QStringLiteral("model_catalog_json = ") + literal(own.catalog),
         }
             .join(u'\n');
     const QString provider =
         QStringList{
             QStringLiteral("[model_providers.ferrow]"),
-            QStringLiteral("name = ") + literal(settings.accountName.isEmpty()
-                                                    ? QStringLiteral("Lumora")
-                                                    : settings.accountName),
-            QStringLiteral("base_url = ") + literal(settings.base + API::modelBase),
+            QStringLiteral("name = ") +
+                literal(own.accountName.isEmpty() ? QStringLiteral("Lumora") : own.accountName),
+            QStringLiteral("base_url = ") + literal(own.base + API::modelBase),
             QStringLiteral("wire_api = \"responses\""),
             QStringLiteral("requires_openai_auth = false"),
             QStringLiteral("[model_providers.ferrow.auth]"),
-            QStringLiteral("command = ") + literal(settings.program),
-            QStringLiteral("args = [\"--provider-auth\", ") + literal(settings.profile) + u']',
+            QStringLiteral("command = ") + literal(own.program),
+            QStringLiteral("args = [\"--provider-auth\", ") + literal(own.profile) + u']',
         }
             .join(u'\n');
 
@@ -300,11 +299,11 @@ QString merge(const Settings &settings, const std::optional<QString> &old)
     return head + u'\n' + middle + u'\n' + provider + u'\n';
 }
 
-QString config(const Settings &settings, const std::optional<QString> &old)
+QString config(const ProfileConfig &own, const std::optional<QString> &old)
 {
-    QString merged = merge(settings, old);
-    if (old && !faithful(merged, *old, merge(settings, std::nullopt))) {
-        if (const std::optional<QString> plain = normalised(*old)) merged = merge(settings, plain);
+    QString merged = merge(own, old);
+    if (old && !faithful(merged, *old, merge(own, std::nullopt))) {
+        if (const std::optional<QString> plain = normalised(*old)) merged = merge(own, plain);
     }
     return merged;
 }
@@ -344,8 +343,8 @@ QCoro::Task<> prepare(QString base, QString profile, QList<Json> models, QString
         if (utf8.hasError()) throw Issue{QStringLiteral("config.toml 不是 UTF-8 文本。")};
     }
 
-    const Settings settings{model, catalog, accountName, base, program, profile};
-    Files::replace(target, config(settings, old).toUtf8());
+    const ProfileConfig own{model, catalog, accountName, base, program, profile};
+    Files::replace(target, config(own, old).toUtf8());
 }
 
 } // namespace Launcher

@@ -17,8 +17,9 @@ namespace Launcher {
 // `text` as a TOML basic string (with its quotes) that reads back as exactly `text`.
 QString literal(const QString &text);
 
-// What the configuration says, apart from what an old file adds.
-struct Settings
+// The values of a profile's configuration that the program owns and writes, whatever an old file
+// says: the default model, the catalog, and the provider block that makes the relay the provider.
+struct ProfileConfig
 {
     QString model;       // the default model id
     QString catalog;     // full path of "ferrow-models.json"
@@ -32,15 +33,15 @@ struct Settings
 // head and provider blocks. A value that runs over several lines (a multi-line string, an
 // array) is judged by its first line and kept or dropped whole, its text untouched. Pure: no
 // files, no environment.
-QString merge(const Settings &settings, const std::optional<QString> &old);
+QString merge(const ProfileConfig &own, const std::optional<QString> &old);
 
-// The configuration text for `settings`, merged with the old file's text when there is one.
+// The configuration text for `own`, merged with the old file's text when there is one.
 // Normally the line merge; but from an old file that is valid TOML every value that the program
 // does not own must come out as it was, and the program's own values as it writes them. Where
 // the line merge falls short of that (the ferrow provider written as dotted keys, a quoted
 // "model" key...), the file is merged from its normalised TOML form instead, which keeps every
 // value though not its comments and layout. Pure.
-QString config(const Settings &settings, const std::optional<QString> &old);
+QString config(const ProfileConfig &own, const std::optional<QString> &old);
 
 // Writes both files of the profile folder `in`, each atomically. Throws Issue "暂时没有可用模型。"
 // (nothing written), "请先将应用拖入应用程序。" when `program` is empty (catalog written), or

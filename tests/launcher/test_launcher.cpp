@@ -118,7 +118,7 @@ QStringList answered(Relay &relay)
     return tokens;
 }
 
-const Launcher::Settings plain{
+const Launcher::ProfileConfig plain{
     QStringLiteral("m1"),
     QStringLiteral("/p/ferrow-models.json"),
     QStringLiteral("acct"),
@@ -127,8 +127,8 @@ const Launcher::Settings plain{
     QStringLiteral("0123456789abcdef01234567"),
 };
 
-// Reads `text` as TOML and checks every value this program owns against `settings`.
-void checkOwned(const QString &text, const Launcher::Settings &settings)
+// Reads `text` as TOML and checks every value this program owns against `own`.
+void checkOwned(const QString &text, const Launcher::ProfileConfig &own)
 {
     toml::table table;
     try {
@@ -137,24 +137,22 @@ void checkOwned(const QString &text, const Launcher::Settings &settings)
         QFAIL(qPrintable(QStringLiteral("not TOML: %1\n%2").arg(error.what(), text)));
     }
     QCOMPARE(table["model_provider"].value<std::string>(), std::optional<std::string>("ferrow"));
-    QCOMPARE(table["model"].value<std::string>(), utf8(settings.model));
-    QCOMPARE(table["model_catalog_json"].value<std::string>(), utf8(settings.catalog));
+    QCOMPARE(table["model"].value<std::string>(), utf8(own.model));
+    QCOMPARE(table["model_catalog_json"].value<std::string>(), utf8(own.catalog));
     QCOMPARE(table["desktop"]["dock-icon-preference"].value<std::string>(),
              std::optional<std::string>("codex-system"));
     const auto provider = table["model_providers"]["ferrow"];
-    const QString name =
-        settings.accountName.isEmpty() ? QStringLiteral("Lumora") : settings.accountName;
+    const QString name = own.accountName.isEmpty() ? QStringLiteral("Lumora") : own.accountName;
     QCOMPARE(provider["name"].value<std::string>(), utf8(name));
-    QCOMPARE(provider["base_url"].value<std::string>(),
-             utf8(settings.base + QStringLiteral("/v1")));
+    QCOMPARE(provider["base_url"].value<std::string>(), utf8(own.base + QStringLiteral("/v1")));
     QCOMPARE(provider["wire_api"].value<std::string>(), std::optional<std::string>("responses"));
     QCOMPARE(provider["requires_openai_auth"].value<bool>(), std::optional<bool>(false));
-    QCOMPARE(provider["auth"]["command"].value<std::string>(), utf8(settings.program));
+    QCOMPARE(provider["auth"]["command"].value<std::string>(), utf8(own.program));
     const toml::array *args = provider["auth"]["args"].as_array();
     QVERIFY(args);
     QCOMPARE(args->size(), size_t(2));
     QCOMPARE((*args)[0].value<std::string>(), std::optional<std::string>("--provider-auth"));
-    QCOMPARE((*args)[1].value<std::string>(), utf8(settings.profile));
+    QCOMPARE((*args)[1].value<std::string>(), utf8(own.profile));
 }
 
 // Every value of the TOML `text` but those the program owns (the top-level model_provider,
@@ -460,9 +458,9 @@ private slots:
         QFETCH(QString, name);
         QFETCH(std::optional<QString>, old);
         QFETCH(QString, middle);
-        Launcher::Settings settings = plain;
-        settings.accountName = name;
-        const QString written = Launcher::config(settings, old);
+        Launcher::ProfileConfig own = plain;
+        own.accountName = name;
+        const QString written = Launcher::config(own, old);
         const QString shown = name.isEmpty()
                                   ? QStringLiteral("Lumora")
                                   : QString(name).replace("\\", "\\\\").replace("\"", "\\\"");
@@ -483,9 +481,8 @@ private slots:
         // A valid old file stays valid (two [desktop] headers, an unclosed string were never
         // valid TOML).
         const QByteArray tag = QTest::currentDataTag();
-        if (!tag.startsWith("two desktop") && !tag.startsWith("unclosed"))
-            checkOwned(written, settings);
-        QCOMPARE(Launcher::config(settings, written), written);
+        if (!tag.startsWith("two desktop") && !tag.startsWith("unclosed")) checkOwned(written, own);
+        QCOMPARE(Launcher::config(own, written), written);
     }
 
     // Valid files that the line merge alone would break still come out valid, with the user's
@@ -605,11 +602,11 @@ private slots:
                  QString());
         const QByteArray first = readFile(dir + "/config.toml");
         const QByteArray catalog = readFile(dir + "/ferrow-models.json");
-        const Launcher::Settings settings{
+        const Launcher::ProfileConfig own{
             model,   QFileInfo(dir + "/ferrow-models.json").absoluteFilePath(),
             name,    base,
             program, "0123456789abcdef01234567"};
-        checkOwned(QString::fromUtf8(first), settings);
+        checkOwned(QString::fromUtf8(first), own);
         QCOMPARE(QJsonDocument::fromJson(catalog)["models"][0]["slug"].toString(), model);
 
         QCOMPARE(run(Launcher::prepare(base, "0123456789abcdef01234567", modelList(models), name,

@@ -91,7 +91,7 @@ bool mayBeCut(const QQuickItem *text)
     const QString name = text->objectName();
     if (limited.contains(name)) return true;
     if (name == QLatin1String("creditAmount"))
-        return text->property("font").value<QFont>().pixelSize() <= Figures::creditFloor;
+        return text->property("font").value<QFont>().pixelSize() <= HomePageModel::creditFloor;
     return false;
 }
 
@@ -377,8 +377,8 @@ private:
         if (!shown(amount)) return;
         const QString figure = amount->property("text").toString();
         QCOMPARE(figure, session->amount(session->me().n(QStringLiteral("credit"))));
-        const Figures::Fit fit =
-            Figures::fitCredit(find("creditCard")->width(), figure, text("percent"));
+        const HomePageModel::Fit fit =
+            HomePageModel::fitCredit(find("creditCard")->width(), figure, text("percent"));
         QCOMPARE(amount->property("font").value<QFont>().pixelSize(), fit.size);
         QCOMPARE(amount->width(), fit.width);
         QCOMPARE(amount->property("truncated").toBool(), fit.cut);
@@ -470,26 +470,26 @@ private slots:
         const QString percent = QStringLiteral("100%");
         const qreal beside = Type::advance(QStringLiteral("积分"), Type::face(11)) +
                              Type::advance(percent, Type::face(12, QFont::DemiBold)) + 18;
-        int last = Figures::creditDesignSize;
+        int last = HomePageModel::creditDesignSize;
         bool shrank = false, cut = false;
         for (qreal card = 420; card >= 0; card -= 0.5) {
-            const Figures::Fit fit = Figures::fitCredit(card, credit, percent);
+            const HomePageModel::Fit fit = HomePageModel::fitCredit(card, credit, percent);
             const qreal room = std::max<qreal>(0, card - 40 - beside);
             QVERIFY2(fit.size <= last, qPrintable(QString::number(card)));
-            QVERIFY(fit.size >= Figures::creditFloor);
+            QVERIFY(fit.size >= HomePageModel::creditFloor);
             QVERIFY(fit.width <= room);
             // A text is cut exactly when it is wider than it is given.
             const qreal natural = Type::advance(credit, Type::face(fit.size, QFont::Bold));
             QCOMPARE(fit.cut, natural > fit.width);
-            if (fit.cut) QCOMPARE(fit.size, Figures::creditFloor);
-            shrank |= fit.size < Figures::creditDesignSize && !fit.cut;
+            if (fit.cut) QCOMPARE(fit.size, HomePageModel::creditFloor);
+            shrank |= fit.size < HomePageModel::creditDesignSize && !fit.cut;
             cut |= fit.cut;
             last = fit.size;
         }
         // The home page's own card (378 wide in the 1060-point window) holds every length whole.
-        const Figures::Fit home = Figures::fitCredit(378, credit, percent);
+        const HomePageModel::Fit home = HomePageModel::fitCredit(378, credit, percent);
         QVERIFY(!home.cut);
-        QCOMPARE(home.size, Figures::creditDesignSize);
+        QCOMPARE(home.size, HomePageModel::creditDesignSize);
         QVERIFY(cut);
         QVERIFY(shrank);
     }

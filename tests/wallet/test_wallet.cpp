@@ -227,7 +227,7 @@ private slots:
         pinZone(zone.constData());
         QCOMPARE(moment(seconds), expected);
         // A usage record of that instant.
-        QCOMPARE(History::time(Json(QJsonObject{{"ts", seconds}})), expected);
+        QCOMPARE(HistoryPageModel::time(Json(QJsonObject{{"ts", seconds}})), expected);
     }
 
     // The custom offer's bounds, the typed number and the live price.
@@ -313,13 +313,13 @@ private slots:
         QFETCH(QString, placeholder);
         QFETCH(QString, note);
         const Json offer = parse(custom);
-        QCOMPARE(Wallet::effectiveMin(offer), low);
-        QCOMPARE(Wallet::effectiveMax(offer), high);
-        QCOMPARE(Wallet::effectiveRate(offer), rate);
-        QCOMPARE(Wallet::effectiveDays(offer), days);
-        QCOMPARE(Wallet::customValid(offer, typed), valid);
+        QCOMPARE(WalletPageModel::effectiveMin(offer), low);
+        QCOMPARE(WalletPageModel::effectiveMax(offer), high);
+        QCOMPARE(WalletPageModel::effectiveRate(offer), rate);
+        QCOMPARE(WalletPageModel::effectiveDays(offer), days);
+        QCOMPARE(WalletPageModel::customValid(offer, typed), valid);
 
-        const QVariantMap face = Wallet::customCard(offer, false, QString(), typed);
+        const QVariantMap face = WalletPageModel::customCard(offer, false, QString(), typed);
         const bool priced = price != QStringLiteral("—");
         QCOMPARE(face.value("price").toString(), price);
         QCOMPARE(face.value("priced").toBool(), priced);
@@ -328,7 +328,7 @@ private slots:
         QCOMPARE(face.value("action").toString(), buyNow);
         // Without a price there is nothing to buy.
         QCOMPARE(face.value("pressable").toBool(), priced);
-        QCOMPARE(Wallet::customFen(offer, typed).has_value(), priced);
+        QCOMPARE(WalletPageModel::customFen(offer, typed).has_value(), priced);
     }
 
     // Which tile is selected and which buttons can be pressed, as a checkout opens.
@@ -373,9 +373,9 @@ private slots:
             return tile.value("pressable").toBool() ? tile.value("action").toString()
                                                     : QStringLiteral("-");
         };
-        const QVariantMap one = Wallet::planCard(parse(R"({"id":"p1"})"), paying, payPlan);
-        const QVariantMap two = Wallet::planCard(parse(R"({"id":"p2"})"), paying, payPlan);
-        const QVariantMap own = Wallet::customCard(offer, paying, payPlan, typed);
+        const QVariantMap one = WalletPageModel::planCard(parse(R"({"id":"p1"})"), paying, payPlan);
+        const QVariantMap two = WalletPageModel::planCard(parse(R"({"id":"p2"})"), paying, payPlan);
+        const QVariantMap own = WalletPageModel::customCard(offer, paying, payPlan, typed);
         QCOMPARE(face(one), p1);
         QCOMPARE(face(two), p2);
         QCOMPARE(face(own), custom);
@@ -414,7 +414,7 @@ private slots:
         QFETCH(QString, points);
         QFETCH(QString, days);
         QFETCH(QString, price);
-        const QVariantMap tile = Wallet::planCard(parse(plan), false, QString());
+        const QVariantMap tile = WalletPageModel::planCard(parse(plan), false, QString());
         QCOMPARE(tile.value("name").toString(), name);
         QCOMPARE(tile.value("points").toString(), points);
         QCOMPARE(tile.value("days").toString(), days);
@@ -494,18 +494,18 @@ private slots:
         QFETCH(QString, rate);
         QFETCH(QString, fx);
         const Json record = parse(me);
-        const double exchange = Wallet::exchangeRate(record);
-        const qint64 fen = Wallet::effectiveRate(record.obj(QStringLiteral("custom")));
-        QCOMPARE(Wallet::chargeText(parse(model), key, fen), charge);
-        QCOMPARE(Wallet::officialText(parse(model), key, exchange), official);
-        QCOMPARE(Wallet::footnoteText(fen, exchange),
+        const double exchange = WalletPageModel::exchangeRate(record);
+        const qint64 fen = WalletPageModel::effectiveRate(record.obj(QStringLiteral("custom")));
+        QCOMPARE(WalletPageModel::chargeText(parse(model), key, fen), charge);
+        QCOMPARE(WalletPageModel::officialText(parse(model), key, exchange), official);
+        QCOMPARE(WalletPageModel::footnoteText(fen, exchange),
                  QStringLiteral("积分价 = 每百万 Token 消耗积分，并按 ") + rate +
                      QStringLiteral("/积分 折算人民币；官方原价 = 上游公开价（美元）× 汇率 ") + fx +
                      QStringLiteral("。"));
 
         // A row carries the five columns in order.
         const QVariantList cells =
-            Wallet::rateRow(parse(model), exchange, fen).value("cells").toList();
+            WalletPageModel::rateRow(parse(model), exchange, fen).value("cells").toList();
         QCOMPARE(cells.size(), 5);
         const int column =
             int(QStringList{"input", "output", "read", "short", "long"}.indexOf(key));
@@ -514,10 +514,10 @@ private slots:
 
     void notes()
     {
-        QCOMPARE(Wallet::columns(),
+        QCOMPARE(WalletPageModel::columns(),
                  (QStringList{"输入", "输出", "缓存读取", "缓存短写", "缓存长写"}));
         QStringList lines;
-        for (const QVariant &line : Wallet::notes())
+        for (const QVariant &line : WalletPageModel::notes())
             lines.append(line.toMap().value("name").toString() + u'|' +
                          line.toMap().value("quota").toString());
         QCOMPARE(lines, (QStringList{"体验版|1,000 积分 / 7 天", "标准版|5,000 积分 / 30 天",
@@ -566,9 +566,9 @@ private slots:
         QFETCH(QString, time);
         QFETCH(QString, change);
         const Session idle(relay->base());
-        QCOMPARE(History::title(parse(entry)), title);
-        QCOMPARE(History::time(parse(entry)), time);
-        QCOMPARE(History::change(idle, parse(entry)), change);
+        QCOMPARE(HistoryPageModel::title(parse(entry)), title);
+        QCOMPARE(HistoryPageModel::time(parse(entry)), time);
+        QCOMPARE(HistoryPageModel::change(idle, parse(entry)), change);
     }
 
     // In the window

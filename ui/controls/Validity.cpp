@@ -15,7 +15,7 @@ constexpr auto most = 60s;
 
 } // namespace
 
-Validity::Validity(QObject *parent) : QObject(parent)
+Validity::Validity(QObject *parent) : QObject(parent), ViewModel(this)
 {
     wake.setSingleShot(true);
     // The turn of a day or the end should show at once, not within the coarse timer's slack.
@@ -23,18 +23,13 @@ Validity::Validity(QObject *parent) : QObject(parent)
     connect(&wake, &QTimer::timeout, this, &Validity::read);
 }
 
-QObject *Validity::session() const
+void Validity::follow(Session &session)
 {
-    return s;
+    connect(&session, &Session::meChanged, this, &Validity::read);
 }
 
-void Validity::setSession(QObject *value)
+void Validity::sessionSet()
 {
-    auto *next = qobject_cast<Session *>(value);
-    if (next == s) return;
-    if (s) disconnect(s, nullptr, this, nullptr);
-    s = next;
-    if (s) connect(s, &Session::meChanged, this, &Validity::read);
     emit sessionChanged();
     read();
 }

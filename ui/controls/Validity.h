@@ -4,19 +4,18 @@
 // the program may sit in the tray for days with its windows hidden.
 #pragma once
 
+#include "ui/ViewModel.h"
+
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
-class Session;
-
-class Validity : public QObject
+class Validity : public QObject, public ViewModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *session READ session WRITE setSession NOTIFY sessionChanged)
+    Q_PROPERTY(Session *session READ session WRITE setSession NOTIFY sessionChanged)
     // Whether the line is on screen: the view binds its own and its window's visibility.
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
@@ -24,8 +23,6 @@ class Validity : public QObject
 public:
     explicit Validity(QObject *parent = nullptr);
 
-    QObject *session() const;
-    void setSession(QObject *value);
     bool shown() const { return m_shown; }
     void setShown(bool value);
     QString text() const { return m_text; }
@@ -36,10 +33,11 @@ signals:
     void textChanged();
 
 private:
+    void follow(Session &session) override;
+    void sessionSet() override;
     // Reads the line and, while it is shown, sets the wake-up for its next change.
     void read();
 
-    QPointer<Session> s;
     bool m_shown = false;
     QString m_text;
     QTimer wake;

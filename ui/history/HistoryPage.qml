@@ -9,7 +9,7 @@ ColumnLayout {
     id: page
     property Session s
 
-    History {
+    HistoryPageModel {
         id: history
         objectName: "history"
         session: page.s

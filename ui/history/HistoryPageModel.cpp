@@ -4,19 +4,20 @@
 #include "session/Moment.h"
 #include "session/Session.h"
 
-History::History(QObject *parent) : QAbstractListModel(parent) {}
+HistoryPageModel::HistoryPageModel(QObject *parent) : QAbstractListModel(parent), ViewModel(this) {}
 
-void History::setSession(Session *value)
+void HistoryPageModel::follow(Session &session)
 {
-    if (s == value) return;
-    if (s) disconnect(s, nullptr, this, nullptr);
-    s = value;
-    if (s) connect(s, &Session::meChanged, this, &History::update);
+    connect(&session, &Session::meChanged, this, &HistoryPageModel::update);
+}
+
+void HistoryPageModel::sessionSet()
+{
     emit sessionChanged();
     update();
 }
 
-void History::update()
+void HistoryPageModel::update()
 {
     const QList<Json> next = s ? s->me().rows(QStringLiteral("history")) : QList<Json>();
     const int before = int(entries.size());
@@ -39,12 +40,12 @@ void History::update()
     if (after != before) emit countChanged();
 }
 
-int History::rowCount(const QModelIndex &parent) const
+int HistoryPageModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(entries.size());
 }
 
-QVariant History::data(const QModelIndex &index, int role) const
+QVariant HistoryPageModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= entries.size() || !s) return {};
     const Json &entry = entries.at(index.row());
@@ -62,29 +63,29 @@ QVariant History::data(const QModelIndex &index, int role) const
     }
 }
 
-QHash<int, QByteArray> History::roleNames() const
+QHash<int, QByteArray> HistoryPageModel::roleNames() const
 {
     return {{Title, "title"}, {Time, "time"}, {Change, "change"}, {Last, "last"}};
 }
 
-QString History::title(const Json &entry)
+QString HistoryPageModel::title(const Json &entry)
 {
     return entry.s(QStringLiteral("kind")) + QStringLiteral("  ") +
            entry.s(QStringLiteral("model"));
 }
 
-QString History::time(const Json &entry)
+QString HistoryPageModel::time(const Json &entry)
 {
     return moment(entry.n(QStringLiteral("ts")));
 }
 
-QString History::change(const Session &session, const Json &entry)
+QString HistoryPageModel::change(const Session &session, const Json &entry)
 {
     const qint64 delta = entry.n(QStringLiteral("delta"));
     return (delta > 0 ? QStringLiteral("+") : QString()) + session.amount(delta);
 }
 
-void History::workspace()
+void HistoryPageModel::workspace()
 {
     if (s) s->setPage(0);
 }

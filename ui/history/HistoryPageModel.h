@@ -5,16 +5,14 @@
 #pragma once
 
 #include "service/Json.h"
+#include "ui/ViewModel.h"
 
 #include <QAbstractListModel>
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class Session;
-
-class History : public QAbstractListModel
+class HistoryPageModel : public QAbstractListModel, public ViewModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -24,10 +22,8 @@ class History : public QAbstractListModel
 public:
     enum Role { Title = Qt::UserRole + 1, Time, Change, Last };
 
-    explicit History(QObject *parent = nullptr);
+    explicit HistoryPageModel(QObject *parent = nullptr);
 
-    Session *session() const { return s; }
-    void setSession(Session *value);
     int count() const { return int(entries.size()); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -49,8 +45,9 @@ signals:
     void countChanged();
 
 private:
+    void follow(Session &session) override;
+    void sessionSet() override;
     void update();
 
-    QPointer<Session> s;
     QList<Json> entries;
 };

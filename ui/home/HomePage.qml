@@ -12,7 +12,7 @@ Flickable {
     property Session s
     readonly property bool usable: s !== null && s.usable
 
-    Figures {
+    HomePageModel {
         id: figures
         session: home.s
         cardWidth: creditCard.width

@@ -7,7 +7,8 @@
 
 #include <cmath>
 
-Figures::Fit Figures::fitCredit(qreal cardWidth, const QString &credit, const QString &percent)
+HomePageModel::Fit HomePageModel::fitCredit(qreal cardWidth, const QString &credit,
+                                            const QString &percent)
 {
     // Beside the figure: "积分" (11, regular) and the percentage (12, semibold), with the row's
     // spacing before and after the flexible space between them.
@@ -21,19 +22,19 @@ Figures::Fit Figures::fitCredit(qreal cardWidth, const QString &credit, const QS
     return {creditFloor, std::floor(room), true};
 }
 
-Figures::Figures(QObject *parent) : QObject(parent)
+HomePageModel::HomePageModel(QObject *parent) : QObject(parent), ViewModel(this)
 {
-    connect(this, &Figures::changed, this, &Figures::refit);
+    connect(this, &HomePageModel::changed, this, &HomePageModel::refit);
 }
 
-void Figures::setCardWidth(qreal value)
+void HomePageModel::setCardWidth(qreal value)
 {
     if (value == card) return;
     card = value;
     refit();
 }
 
-void Figures::refit()
+void HomePageModel::refit()
 {
     const Fit next = fitCredit(card, credit(), percent());
     if (next.size == fit.size && next.width == fit.width && next.cut == fit.cut) return;
@@ -41,84 +42,85 @@ void Figures::refit()
     emit fitChanged();
 }
 
-void Figures::setSession(Session *value)
+void HomePageModel::follow(Session &session)
 {
-    if (s == value) return;
-    if (s) disconnect(s, nullptr, this, nullptr);
-    s = value;
-    if (s) connect(s, &Session::meChanged, this, &Figures::changed);
+    connect(&session, &Session::meChanged, this, &HomePageModel::changed);
+}
+
+void HomePageModel::sessionSet()
+{
     emit sessionChanged();
     emit changed();
 }
 
-bool Figures::usable() const
+bool HomePageModel::usable() const
 {
     return s && s->usable();
 }
 
-QString Figures::greeting() const
+QString HomePageModel::greeting() const
 {
     return usable() ? QStringLiteral("你的 AI 工作空间已就绪。\n选择喜欢的方式，开始下一次创造。")
                     : QStringLiteral("从一个好想法开始。\n兑换积分额度，开启你的 AI 工作空间。");
 }
 
-QString Figures::pillSymbol() const
+QString HomePageModel::pillSymbol() const
 {
     return usable() ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("clock");
 }
 
-QString Figures::pillText() const
+QString HomePageModel::pillText() const
 {
     if (!usable()) return QStringLiteral("尚未兑换积分");
     return QStringLiteral("授权就绪 · %1 个可用模型").arg(s->models().size());
 }
 
-QString Figures::mainText() const
+QString HomePageModel::mainText() const
 {
     return usable() ? QStringLiteral("启动 Codex") : QStringLiteral("兑换积分额度");
 }
 
-QString Figures::mainSymbol() const
+QString HomePageModel::mainSymbol() const
 {
     return usable() ? QStringLiteral("arrow.up.right") : QStringLiteral("sparkles");
 }
 
-QString Figures::credit() const
+QString HomePageModel::credit() const
 {
     return s ? s->amount(s->me().n(QStringLiteral("credit"))) : QString();
 }
 
-QString Figures::percent() const
+QString HomePageModel::percent() const
 {
     if (!s) return QString();
     return Formats::truncatedPercent(s->me().n(QStringLiteral("credit")),
                                      s->me().n(QStringLiteral("total")));
 }
 
-QString Figures::total() const
+QString HomePageModel::total() const
 {
     if (!s) return QString();
     return QStringLiteral("总额度 ") + s->amount(s->me().n(QStringLiteral("total"))) +
            QStringLiteral(" 积分");
 }
 
-QString Figures::plan() const
+QString HomePageModel::plan() const
 {
     const QString name = s ? s->me().s(QStringLiteral("plan")) : QString();
     return name.isEmpty() ? QStringLiteral("尚未开通") : name;
 }
 
-bool Figures::modelCard() const
+bool HomePageModel::modelCard() const
 {
     return s && !s->model().isEmpty() && !s->models().isEmpty();
 }
 
-QString Figures::modelLine() const
+QString HomePageModel::modelLine() const
 {
     return QStringLiteral("默认模型 · ") + (s ? s->title() : QString());
 }
 
-QString Figures::note() const
+QString HomePageModel::note() const
 {
     if (!s) return QString();
     const Json &me = s->me();
@@ -131,7 +133,7 @@ QString Figures::note() const
            QStringLiteral(" 积分");
 }
 
-void Figures::go()
+void HomePageModel::go()
 {
     if (!s) return;
     if (s->usable())
@@ -140,22 +142,22 @@ void Figures::go()
         s->setPage(1);
 }
 
-void Figures::wallet()
+void HomePageModel::wallet()
 {
     if (s) s->setPage(1);
 }
 
-void Figures::terminal()
+void HomePageModel::terminal()
 {
     if (s && s->usable()) s->terminal();
 }
 
-void Figures::askTest()
+void HomePageModel::askTest()
 {
     if (s && s->usable()) s->setTesting(true);
 }
 
-void Figures::original()
+void HomePageModel::original()
 {
     if (s) s->launchOriginal();
 }

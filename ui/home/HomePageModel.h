@@ -4,13 +4,13 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include "session/Session.h"
+#include "ui/ViewModel.h"
 
-class Figures : public QObject
+class HomePageModel : public QObject, public ViewModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -50,10 +50,7 @@ public:
     // of these alone, whatever order the page's layout settles in.
     static Fit fitCredit(qreal cardWidth, const QString &credit, const QString &percent);
 
-    explicit Figures(QObject *parent = nullptr);
-
-    Session *session() const { return s; }
-    void setSession(Session *value);
+    explicit HomePageModel(QObject *parent = nullptr);
 
     QString greeting() const;
     QString pillSymbol() const;
@@ -94,10 +91,11 @@ signals:
     void fitChanged();
 
 private:
+    void follow(Session &session) override;
+    void sessionSet() override;
     bool usable() const;
     void refit();
 
-    QPointer<Session> s;
     qreal card = 0;
     Fit fit;
 };

@@ -6,7 +6,7 @@ import Lumora
 Item {
     id: card
     property Session s
-    property Form form
+    property SignInCardModel form
     readonly property bool registering: s !== null && s.signup
 
     implicitWidth: 360

@@ -3,69 +3,70 @@
 
 #include "session/Session.h"
 
-Form::Form(QObject *parent) : QObject(parent) {}
+SignInCardModel::SignInCardModel(QObject *parent) : QObject(parent), ViewModel(this) {}
 
-void Form::setSession(Session *value)
+void SignInCardModel::follow(Session &session)
 {
-    if (s == value) return;
-    if (s) disconnect(s, nullptr, this, nullptr);
-    s = value;
-    if (s) connect(s, &Session::signupChanged, this, &Form::modeChanged);
+    connect(&session, &Session::signupChanged, this, &SignInCardModel::modeChanged);
+}
+
+void SignInCardModel::sessionSet()
+{
     emit sessionChanged();
     emit modeChanged();
 }
 
-bool Form::registering() const
+bool SignInCardModel::registering() const
 {
     return s && s->signup();
 }
 
-QString Form::title() const
+QString SignInCardModel::title() const
 {
     return registering() ? QStringLiteral("创建账号") : QStringLiteral("登录 Lumora");
 }
 
-QString Form::subtitle() const
+QString SignInCardModel::subtitle() const
 {
     return QStringLiteral("连接你的 AI 工作空间");
 }
 
-QString Form::namePlaceholder() const
+QString SignInCardModel::namePlaceholder() const
 {
     return registering() ? QStringLiteral("3–16 位字母或数字") : QStringLiteral("邮箱或用户名");
 }
 
-QString Form::submitText() const
+QString SignInCardModel::submitText() const
 {
     return registering() ? QStringLiteral("注册并登录") : QStringLiteral("继续");
 }
 
-QString Form::switchPrompt() const
+QString SignInCardModel::switchPrompt() const
 {
     return registering() ? QStringLiteral("已有账号？") : QStringLiteral("还没有账号？");
 }
 
-QString Form::switchText() const
+QString SignInCardModel::switchText() const
 {
     return registering() ? QStringLiteral("去登录") : QStringLiteral("立即注册");
 }
 
-void Form::submit()
+void SignInCardModel::submit()
 {
     if (s) s->runSignIn();
 }
 
-void Form::passwordReturned()
+void SignInCardModel::passwordReturned()
 {
     if (s && !s->signup()) s->runSignIn();
 }
 
-void Form::confirmReturned()
+void SignInCardModel::confirmReturned()
 {
     if (s && s->signup()) s->runSignIn();
 }
 
-void Form::switchMode()
+void SignInCardModel::switchMode()
 {
     if (!s || s->busy()) return;
     s->setSignup(!s->signup());

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include "session/Session.h"
+#include "ui/ViewModel.h"
 
-class Form : public QObject
+class SignInCardModel : public QObject, public ViewModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -22,10 +22,7 @@ class Form : public QObject
     Q_PROPERTY(QString switchText READ switchText NOTIFY modeChanged)
 
 public:
-    explicit Form(QObject *parent = nullptr);
-
-    Session *session() const { return s; }
-    void setSession(Session *value);
+    explicit SignInCardModel(QObject *parent = nullptr);
 
     QString title() const;
     QString subtitle() const;
@@ -50,7 +47,7 @@ signals:
     void modeChanged();
 
 private:
+    void follow(Session &session) override;
+    void sessionSet() override;
     bool registering() const;
-
-    QPointer<Session> s;
 };

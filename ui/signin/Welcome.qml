@@ -7,7 +7,7 @@ import QtQuick.Shapes
 Item {
     id: welcome
     property Session s
-    property Form form
+    property SignInCardModel form
 
     // From white 0.98 at the top-leading corner to paper at the bottom-trailing one.
     Shape {

@@ -57,7 +57,7 @@ Window {
         Shell.openWindow("relay")
     }
 
-    Panel {
+    MenuPanelModel {
         id: facts
         session: panel.s
     }

@@ -4,40 +4,33 @@
 #include "session/Formats.h"
 #include "session/Session.h"
 
-Panel::Panel(QObject *parent) : QObject(parent) {}
+MenuPanelModel::MenuPanelModel(QObject *parent) : QObject(parent), ViewModel(this) {}
 
-QObject *Panel::session() const
+void MenuPanelModel::follow(Session &session)
 {
-    return s;
+    connect(&session, &Session::meChanged, this, &MenuPanelModel::changed);
+    connect(&session, &Session::codeChanged, this, &MenuPanelModel::changed);
 }
 
-void Panel::setSession(QObject *value)
+void MenuPanelModel::sessionSet()
 {
-    auto *next = qobject_cast<Session *>(value);
-    if (next == s) return;
-    if (s) disconnect(s, nullptr, this, nullptr);
-    s = next;
-    if (s) {
-        connect(s, &Session::meChanged, this, &Panel::changed);
-        connect(s, &Session::codeChanged, this, &Panel::changed);
-    }
     emit sessionChanged();
     emit changed();
 }
 
-QString Panel::percent() const
+QString MenuPanelModel::percent() const
 {
     return s ? Formats::roundedPercent(s->ratio()) : QString();
 }
 
-QString Panel::plan() const
+QString MenuPanelModel::plan() const
 {
     if (!s) return {};
     const QString name = s->me().s(QStringLiteral("plan"));
     return name.isEmpty() ? QStringLiteral("尚未开通") : name;
 }
 
-QString Panel::credits() const
+QString MenuPanelModel::credits() const
 {
     if (!s) return {};
     const Json &me = s->me();
@@ -45,14 +38,14 @@ QString Panel::credits() const
            s->amount(me.n(QStringLiteral("total")));
 }
 
-QString Panel::held() const
+QString MenuPanelModel::held() const
 {
     if (!s) return {};
     const qint64 held = s->me().n(QStringLiteral("held"));
     return held > 0 ? s->amount(held) + QStringLiteral(" 积分正在结算中") : QString();
 }
 
-QString Panel::queued() const
+QString MenuPanelModel::queued() const
 {
     if (!s) return {};
     const Json &me = s->me();
@@ -63,12 +56,12 @@ QString Panel::queued() const
            s->amount(legacy) + QStringLiteral(" 积分");
 }
 
-bool Panel::plans() const
+bool MenuPanelModel::plans() const
 {
     return s && !s->me().rows(QStringLiteral("plans")).isEmpty();
 }
 
-bool Panel::redeemable() const
+bool MenuPanelModel::redeemable() const
 {
     return s && !s->code().trimmed().isEmpty();
 }

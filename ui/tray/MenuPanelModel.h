@@ -2,18 +2,17 @@
 // the panel's QML only lays them out.
 #pragma once
 
+#include "ui/ViewModel.h"
+
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class Session;
-
-class Panel : public QObject
+class MenuPanelModel : public QObject, public ViewModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *session READ session WRITE setSession NOTIFY sessionChanged)
+    Q_PROPERTY(Session *session READ session WRITE setSession NOTIFY sessionChanged)
     Q_PROPERTY(QString percent READ percent NOTIFY changed)
     Q_PROPERTY(QString plan READ plan NOTIFY changed)
     Q_PROPERTY(QString credits READ credits NOTIFY changed)
@@ -23,10 +22,7 @@ class Panel : public QObject
     Q_PROPERTY(bool redeemable READ redeemable NOTIFY changed)
 
 public:
-    explicit Panel(QObject *parent = nullptr);
-
-    QObject *session() const;
-    void setSession(QObject *value);
+    explicit MenuPanelModel(QObject *parent = nullptr);
 
     QString percent() const; // the ratio rounded, as in the status image: "82%"
     QString plan() const;    // the plan badge: the record's plan, or "尚未开通"
@@ -41,5 +37,6 @@ signals:
     void changed();
 
 private:
-    QPointer<Session> s;
+    void follow(Session &session) override;
+    void sessionSet() override;
 };

@@ -8,7 +8,7 @@ import QtQuick.Controls.Basic as T
 
 ColumnLayout {
     id: group
-    property Wallet wallet
+    property WalletPageModel wallet
     property bool expanded: false
 
     readonly property int nameWidth: 132

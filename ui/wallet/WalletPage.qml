@@ -1,6 +1,6 @@
 // The wallet page: online recharge (plan tiles, the custom amount and the wait for a checkout), the
 // redeem card, and the plan notes with the collapsible rate table. Everything shown comes from
-// `Wallet`, every control calls it.
+// `WalletPageModel`, every control calls it.
 import QtQuick
 import Lumora
 import QtQuick.Layouts
@@ -10,7 +10,7 @@ Flickable {
     id: page
     property Session s
 
-    Wallet {
+    WalletPageModel {
         id: wallet
         objectName: "wallet"
         session: page.s

@@ -33,8 +33,8 @@ const QList<Column> &table()
 
 } // namespace
 
-Wallet::Wallet(QObject *parent)
-    : QObject(parent),
+WalletPageModel::WalletPageModel(QObject *parent)
+    : QObject(parent), ViewModel(this),
       tiles(new Rows({QStringLiteral("name"), QStringLiteral("points"), QStringLiteral("days"),
                       QStringLiteral("price"), QStringLiteral("selected"), QStringLiteral("action"),
                       QStringLiteral("pressable")},
@@ -44,23 +44,22 @@ Wallet::Wallet(QObject *parent)
 {
 }
 
-void Wallet::setSession(Session *value)
+void WalletPageModel::follow(Session &session)
 {
-    if (s == value) return;
-    if (s) disconnect(s, nullptr, this, nullptr);
-    s = value;
-    if (s) {
-        connect(s, &Session::meChanged, this, &Wallet::update);
-        connect(s, &Session::paymentChanged, this, &Wallet::update);
-        connect(s, &Session::customPointsChanged, this, &Wallet::updateCustom);
-        connect(s, &Session::codeChanged, this, &Wallet::redeemableChanged);
-    }
+    connect(&session, &Session::meChanged, this, &WalletPageModel::update);
+    connect(&session, &Session::paymentChanged, this, &WalletPageModel::update);
+    connect(&session, &Session::customPointsChanged, this, &WalletPageModel::updateCustom);
+    connect(&session, &Session::codeChanged, this, &WalletPageModel::redeemableChanged);
+}
+
+void WalletPageModel::sessionSet()
+{
     emit sessionChanged();
     emit redeemableChanged();
     update();
 }
 
-void Wallet::update()
+void WalletPageModel::update()
 {
     QVariantList plans;
     QVariantList models;
@@ -78,7 +77,7 @@ void Wallet::update()
     updateCustom();
 }
 
-void Wallet::updateCustom()
+void WalletPageModel::updateCustom()
 {
     const QVariantMap face = s ? customCard(s->me().obj(QStringLiteral("custom")), s->paying(),
                                             s->payPlan(), s->customPoints())
@@ -88,22 +87,22 @@ void Wallet::updateCustom()
     emit customChanged();
 }
 
-bool Wallet::open() const
+bool WalletPageModel::open() const
 {
     return s && !s->me().rows(QStringLiteral("plans")).isEmpty();
 }
 
-bool Wallet::custom() const
+bool WalletPageModel::custom() const
 {
     return open() && !s->me().obj(QStringLiteral("custom")).isEmpty();
 }
 
-bool Wallet::strip() const
+bool WalletPageModel::strip() const
 {
     return open() && s->paying();
 }
 
-QVariantList Wallet::notes()
+QVariantList WalletPageModel::notes()
 {
     auto line = [](const QString &name, const QString &quota) {
         return QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("quota"), quota}};
@@ -118,7 +117,7 @@ QVariantList Wallet::notes()
     };
 }
 
-QStringList Wallet::columns()
+QStringList WalletPageModel::columns()
 {
     QStringList labels;
     for (const Column &column : table())
@@ -126,57 +125,57 @@ QStringList Wallet::columns()
     return labels;
 }
 
-QString Wallet::footnote() const
+QString WalletPageModel::footnote() const
 {
     if (!s) return QString();
     return footnoteText(effectiveRate(s->me().obj(QStringLiteral("custom"))),
                         exchangeRate(s->me()));
 }
 
-bool Wallet::redeemable() const
+bool WalletPageModel::redeemable() const
 {
     return s && !s->code().isEmpty();
 }
 
 // Rules
 
-bool Wallet::planSelected(bool paying, const QString &payPlan, const Json &plan)
+bool WalletPageModel::planSelected(bool paying, const QString &payPlan, const Json &plan)
 {
     return paying && payPlan == plan.s(QStringLiteral("id"));
 }
 
-bool Wallet::customSelected(bool paying, const QString &payPlan)
+bool WalletPageModel::customSelected(bool paying, const QString &payPlan)
 {
     return paying && payPlan == marker;
 }
 
-qint64 Wallet::effectiveMin(const Json &custom)
+qint64 WalletPageModel::effectiveMin(const Json &custom)
 {
     return std::max<qint64>(1, custom.n(QStringLiteral("min")));
 }
 
-qint64 Wallet::effectiveMax(const Json &custom)
+qint64 WalletPageModel::effectiveMax(const Json &custom)
 {
     return std::max(effectiveMin(custom), custom.n(QStringLiteral("max")));
 }
 
-qint64 Wallet::effectiveRate(const Json &custom)
+qint64 WalletPageModel::effectiveRate(const Json &custom)
 {
     return std::max<qint64>(1, custom.n(QStringLiteral("rateCents")));
 }
 
-qint64 Wallet::effectiveDays(const Json &custom)
+qint64 WalletPageModel::effectiveDays(const Json &custom)
 {
     return std::max<qint64>(1, custom.n(QStringLiteral("days")));
 }
 
-bool Wallet::customValid(const Json &custom, const QString &text)
+bool WalletPageModel::customValid(const Json &custom, const QString &text)
 {
     const std::optional<qint64> number = Formats::typedNumber(text);
     return number && *number >= effectiveMin(custom) && *number <= effectiveMax(custom);
 }
 
-std::optional<qint64> Wallet::customFen(const Json &custom, const QString &text)
+std::optional<qint64> WalletPageModel::customFen(const Json &custom, const QString &text)
 {
     if (!customValid(custom, text)) return std::nullopt;
     // Both factors come from outside (the user and the relay): a product beyond 64 bits has no
@@ -187,13 +186,13 @@ std::optional<qint64> Wallet::customFen(const Json &custom, const QString &text)
     return fen;
 }
 
-double Wallet::exchangeRate(const Json &me)
+double WalletPageModel::exchangeRate(const Json &me)
 {
     const double fx = me.obj(QStringLiteral("rates")).d(QStringLiteral("fx"));
     return fx > 0 ? fx : 7.2;
 }
 
-QVariantMap Wallet::planCard(const Json &plan, bool paying, const QString &payPlan)
+QVariantMap WalletPageModel::planCard(const Json &plan, bool paying, const QString &payPlan)
 {
     const bool selected = planSelected(paying, payPlan, plan);
     return {
@@ -210,8 +209,8 @@ QVariantMap Wallet::planCard(const Json &plan, bool paying, const QString &payPl
     };
 }
 
-QVariantMap Wallet::customCard(const Json &custom, bool paying, const QString &payPlan,
-                               const QString &typed)
+QVariantMap WalletPageModel::customCard(const Json &custom, bool paying, const QString &payPlan,
+                                        const QString &typed)
 {
     const bool selected = customSelected(paying, payPlan);
     const std::optional<qint64> fen = customFen(custom, typed);
@@ -232,21 +231,21 @@ QVariantMap Wallet::customCard(const Json &custom, bool paying, const QString &p
     };
 }
 
-QString Wallet::chargeText(const Json &model, const QString &key, qint64 rate)
+QString WalletPageModel::chargeText(const Json &model, const QString &key, qint64 rate)
 {
     const double charge = model.obj(QStringLiteral("charges")).d(key);
     return Formats::fourDecimal(charge) + QStringLiteral("积分 / ¥") +
            Formats::twoDecimal(charge * double(rate) / 100.0);
 }
 
-QString Wallet::officialText(const Json &model, const QString &key, double fx)
+QString WalletPageModel::officialText(const Json &model, const QString &key, double fx)
 {
     const Json official = model.obj(QStringLiteral("official"));
     if (official.isEmpty()) return QStringLiteral("官方 —");
     return QStringLiteral("官方 ¥") + Formats::twoDecimal(official.d(key) * fx);
 }
 
-QVariantMap Wallet::rateRow(const Json &model, double fx, qint64 rate)
+QVariantMap WalletPageModel::rateRow(const Json &model, double fx, qint64 rate)
 {
     QVariantList cells;
     for (const Column &column : table()) {
@@ -261,7 +260,7 @@ QVariantMap Wallet::rateRow(const Json &model, double fx, qint64 rate)
     };
 }
 
-QString Wallet::footnoteText(qint64 rate, double fx)
+QString WalletPageModel::footnoteText(qint64 rate, double fx)
 {
     return QStringLiteral("积分价 = 每百万 Token 消耗积分，并按 ") + Formats::yuan(rate) +
            QStringLiteral("/积分 折算人民币；官方原价 = 上游公开价（美元）× 汇率 ") +
@@ -270,7 +269,7 @@ QString Wallet::footnoteText(qint64 rate, double fx)
 
 // Actions
 
-void Wallet::buy(int index)
+void WalletPageModel::buy(int index)
 {
     if (!s) return;
     const QList<Json> plans = s->me().rows(QStringLiteral("plans"));
@@ -282,7 +281,7 @@ void Wallet::buy(int index)
         s->recharge(plan);
 }
 
-void Wallet::buyCustom()
+void WalletPageModel::buyCustom()
 {
     if (!s) return;
     if (customSelected(s->paying(), s->payPlan()))
@@ -291,22 +290,22 @@ void Wallet::buyCustom()
         s->rechargeCustom();
 }
 
-void Wallet::refresh()
+void WalletPageModel::refresh()
 {
     if (s) s->runRefresh();
 }
 
-void Wallet::reopen()
+void WalletPageModel::reopen()
 {
     if (s) s->reopenPayment();
 }
 
-void Wallet::cancel()
+void WalletPageModel::cancel()
 {
     if (s) s->cancelPayment();
 }
 
-void Wallet::redeem()
+void WalletPageModel::redeem()
 {
     if (s) s->redeem();
 }

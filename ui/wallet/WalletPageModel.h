@@ -5,10 +5,10 @@
 #pragma once
 
 #include "service/Json.h"
+#include "ui/ViewModel.h"
 #include "ui/wallet/Rows.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -17,9 +17,7 @@
 
 #include <optional>
 
-class Session;
-
-class Wallet : public QObject
+class WalletPageModel : public QObject, public ViewModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -45,10 +43,7 @@ class Wallet : public QObject
     Q_PROPERTY(bool redeemable READ redeemable NOTIFY redeemableChanged)
 
 public:
-    explicit Wallet(QObject *parent = nullptr);
-
-    Session *session() const { return s; }
-    void setSession(Session *value);
+    explicit WalletPageModel(QObject *parent = nullptr);
 
     bool open() const;
     Rows *plans() const { return tiles; }
@@ -103,10 +98,11 @@ signals:
     void redeemableChanged();
 
 private:
+    void follow(Session &session) override;
+    void sessionSet() override;
     void update();
     void updateCustom();
 
-    QPointer<Session> s;
     Rows *tiles;
     Rows *rows;
     QVariantMap customFace;

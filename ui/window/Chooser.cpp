@@ -39,7 +39,7 @@ QStringList textList(const QVariant &value)
 } // namespace
 
 Chooser::Chooser(QObject *parent)
-    : QObject(parent), bus(QDBusConnection::sessionBus()), service(Portal::service)
+    : QObject(parent), ViewModel(this), bus(QDBusConnection::sessionBus()), service(Portal::service)
 {
     vanish.setConnection(bus);
     vanish.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
@@ -60,21 +60,15 @@ Chooser::~Chooser()
                                                 QStringLiteral("Close")));
 }
 
-Session *Chooser::session() const
+void Chooser::follow(Session &session)
 {
-    return s;
+    connect(&session, &Session::folderAsked, this, &Chooser::open);
+    // Sign-out withdraws the question: the chooser goes, and its late answer is ignored.
+    connect(&session, &Session::folderWithdrawn, this, &Chooser::close);
 }
 
-void Chooser::setSession(Session *value)
+void Chooser::sessionSet()
 {
-    if (s == value) return;
-    if (s) disconnect(s, nullptr, this, nullptr);
-    s = value;
-    if (s) {
-        connect(s, &Session::folderAsked, this, &Chooser::open);
-        // Sign-out withdraws the question: the chooser goes, and its late answer is ignored.
-        connect(s, &Session::folderWithdrawn, this, &Chooser::close);
-    }
     emit sessionChanged();
 }
 

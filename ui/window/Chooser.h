@@ -16,8 +16,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "session/Session.h"
+#include "ui/ViewModel.h"
 
-class Chooser : public QObject
+class Chooser : public QObject, public ViewModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -35,8 +36,6 @@ public:
     explicit Chooser(QObject *parent = nullptr);
     ~Chooser() override;
 
-    Session *session() const;
-    void setSession(Session *value);
     // The window the chooser is modal to.
     QWindow *window() const { return parentWindow; }
     void setWindow(QWindow *value);
@@ -83,6 +82,8 @@ private slots:
     void response(uint code, const QVariantMap &results);
 
 private:
+    void follow(Session &session) override;
+    void sessionSet() override;
     enum class State { Closed, Asking, Portal, Own };
 
     void askPortal();
@@ -91,7 +92,6 @@ private:
     void finish(const QUrl &folder);
     void forgetRequest();
 
-    QPointer<Session> s;
     QPointer<QWindow> parentWindow;
     QDBusConnection bus;
     QString service;

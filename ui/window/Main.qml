@@ -16,11 +16,11 @@ Item {
     property bool settled: false
     readonly property bool signedIn: s !== null && s.signedIn
 
-    Form {
+    SignInCardModel {
         id: form
         session: main.s
     }
-    Frame {
+    WorkspaceModel {
         id: frame
         session: main.s
     }

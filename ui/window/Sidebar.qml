@@ -9,7 +9,7 @@ import QtQuick.Controls.Basic as T
 Rectangle {
     id: sidebar
     property Session s
-    property Frame frame
+    property WorkspaceModel frame
     readonly property int page: s ? s.page : 0
 
     color: Theme.sidebarBg

@@ -7,7 +7,7 @@ import QtQuick.Layouts
 Rectangle {
     id: workspace
     property Session s
-    property Frame frame
+    property WorkspaceModel frame
 
     color: Theme.paper
 

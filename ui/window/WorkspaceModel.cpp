@@ -3,35 +3,36 @@
 
 #include "session/Session.h"
 
-Frame::Frame(QObject *parent) : QObject(parent) {}
+WorkspaceModel::WorkspaceModel(QObject *parent) : QObject(parent), ViewModel(this) {}
 
-void Frame::setSession(Session *value)
+void WorkspaceModel::follow(Session &session)
 {
-    if (s == value) return;
-    if (s) disconnect(s, nullptr, this, nullptr);
-    s = value;
-    if (s) connect(s, &Session::pageChanged, this, &Frame::pageChanged);
+    connect(&session, &Session::pageChanged, this, &WorkspaceModel::pageChanged);
+}
+
+void WorkspaceModel::sessionSet()
+{
     emit sessionChanged();
     emit pageChanged();
 }
 
-QStringList Frame::nav()
+QStringList WorkspaceModel::nav()
 {
     return {QStringLiteral("工作台"), QStringLiteral("兑换积分"), QStringLiteral("使用记录")};
 }
 
-QStringList Frame::icons()
+QStringList WorkspaceModel::icons()
 {
     return {QStringLiteral("house"), QStringLiteral("gift"), QStringLiteral("chart.xyaxis.line")};
 }
 
-QString Frame::title() const
+QString WorkspaceModel::title() const
 {
     const int page = s ? s->page() : 0;
     return nav().value(page, nav().constLast());
 }
 
-QString Frame::pageFile() const
+QString WorkspaceModel::pageFile() const
 {
     switch (s ? s->page() : 0) {
     case 0:
@@ -43,26 +44,26 @@ QString Frame::pageFile() const
     }
 }
 
-void Frame::pick(int index)
+void WorkspaceModel::pick(int index)
 {
     if (!s || s->busy()) return;
     s->setPage(index);
     s->runRefresh();
 }
 
-void Frame::refresh()
+void WorkspaceModel::refresh()
 {
     if (s) s->runRefresh();
 }
 
-void Frame::sendTest()
+void WorkspaceModel::sendTest()
 {
     if (!s) return;
     s->setTesting(false);
     s->runLineTest();
 }
 
-void Frame::closeTest()
+void WorkspaceModel::closeTest()
 {
     if (s) s->setTesting(false);
 }

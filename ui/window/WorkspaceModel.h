@@ -4,14 +4,14 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include "session/Session.h"
+#include "ui/ViewModel.h"
 
-class Frame : public QObject
+class WorkspaceModel : public QObject, public ViewModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -22,10 +22,7 @@ class Frame : public QObject
     Q_PROPERTY(QString pageFile READ pageFile NOTIFY pageChanged)
 
 public:
-    explicit Frame(QObject *parent = nullptr);
-
-    Session *session() const { return s; }
-    void setSession(Session *value);
+    explicit WorkspaceModel(QObject *parent = nullptr);
 
     // Page titles and their symbols, by page index.
     static QStringList nav();
@@ -50,5 +47,6 @@ signals:
     void pageChanged();
 
 private:
-    QPointer<Session> s;
+    void follow(Session &session) override;
+    void sessionSet() override;
 };
