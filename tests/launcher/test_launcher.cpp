@@ -454,6 +454,12 @@ private slots:
         QTest::newRow("unclosed multi-line string")
             << "acct" << std::optional<QString>("c = \"\"\"\nmodel = 1\n[desktop]\nk = 1\n")
             << "c = \"\"\"\n" + dock + "\nk = 1";
+        // An array that never closes is its first line alone; the multi-line string after it is
+        // one value, whose header line is no table, before and after the owned line is dropped.
+        QTest::newRow("unclosed array before a multi-line string")
+            << "acct"
+            << std::optional<QString>("model = [1\nnotes = \"\"\"\n[desktop]\nk = 1\n\"\"\"\n")
+            << "notes = \"\"\"\n[desktop]\nk = 1\n\"\"\"\n\n" + dock;
     }
     void merge()
     {
