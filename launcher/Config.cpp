@@ -246,9 +246,8 @@ QList<Statement> statements(const QString &text)
     }
 }
 
-} // namespace
-
-QString merge(const Settings &settings, const std::optional<QString> &old)
+// One pass of the merge over `old`.
+QString mergeOnce(const Settings &settings, const std::optional<QString> &old)
 {
     static const QRegularExpression topLevel(
         QStringLiteral("^(model_provider|model|model_catalog_json)\\s*="),
@@ -308,6 +307,24 @@ QString merge(const Settings &settings, const std::optional<QString> &old)
     }
     const QString middle = trimmedText(kept.join(u'\n'));
     return head + u'\n' + middle + u'\n' + provider + u'\n';
+}
+
+} // namespace
+
+QString merge(const Settings &settings, const std::optional<QString> &old)
+{
+    // Where a value never closes, how the lines after it are read depends on all of them, and
+    // dropping an owned line among them can close it: the result would then be read otherwise
+    // the next time. So the merge goes over its own result until it reads it the way it wrote
+    // it. A pass after the first only drops lines or adds the desktop table once, so this ends;
+    // the text's length bounds the passes, as each pass that changes it drops a line at least.
+    QString merged = mergeOnce(settings, old);
+    for (qsizetype pass = merged.size(); pass > 0; --pass) {
+        QString again = mergeOnce(settings, merged);
+        if (again == merged) break;
+        merged = std::move(again);
+    }
+    return merged;
 }
 
 QString config(const Settings &settings, const std::optional<QString> &old)

@@ -460,6 +460,12 @@ private slots:
             << "acct"
             << std::optional<QString>("model = [1\nnotes = \"\"\"\n[desktop]\nk = 1\n\"\"\"\n")
             << "notes = \"\"\"\n[desktop]\nk = 1\n\"\"\"\n\n" + dock;
+        // The owned line's string hides where the array ends; once that line is dropped, the array
+        // takes in the [t] header, and the model key below it stands at the top level.
+        QTest::newRow("unclosed array whose end an owned line hides")
+            << "acct"
+            << std::optional<QString>("k = [\nmodel = \"\"\"\n[t]\n]\n\"\"\" [\nmodel = 1\n")
+            << "k = [\n[t]\n]\n\"\"\" [\n\n" + dock;
     }
     void merge()
     {
