@@ -122,21 +122,19 @@ bool opensTriple(const QString &text, qsizetype at, QChar quote)
     return at + 2 < text.size() && text.at(at + 1) == quote && text.at(at + 2) == quote;
 }
 
-// Splits `text` into statements at every single line break character that ends one; "\r\n"
-// thus gives an empty statement between. Where a statement runs on is read the way TOML reads
-// it: strings of the four kinds, comments, and brackets after the "=" of a key.
-QList<Statement> statements(const QString &text)
+// Reads statements of `text` from `from` on into `out`, up to the end or up to a statement that
+// never ends; returns where that one begins, or -1 when all of the text was read.
+qsizetype readStatements(const QString &text, qsizetype from, QList<Statement> &out)
 {
     enum Mode { Plain, Basic, Literal, LongBasic, LongLiteral, Comment };
-    QList<Statement> out;
-    qsizetype start = 0;
+    qsizetype start = from;
     qsizetype firstEnd = -1;
     Mode mode = Plain;
     bool fresh = true;   // nothing but white space yet in this statement
     bool header = false; // the statement is a table header: one line, no value in it
     bool value = false;  // past the "=" of a key
     int depth = 0;       // open arrays and inline tables of the value
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = from; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (isLineBreak(c.unicode())) {
             if (firstEnd < 0) firstEnd = i;
@@ -219,26 +217,37 @@ QList<Statement> statements(const QString &text)
             break;
         }
     }
-    if (mode == LongBasic || mode == LongLiteral || depth > 0) {
-        // A value that never ends is no TOML: the rest is read line by line, as any broken file,
-        // so that the lines the program adds after it are never taken into it.
-        qsizetype from = start;
-        for (qsizetype i = start; i < text.size(); ++i) {
-            if (!isLineBreak(text.at(i).unicode())) continue;
-            out += Statement{text.mid(from, i - from), text.mid(from, i - from)};
-            from = i + 1;
-        }
-        out += Statement{text.mid(from), text.mid(from)};
-        return out;
-    }
+    if (mode == LongBasic || mode == LongLiteral || depth > 0) return start;
     out += Statement{text.mid(start, (firstEnd < 0 ? text.size() : firstEnd) - start),
                      text.mid(start)};
-    return out;
+    return -1;
 }
 
-} // namespace
+// Splits `text` into statements at every single line break character that ends one; "\r\n"
+// thus gives an empty statement between. Where a statement runs on is read the way TOML reads
+// it: strings of the four kinds, comments, and brackets after the "=" of a key.
+QList<Statement> statements(const QString &text)
+{
+    QList<Statement> out;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype broken = readStatements(text, from, out);
+        if (broken < 0) return out;
+        // A value that never ends is no TOML: it is its first line alone, and the next line
+        // starts a statement afresh, so that the lines the program adds after it are never taken
+        // into it. The rest is read as statements again, not line by line: once an owned line
+        // before it is dropped, the kept text reads the same way the next time.
+        qsizetype end = broken;
+        while (end < text.size() && !isLineBreak(text.at(end).unicode()))
+            ++end;
+        out += Statement{text.mid(broken, end - broken), text.mid(broken, end - broken)};
+        if (end == text.size()) return out;
+        from = end + 1;
+    }
+}
 
-QString merge(const ProfileConfig &own, const std::optional<QString> &old)
+// One pass of the merge over `old`.
+QString mergeOnce(const ProfileConfig &own, const std::optional<QString> &old)
 {
     static const QRegularExpression topLevel(
         QStringLiteral("^(model_provider|model|model_catalog_json)\\s*="),
@@ -297,6 +306,24 @@ QString merge(const ProfileConfig &own, const std::optional<QString> &old)
     }
     const QString middle = trimmedText(kept.join(u'\n'));
     return head + u'\n' + middle + u'\n' + provider + u'\n';
+}
+
+} // namespace
+
+QString merge(const ProfileConfig &own, const std::optional<QString> &old)
+{
+    // Where a value never closes, how the lines after it are read depends on all of them, and
+    // dropping an owned line among them can close it: the result would then be read otherwise
+    // the next time. So the merge goes over its own result until it reads it the way it wrote
+    // it. A pass after the first only drops lines or adds the desktop table once, so this ends;
+    // the text's length bounds the passes, as each pass that changes it drops a line at least.
+    QString merged = mergeOnce(own, old);
+    for (qsizetype pass = merged.size(); pass > 0; --pass) {
+        QString again = mergeOnce(own, merged);
+        if (again == merged) break;
+        merged = std::move(again);
+    }
+    return merged;
 }
 
 QString config(const ProfileConfig &own, const std::optional<QString> &old)

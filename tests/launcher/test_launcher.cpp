@@ -452,6 +452,18 @@ private slots:
         QTest::newRow("unclosed multi-line string")
             << "acct" << std::optional<QString>("c = \"\"\"\nmodel = 1\n[desktop]\nk = 1\n")
             << "c = \"\"\"\n" + dock + "\nk = 1";
+        // An array that never closes is its first line alone; the multi-line string after it is
+        // one value, whose header line is no table, before and after the owned line is dropped.
+        QTest::newRow("unclosed array before a multi-line string")
+            << "acct"
+            << std::optional<QString>("model = [1\nnotes = \"\"\"\n[desktop]\nk = 1\n\"\"\"\n")
+            << "notes = \"\"\"\n[desktop]\nk = 1\n\"\"\"\n\n" + dock;
+        // The owned line's string hides where the array ends; once that line is dropped, the array
+        // takes in the [t] header, and the model key below it stands at the top level.
+        QTest::newRow("unclosed array whose end an owned line hides")
+            << "acct"
+            << std::optional<QString>("k = [\nmodel = \"\"\"\n[t]\n]\n\"\"\" [\nmodel = 1\n")
+            << "k = [\n[t]\n]\n\"\"\" [\n\n" + dock;
     }
     void merge()
     {
