@@ -1,6 +1,8 @@
 // The development relay as its clients see it: endpoints and their refusals, the fault switches,
 // the checkout page, the launch-token rule of the Responses stream, and bad input answered
 // without taking the relay down.
+#include "launcher/Launcher.h"
+#include "launcher/Store.h"
 #include "tests/support/Relay.h"
 
 #include <QDateTime>
@@ -752,19 +754,66 @@ private slots:
         relay->control("log"); // the fixture's own key works
     }
 
+    // Everything a test can change comes back as a relay just started has it: the test binaries
+    // keep one relay and reset it before each test.
     void resetReturnsToSeed()
     {
         const QString token = signIn();
+        const QJsonObject seeded = post("/me", {}, token).json();
+        const Reply registered = post("/register", {{"name", "tmpuser"}, {"password", "secret99"}});
+        QCOMPARE(registered.status, 200);
         QCOMPARE(post("/redeem", {{"code", "LUMORA-TRY-100"}}, token).status, 200);
-        QCOMPARE(post("/register", {{"name", "tmpuser"}, {"password", "secret99"}}).status, 200);
+        const QString checkout =
+            post("/billing/checkout", {{"plan", "pro"}}, token).json().value("id").toString();
+        QVERIFY(!checkout.isEmpty());
+        relay->pay(checkout);
+        relay->patchAccount(
+            "demo",
+            {{"credit", 1}, {"plan", "试用"}, {"models", QJsonArray()}, {"password", "changed99"}});
         relay->fault("/me", {{"status", 500}});
         relay->control("reset");
+
         QVERIFY(relay->log().isEmpty());
         QCOMPARE(post("/me", {}, token).status, 401);
+        QVERIFY(signIn("demo", "changed99").isEmpty());
         const QString again = signIn();
-        QCOMPARE(post("/me", {}, again).status, 200);
+        const Reply me = post("/me", {}, again);
+        QCOMPARE(me.status, 200);
+        // The period's end and the history's times count from the moment of the reset.
+        QJsonObject now = me.json(), then = seeded;
+        for (const char *clock : {"ends", "history"}) {
+            now.remove(clock);
+            then.remove(clock);
+        }
+        QCOMPARE(now, then);
+        QCOMPARE(me.json().value("history").toArray().size(),
+                 seeded.value("history").toArray().size());
+        QCOMPARE(post("/billing/status", {{"id", checkout}}, again).status, 404);
+        QCOMPARE(raw("/checkout/" + checkout, {}, {}, "GET").status, 404);
         QCOMPARE(post("/redeem", {{"code", "LUMORA-TRY-100"}}, again).status, 200);
         QVERIFY(signIn("tmpuser", "secret99").isEmpty());
+        // Account ids are handed out from the seed's again.
+        QCOMPARE(post("/register", {{"name", "tmpuser"}, {"password", "secret99"}})
+                     .json()
+                     .value("id")
+                     .toInteger(),
+                 registered.json().value("id").toInteger());
+    }
+
+    // The fixture deletes the launch tokens stored for the seeded accounts on its relay, and no
+    // other: a relay of its own per test used to give each test new profile ids.
+    void fixtureForgetsLaunchTokens()
+    {
+        const QStringList profiles{Launcher::profile(relay->base(), 1001),
+                                   Launcher::profile(relay->base(), 1002)};
+        const QString elsewhere = Launcher::profile(Relay::closedBase(), 1001);
+        for (const QString &profile : profiles + QStringList{elsewhere})
+            QVERIFY(Store::save(profile.toStdString(), "lt_left_by_an_earlier_test"));
+        relay->forgetLaunchTokens();
+        for (const QString &profile : profiles)
+            QVERIFY(!Store::lookup(profile.toStdString()).has_value());
+        QCOMPARE(Store::lookup(elsewhere.toStdString()), std::string("lt_left_by_an_earlier_test"));
+        QVERIFY(Store::erase(elsewhere.toStdString()));
     }
 
     void patchAccountMembers()

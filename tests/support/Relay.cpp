@@ -1,7 +1,11 @@
 // Starts and drives one development relay process for a test.
 #include "tests/support/Relay.h"
 
+#include "launcher/Launcher.h"
+#include "launcher/Store.h"
+
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -62,7 +66,10 @@ Relay::Relay()
 
     QStringList args{"--port", "0", "--control-key", key};
     const QString source = qEnvironmentVariable("LUMORA_SOURCE");
-    if (!source.isEmpty()) args << "--seed" << source + "/devrelay/seed.json";
+    if (!source.isEmpty()) {
+        seed = source + "/devrelay/seed.json";
+        args << "--seed" << seed;
+    }
 
     // The relay must not outlive a test that crashes.
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
@@ -85,8 +92,40 @@ Relay::Relay()
 
 Relay::~Relay()
 {
+    stop();
+}
+
+void Relay::stop()
+{
+    if (process.state() == QProcess::NotRunning) return;
     process.kill();
     process.waitForFinished(5000);
+}
+
+void Relay::reset()
+{
+    control("reset");
+}
+
+void Relay::forgetLaunchTokens()
+{
+    QFile file(seed);
+    if (!file.open(QIODevice::ReadOnly)) {
+        QTest::qFail("the relay's seed file is unknown ($LUMORA_SOURCE) or unreadable", __FILE__,
+                     __LINE__);
+        return;
+    }
+    const QJsonArray accounts =
+        QJsonDocument::fromJson(file.readAll()).object().value("accounts").toArray();
+    for (const QJsonValue &account : accounts) {
+        const QString profile =
+            Launcher::profile(base(), account.toObject().value("id").toInteger());
+        if (!Store::erase(profile.toStdString()))
+            QTest::qFail(qPrintable(QStringLiteral("a launch token of an earlier test is still "
+                                                   "stored for profile %1 (a locked keyring?)")
+                                        .arg(profile)),
+                         __FILE__, __LINE__);
+    }
 }
 
 QString Relay::base() const

@@ -1,5 +1,6 @@
 // Test fixture: one development relay process on 127.0.0.1, on a free port, with a fresh control
-// key, started by the constructor and stopped by the destructor.
+// key, started by the constructor and stopped by the destructor. A test binary keeps one for all
+// its tests and puts it back with reset() before each.
 #pragma once
 
 #include <QJsonArray>
@@ -15,6 +16,18 @@ public:
     // calling test (QFAIL-style, via qFatal with a clear message) when it does not come up.
     Relay();
     ~Relay();
+
+    // Back to the seed through the control `reset`: accounts, codes and checkouts as on start;
+    // sign-in and launch tokens, the log and the faults forgotten.
+    void reset();
+
+    // Deletes the launch tokens stored in the keyring for the seeded accounts' profiles on this
+    // relay. A relay of its own gave each test a new port, so new profile ids with nothing stored;
+    // a test binary that keeps one relay calls this with reset() where its tests store tokens.
+    void forgetLaunchTokens();
+
+    // Stops the relay for good: nothing listens on its port afterwards.
+    void stop();
 
     quint16 port() const { return listening; }
     QString base() const; // "http://127.0.0.1:<port>"
@@ -47,5 +60,6 @@ public:
 private:
     QProcess process;
     QString key;
+    QString seed; // the seed file it was started with, when one was named
     quint16 listening = 0;
 };

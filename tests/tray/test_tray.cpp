@@ -301,6 +301,7 @@ class TestTray : public QObject
 private:
     QProcess watcher;
     QQmlEngine engine;
+    Relay relay; // shared by the tests of this file, back to its seed before each
     std::unique_ptr<QTemporaryDir> scratch;
     QString at(const QString &relative) const { return scratch->filePath(relative); }
 
@@ -374,6 +375,8 @@ private slots:
 
     void init()
     {
+        relay.reset();
+        relay.forgetLaunchTokens();
         // Outside /tmp, which the Codex CLI warns about.
         scratch = std::make_unique<QTemporaryDir>(QDir::currentPath() +
                                                   QStringLiteral("/scratch-XXXXXX"));
@@ -546,7 +549,6 @@ private slots:
     {
         QFETCH(QString, account);
         QFETCH(QJsonObject, patch);
-        Relay relay;
         if (!patch.isEmpty()) relay.patchAccount(account, patch);
         Session session(relay.base());
         auto window = panelFor(session);
@@ -597,7 +599,6 @@ private slots:
     // for a failure and the muted one otherwise, in at most four lines.
     void redeem()
     {
-        Relay relay;
         Session session(relay.base());
         auto window = panelFor(session);
         QVERIFY(signIn(session, "demo"));
@@ -650,7 +651,6 @@ private slots:
         QFETCH(QPointF, where);
         QFETCH(bool, below);
         QFETCH(int, horizontal);
-        Relay relay;
         Session session(relay.base());
         QVERIFY(signIn(session, "demo"));
         // A white window below, as the main window or any other may be.
@@ -734,7 +734,6 @@ private slots:
         compositor.start(QStringLiteral("xcompmgr"), {QStringLiteral("-n")});
         QVERIFY2(compositor.waitForStarted(), "xcompmgr is not installed");
         QTRY_VERIFY(Tray::composited());
-        Relay relay;
         Session session(relay.base());
         QVERIFY(signIn(session, "demo"));
         QQuickWindow behind;
@@ -780,7 +779,6 @@ private slots:
     // hidden: the period ends behind the hidden panel and the line says so once it shows.
     void validityOnShow()
     {
-        Relay relay;
         const qint64 ends = QDateTime::currentSecsSinceEpoch() + 3;
         relay.patchAccount("demo", {{"ends", ends}});
         Session session(relay.base());
@@ -807,7 +805,6 @@ private slots:
     {
         Portal portal(2); // prefers light
         QVERIFY(portal.publish());
-        Relay relay;
         Session session(relay.base());
         Tray tray(session, engine);
         QTRY_COMPARE(tray.ink(), QColor(Qt::black));
@@ -819,7 +816,6 @@ private slots:
     void tray()
     {
         QVERIFY(Tray::available());
-        Relay relay;
 
         // Codex: a desktop application that notes the profile it was started in, and the real
         // command-line tool (quiet, offline) for the model templates.
@@ -1076,7 +1072,6 @@ private slots:
         QVERIFY(inked(menuBarImage(0.82, true), Qt::black)
                     .save(dir + QStringLiteral("/tray-image-1x.png")));
 
-        Relay relay;
         relay.patchAccount("empty", {{"plans", QJsonArray()}});
         const QList<std::pair<QString, QString>> panels = {
             {QString(), QStringLiteral("signed-out")},

@@ -193,11 +193,13 @@ private:
 
 } // namespace
 
-class ServiceTest : public QObject
+class TestService : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void init() { relay.reset(); }
+
     void accessors_data();
     void accessors();
     void baseUrl_data();
@@ -234,6 +236,8 @@ private slots:
     void checkoutPages();
 
 private:
+    Relay relay; // shared by the tests of this file, back to its seed before each
+
     Shared<Json> sendTo(Gateway &gateway, const QString &path, const Json &body = {})
     {
         auto out = std::make_shared<Outcome<Json>>();
@@ -252,7 +256,7 @@ private:
 
 // Each row holds the member "v" as JSON text ("" for a missing key), the accessor, and the
 // result rendered as text.
-void ServiceTest::accessors_data()
+void TestService::accessors_data()
 {
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QString>("accessor");
@@ -335,7 +339,7 @@ void ServiceTest::accessors_data()
     row("obj text", R"("x")", "obj", "{}");
 }
 
-void ServiceTest::accessors()
+void TestService::accessors()
 {
     QFETCH(QByteArray, value);
     QFETCH(QString, accessor);
@@ -370,7 +374,7 @@ void ServiceTest::accessors()
 }
 
 // `names` is a word the refusal must contain, so that it says what is wrong; empty = accepted.
-void ServiceTest::baseUrl_data()
+void TestService::baseUrl_data()
 {
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("names");
@@ -411,7 +415,7 @@ void ServiceTest::baseUrl_data()
     row("", "中继");
 }
 
-void ServiceTest::baseUrl()
+void TestService::baseUrl()
 {
     QFETCH(QString, base);
     QFETCH(QString, names);
@@ -434,7 +438,7 @@ void ServiceTest::baseUrl()
     }
 }
 
-void ServiceTest::completes_data()
+void TestService::completes_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<bool>("expected");
@@ -461,24 +465,23 @@ void ServiceTest::completes_data()
     QTest::newRow("blank") << QByteArray() << false;
 }
 
-void ServiceTest::completes()
+void TestService::completes()
 {
     QFETCH(QByteArray, line);
     QFETCH(bool, expected);
     QCOMPARE(Gateway::completes(line), expected);
 }
 
-void ServiceTest::authorization_data()
+void TestService::authorization_data()
 {
     QTest::addColumn<QString>("access");
     QTest::newRow("signed out") << QString();
     QTest::newRow("signed in") << QStringLiteral("sign-in-token");
 }
 
-void ServiceTest::authorization()
+void TestService::authorization()
 {
     QFETCH(QString, access);
-    Relay relay;
     relay.fault(API::me, {{"status", 200}, {"body", "{}"}});
     Gateway gateway(relay.base());
     gateway.access = access;
@@ -497,7 +500,7 @@ void ServiceTest::authorization()
 }
 
 // Each row makes the relay answer /me with `status` and the raw `body`.
-void ServiceTest::replies_data()
+void TestService::replies_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
@@ -528,23 +531,21 @@ void ServiceTest::replies_data()
     row("500 cut", 500, errorBody(9000), "transport:", true);
 }
 
-void ServiceTest::replies()
+void TestService::replies()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(bool, drop);
     QFETCH(QString, expected);
 
-    Relay relay;
     relay.fault(API::me, replyFault(status, body, drop));
     Gateway gateway(relay.base());
 
     compareVerdict(verdict(sendTo(gateway, API::me)), expected);
 }
 
-void ServiceTest::redirectNotFollowed()
+void TestService::redirectNotFollowed()
 {
-    Relay relay;
     // Followed, the redirect would reach a path that answers 200.
     relay.fault(API::me, {{"status", 302}, {"redirect", relay.base() + API::logout}});
     relay.fault(API::logout, {{"status", 200}, {"body", "{}"}});
@@ -555,7 +556,7 @@ void ServiceTest::redirectNotFollowed()
     QVERIFY(lastRequest(relay, API::logout).isEmpty());
 }
 
-void ServiceTest::refusedConnection()
+void TestService::refusedConnection()
 {
     Gateway gateway(Relay::closedBase());
     QCOMPARE(verdict(sendTo(gateway, API::me)),
@@ -564,17 +565,16 @@ void ServiceTest::refusedConnection()
 
 // A relay that says nothing for longer than the no-progress limit: a time-out in the program's
 // words, not Qt's "Operation canceled" (nothing was cancelled).
-void ServiceTest::timeout_data()
+void TestService::timeout_data()
 {
     QTest::addColumn<bool>("probe");
     QTest::newRow("send") << false;
     QTest::newRow("probe") << true;
 }
 
-void ServiceTest::timeout()
+void TestService::timeout()
 {
     QFETCH(bool, probe);
-    Relay relay;
     relay.fault(probe ? API::responses : API::me,
                 {{"status", 200}, {"body", "{}"}, {"delay", 10000}});
     Gateway gateway(relay.base());
@@ -598,7 +598,7 @@ void ServiceTest::timeout()
 // The relay reads the request, does what it asks, and ends the connection without a byte of
 // reply. The request must not reach it a second time, on a new connection or on one that an
 // earlier reply kept alive: the relay logs every request it receives.
-void ServiceTest::onceOnTheWire_data()
+void TestService::onceOnTheWire_data()
 {
     QTest::addColumn<bool>("probe");
     QTest::addColumn<bool>("reused");
@@ -611,12 +611,11 @@ void ServiceTest::onceOnTheWire_data()
                     << probe << reused << QString::fromLatin1(hangup);
 }
 
-void ServiceTest::onceOnTheWire()
+void TestService::onceOnTheWire()
 {
     QFETCH(bool, probe);
     QFETCH(bool, reused);
     QFETCH(QString, hangup);
-    Relay relay;
     Gateway gateway(relay.base());
     const QString path = probe ? API::responses : API::redeem;
 
@@ -641,7 +640,7 @@ void ServiceTest::onceOnTheWire()
 
 // Qt's own descriptions follow the locale once its translations are loaded; the program's own
 // texts do not depend on it.
-void ServiceTest::platformTexts_data()
+void TestService::platformTexts_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("refused");
@@ -652,7 +651,7 @@ void ServiceTest::platformTexts_data()
                        << u"illegal value"_qs;
 }
 
-void ServiceTest::platformTexts()
+void TestService::platformTexts()
 {
     QFETCH(QString, locale);
     QFETCH(QString, refused);
@@ -664,7 +663,6 @@ void ServiceTest::platformTexts()
     Gateway nowhere(Relay::closedBase());
     QCOMPARE(described(sendTo(nowhere, API::me)), refused);
 
-    Relay relay;
     Gateway gateway(relay.base());
     relay.fault(API::me, {{"hangup", "close"}, {"times", 1}});
     QCOMPARE(described(sendTo(gateway, API::me)), hungUp);
@@ -679,17 +677,16 @@ void ServiceTest::platformTexts()
 // A refusal whose connection breaks off inside its body, after a complete error object: the break,
 // not the message of that object. Qt 6.4 ends such a reply now as broken, now as complete,
 // depending on which of its threads sees the close first, so the case runs many times over.
-void ServiceTest::cutRefusals_data()
+void TestService::cutRefusals_data()
 {
     QTest::addColumn<bool>("probe");
     QTest::newRow("send") << false;
     QTest::newRow("probe") << true;
 }
 
-void ServiceTest::cutRefusals()
+void TestService::cutRefusals()
 {
     QFETCH(bool, probe);
-    Relay relay;
     const QByteArray body = R"({"error":{"message":"启动令牌无效"}})" + QByteArray(6000, ' ');
     relay.fault(probe ? API::responses : API::me, replyFault(401, body, true));
     QStringList got;
@@ -704,9 +701,8 @@ void ServiceTest::cutRefusals()
 // The program writes no log, and Qt writes its warnings to standard error: stopping a reply
 // (time-out, a connection cut mid-body, the line test's early end) and reading what is left of
 // it must not make Qt warn.
-void ServiceTest::abortedRepliesPrintNothing()
+void TestService::abortedRepliesPrintNothing()
 {
-    Relay relay;
     Gateway gateway(relay.base());
     gateway.sendTimeout = std::chrono::milliseconds(200);
     gateway.probeTimeout = std::chrono::milliseconds(200);
@@ -738,9 +734,8 @@ void ServiceTest::abortedRepliesPrintNothing()
              (QStringList{timedOut, closed, closed, u"ok"_qs, httpFailure(503), timedOut, closed}));
 }
 
-void ServiceTest::loopKeepsTurning()
+void TestService::loopKeepsTurning()
 {
-    Relay relay;
     relay.fault(API::me, {{"status", 200}, {"body", "{}"}, {"delay", 3000}});
     Gateway gateway(relay.base());
 
@@ -757,9 +752,8 @@ void ServiceTest::loopKeepsTurning()
     QCOMPARE(verdict(out), u"ok {}"_qs);
 }
 
-void ServiceTest::probeRequest()
+void TestService::probeRequest()
 {
-    Relay relay;
     relay.fault(API::responses,
                 {{"status", 200}, {"body", "data: {\"type\":\"response.completed\"}\n\n"}});
     Gateway gateway(relay.base());
@@ -780,7 +774,7 @@ void ServiceTest::probeRequest()
     QCOMPARE(parse(request.value(u"body").toString().toUtf8()), expected);
 }
 
-void ServiceTest::probeStreams_data()
+void TestService::probeStreams_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
@@ -833,13 +827,14 @@ void ServiceTest::probeStreams_data()
         R"({"error":{"message":"启动令牌无效"}})" + QByteArray(5000, ' '), transport, true);
 }
 
-void ServiceTest::probeStreams()
+void TestService::probeStreams()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(bool, drop);
     QFETCH(QString, expected);
 
+    // Own relay: a new one answers a moment late, which "401 object cut in its padding" needs.
     Relay relay;
     relay.fault(API::responses, replyFault(status, body, drop));
     Gateway gateway(relay.base());
@@ -847,7 +842,7 @@ void ServiceTest::probeStreams()
     compareVerdict(verdict(probeWith(gateway, u"gpt-test"_qs, u"launch-key"_qs)), expected);
 }
 
-void ServiceTest::probeNotListening()
+void TestService::probeNotListening()
 {
     Gateway gateway(Relay::closedBase());
     QCOMPARE(verdict(probeWith(gateway, u"gpt-test"_qs, u"launch-key"_qs)),
@@ -856,9 +851,8 @@ void ServiceTest::probeNotListening()
 
 // The whole line test as the session runs it: sign in, ask /probe for a launch token, then stream
 // a real answer from the relay's Responses endpoint with that token.
-void ServiceTest::probeThroughRelay()
+void TestService::probeThroughRelay()
 {
-    Relay relay;
     Gateway gateway(relay.base());
     const Shared<Json> signedIn =
         sendTo(gateway, API::login, API::credentials(u"demo"_qs, u"demo1234"_qs));
@@ -893,7 +887,7 @@ void ServiceTest::probeThroughRelay()
              qPrintable(refused));
 }
 
-void ServiceTest::accountReaders()
+void TestService::accountReaders()
 {
     const QByteArray record = R"({
         "id": 1001, "name": "amy", "model": "m1", "displayName": "M One",
@@ -952,7 +946,7 @@ void ServiceTest::accountReaders()
 }
 
 // "total" as the relay sends it ("" for a missing member), and whether anything is granted.
-void ServiceTest::granted_data()
+void TestService::granted_data()
 {
     QTest::addColumn<QString>("total");
     QTest::addColumn<bool>("granted");
@@ -967,7 +961,7 @@ void ServiceTest::granted_data()
     QTest::newRow("null") << "null" << false;
 }
 
-void ServiceTest::granted()
+void TestService::granted()
 {
     QFETCH(QString, total);
     QFETCH(bool, granted);
@@ -983,7 +977,7 @@ void ServiceTest::granted()
 
 // A checkout reply's "url" and "id", and whether its page may be handed to the desktop's URL
 // handler.
-void ServiceTest::checkoutPages_data()
+void TestService::checkoutPages_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("id");
@@ -1017,7 +1011,7 @@ void ServiceTest::checkoutPages_data()
                                     << "c1" << false;
 }
 
-void ServiceTest::checkoutPages()
+void TestService::checkoutPages()
 {
     QFETCH(QString, url);
     QFETCH(QString, id);
@@ -1030,5 +1024,5 @@ void ServiceTest::checkoutPages()
     QCOMPARE(checkout.valid(), valid);
 }
 
-QTEST_GUILESS_MAIN(ServiceTest)
-#include "tst_service.moc"
+QTEST_GUILESS_MAIN(TestService)
+#include "test_service.moc"

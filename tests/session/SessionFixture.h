@@ -1,0 +1,132 @@
+// What the session's test binaries share: the locale they read numbers and dates in, signing in,
+// the relay's request bodies, a stand-in for the desktop's URL handler and a machine for launch
+// tests. Each binary keeps one development relay for all its tests and puts it back to its seed
+// before each (Relay::reset); a test that stops the relay starts one of its own.
+#pragma once
+
+#include "tests/support/Codex.h"
+#include "launcher/Discovery.h"
+#include "tests/support/Drive.h"
+#include "tests/support/Files.h"
+#include "launcher/Launcher.h"
+#include "tests/support/Relay.h"
+#include "session/Session.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <ctime>
+
+namespace fixture {
+
+inline const QString refused = QStringLiteral("连接不到本机服务，请先启动 Lumora 服务。");
+inline const QString tooOld = QStringLiteral("请先重启并升级 Lumora 服务到 0.3。");
+inline const QString bye = QStringLiteral("已退出登录");
+
+// Numbers and dates as the tables below expect them, whatever the machine's locale and zone.
+inline void useTestLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    qputenv("TZ", "UTC");
+    tzset();
+}
+
+inline QJsonObject bodyOf(const QJsonObject &request)
+{
+    return QJsonDocument::fromJson(request.value("body").toString().toUtf8()).object();
+}
+
+inline QString text(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+inline Json plan(const QString &id)
+{
+    return QJsonObject{{"id", id}};
+}
+
+// Stands in for the desktop's URL handler and remembers what it was asked to open.
+struct Browser
+{
+    QList<QUrl> opened;
+    bool works = true;
+
+    void attach(Session &s)
+    {
+        s.opener = [this](const QUrl &url) {
+            opened.append(url);
+            return works;
+        };
+    }
+    QString checkoutId() const
+    {
+        return opened.isEmpty() ? QString() : opened.last().path().section('/', -1);
+    }
+};
+
+// A machine for one launch test: its own data folders, the pinned Codex CLI at one of the tool
+// locations, a Codex desktop entry whose program records its CODEX_HOME, and a recorder terminal.
+struct Machine
+{
+    QTemporaryDir scratch;
+    QProcess instance; // a running "desktop application", when a case wants one
+
+    QString at(const QString &relative) const { return scratch.filePath(relative); }
+    QString desktopLog() const { return at("desk.log"); }
+    QString terminalLog() const { return at("terminal.log"); }
+    QString profileFolder(const QString &profile) const
+    {
+        return at("data/Ferrow/Profiles/") + profile;
+    }
+
+    void install()
+    {
+        QVERIFY(scratch.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(at("data")));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(at("dirs")));
+        Launcher::places() = {at("root"), at("home"), qEnvironmentVariable("LUMORA_BIN")};
+        linkCodex(at("root"));
+
+        QVERIFY(writeFile(at("desk/codex-desktop"),
+                          "#!/bin/sh\nprintf '%s' \"${CODEX_HOME-unset}\" > '" +
+                              QFile::encodeName(desktopLog()) + "'\n",
+                          true));
+        codexDesktopEntry(at("data/applications"), at("desk/codex-desktop"));
+        recordingTerminal(at("terminal"), terminalLog());
+    }
+
+    // Makes the desktop application look open: a process whose executable lies in its folder.
+    void openDesktop()
+    {
+        QVERIFY(QFile::copy("/bin/sleep", at("desk/codex-running")));
+        QVERIFY(QFile::setPermissions(at("desk/codex-running"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        instance.start(at("desk/codex-running"), {"60"});
+        QVERIFY(instance.waitForStarted());
+        QVERIFY(Launcher::running());
+    }
+
+    ~Machine()
+    {
+        if (instance.state() != QProcess::NotRunning) {
+            instance.kill();
+            instance.waitForFinished();
+        }
+        Launcher::places() = {};
+        qunsetenv("TERMINAL");
+    }
+};
+
+} // namespace fixture
+
+// Signs `s` in as `who`, failing the calling test when that does not work.
+#define SIGN_IN(s, who, password) QVERIFY2(signInAs(s, who, password), qPrintable((s).notice()))
+
+#define SIGN_IN_DEMO(s) SIGN_IN(s, QStringLiteral("demo"), QStringLiteral("demo1234"))
