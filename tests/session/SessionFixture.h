@@ -4,13 +4,13 @@
 // before each (Relay::reset); a test that stops the relay starts one of its own.
 #pragma once
 
-#include "tests/support/Codex.h"
 #include "launcher/Discovery.h"
+#include "launcher/Launcher.h"
+#include "session/Session.h"
+#include "tests/support/Codex.h"
 #include "tests/support/Drive.h"
 #include "tests/support/Files.h"
-#include "launcher/Launcher.h"
 #include "tests/support/Relay.h"
-#include "session/Session.h"
 
 #include <QFile>
 #include <QJsonDocument>

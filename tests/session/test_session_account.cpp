@@ -7,10 +7,10 @@
 #define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
+#include "launcher/Store.h"
 #include "service/Gateway.h"
 #include "session/Preferences.h"
 #include "tests/session/SessionFixture.h"
-#include "launcher/Store.h"
 
 #include <QCoroTask>
 #include <QDir>

@@ -2,8 +2,8 @@
 // real HTTP and the real Secret Service. Codex is the pinned command-line tool; its desktop
 // application, which Linux does not have, is a desktop entry whose program records how it was
 // started, and the terminal is a recorder too.
-#include "tests/session/SessionFixture.h"
 #include "launcher/Store.h"
+#include "tests/session/SessionFixture.h"
 
 #include <QCoroTask>
 #include <QDir>
