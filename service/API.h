@@ -96,6 +96,7 @@ struct Entry
     qint64 delta = 0; // ten-thousandths, signed
 
     static Entry from(const Json &record);
+    friend bool operator==(const Entry &, const Entry &) = default;
 };
 
 // Whether a record from /login, /register or /me comes from a relay that knows the "models"

@@ -165,6 +165,13 @@ void Session::setMe(const Json &value)
 {
     if (m_me == value) return;
     m_me = value;
+    // Each account record brings the relay's latest entries: the ledger keeps what is new.
+    if (!m_me.isEmpty()) {
+        const quint64 before = m_ledger.revision();
+        m_ledger.open(profile());
+        m_ledger.take(API::history(m_me), QDateTime::currentSecsSinceEpoch());
+        if (m_ledger.revision() != before) emit ledgerChanged();
+    }
     emit meChanged();
 }
 

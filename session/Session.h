@@ -5,6 +5,7 @@
 
 #include "service/API.h"
 #include "service/Json.h"
+#include "session/Ledger.h"
 #include "session/Loop.h"
 #include "session/Preferences.h"
 
@@ -90,6 +91,8 @@ public:
     QString notice() const { return m_notice; }
     bool failed() const { return m_failed; }
     const Json &me() const { return m_me; }
+    // Every history entry the account's records brought, kept across sign-outs and restarts.
+    const Ledger &ledger() const { return m_ledger; }
     QJsonObject record() const { return m_me.object(); }
     int page() const { return m_page; }
     bool testing() const { return m_testing; }
@@ -191,6 +194,7 @@ signals:
     void testingChanged();
     void paymentChanged();
     void customPointsChanged();
+    void ledgerChanged();
 
     // The UI shows a modal confirmation with these texts and answers through answerLogout().
     void logoutAsked(const QString &message, const QString &detail, const QStringList &buttons);
@@ -275,6 +279,7 @@ private:
     QString m_customPoints;
     QStringList launched; // profile ids that a launch stored a token for since sign-in
     Preferences preferences;
+    Ledger m_ledger;
 
     // Generations: `epoch` moves on at each sign-out, and `generation` is the scope object whose
     // end aborts the relay requests of its flows. The runs of the credit poll and the payment

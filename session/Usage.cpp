@@ -1,0 +1,114 @@
+// The ledger's sums and its CSV (see Usage.h).
+#include "session/Usage.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+QDate dayOf(qint64 seconds, const QTimeZone &zone)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, zone).date();
+}
+
+// RFC 4180: a field that holds a comma, a quote or a line break goes in quotes, its quotes
+// doubled; any other field as it is.
+QByteArray field(const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') ||
+        bytes.contains('\r')) {
+        bytes.replace("\"", "\"\"");
+        bytes = '"' + bytes + '"';
+    }
+    return bytes;
+}
+
+// ISO 8601 to the second, with the zone's offset at that instant ("+08:00", "+00:00").
+QString isoTime(qint64 seconds, const QTimeZone &zone)
+{
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds, zone);
+    const int offset = at.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return at.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + (offset < 0 ? u'-' : u'+') +
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+namespace Usage {
+
+std::vector<Day> days(const std::vector<API::Entry> &entries, qint64 now, const QTimeZone &zone,
+                      int count)
+{
+    const QDate last = dayOf(now, zone);
+    const QDate first = last.addDays(1 - count);
+    std::vector<Day> out(size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        out[size_t(i)].date = first.addDays(i);
+    for (const API::Entry &e : entries) {
+        const qint64 i = first.daysTo(dayOf(e.ts, zone));
+        if (i < 0 || i >= count) continue;
+        Day &day = out[size_t(i)];
+        if (e.delta < 0)
+            day.spent -= e.delta;
+        else
+            day.gained += e.delta;
+    }
+    return out;
+}
+
+std::vector<Model> models(const std::vector<API::Entry> &entries, qint64 now,
+                          const QTimeZone &zone)
+{
+    const QDate last = dayOf(now, zone);
+    std::map<QString, Model> by;
+    for (const API::Entry &e : entries) {
+        if (e.delta >= 0) continue;
+        const qint64 ago = dayOf(e.ts, zone).daysTo(last);
+        if (ago < 0 || ago >= 30) continue;
+        Model &m = by[e.model];
+        m.model = e.model;
+        m.month -= e.delta;
+        if (ago < 7) m.week -= e.delta;
+    }
+    std::vector<Model> out;
+    out.reserve(by.size());
+    for (auto &[id, m] : by)
+        out.push_back(m);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Model &a, const Model &b) { return a.month > b.month; });
+    return out;
+}
+
+qint64 today(const std::vector<API::Entry> &entries, qint64 now, const QTimeZone &zone)
+{
+    return days(entries, now, zone, 1).front().spent;
+}
+
+QString exact(qint64 units)
+{
+    // In integers: every unit shows, however large the balance.
+    const bool negative = units < 0;
+    const quint64 magnitude = negative ? 0 - quint64(units) : quint64(units);
+    return (negative ? QStringLiteral("-") : QString()) + QString::number(magnitude / 10000) +
+           u'.' + QStringLiteral("%1").arg(magnitude % 10000, 4, 10, QLatin1Char('0'));
+}
+
+QByteArray csv(const std::vector<API::Entry> &entries, const QHash<QString, QString> &names,
+               const QTimeZone &zone)
+{
+    QByteArray out = "时间,类型,模型,模型名称,积分变动\r\n";
+    out.reserve(out.size() + qsizetype(entries.size()) * 72);
+    for (const API::Entry &e : entries) {
+        out += field(isoTime(e.ts, zone)) + ',' + field(e.kind) + ',' + field(e.model) + ',' +
+               field(names.value(e.model)) + ',' + field(exact(e.delta)) + "\r\n";
+    }
+    return out;
+}
+
+} // namespace Usage

@@ -1,0 +1,424 @@
+// The account's ledger against the development relay: the account records a sign-in, refresh,
+// poll, redeem and paid status bring, scripted on the relay, give exactly the ledger expected on
+// disk (read back with a JSON parser, line by line); it survives sign-out and a restart; a file
+// that is not a ledger is set aside and a fresh one started. Then what the ledger adds up to:
+// the days and models of the history page's chart across day boundaries and time zones, today's
+// spend, and the CSV export read back with Python's csv module.
+#include "service/Gateway.h"
+#include "session/Ledger.h"
+#include "session/Session.h"
+#include "session/Usage.h"
+#include "tests/support/Drive.h"
+#include "tests/support/Files.h"
+#include "tests/support/Relay.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <sys/stat.h>
+
+using API::Entry;
+using Entries = QList<Entry>;
+
+namespace {
+
+const qint64 now = QDateTime::currentSecsSinceEpoch();
+
+// Entries a few minutes old, as the relay lists them; `x` and `y` for the window that slides.
+const Entry a{QStringLiteral("模型调用"), QStringLiteral("gpt-6.3-astra"), now - 900, -1200};
+const Entry b{QStringLiteral("兑换码"), QString(), now - 800, 1000000};
+const Entry c{QStringLiteral("模型调用"), QStringLiteral("luna-mini"), now - 700, -88};
+const Entry d{QStringLiteral("模型调用"), QStringLiteral("gpt-6.2-sol"), now - 600, -4321};
+const Entry x{QStringLiteral("模型调用"), QStringLiteral("gpt-6.3-astra"), now - 500, -100};
+const Entry y{QStringLiteral("模型调用"), QStringLiteral("gpt-6.3-astra"), now - 400, -100};
+// Beyond the bound of 400 days.
+const Entry old{QStringLiteral("模型调用"), QStringLiteral("gpt-6.3-astra"), now - 401 * 86400,
+                -5};
+
+QJsonArray listOf(const Entries &entries)
+{
+    QJsonArray list;
+    for (const Entry &e : entries)
+        list.append(QJsonObject{{"kind", e.kind}, {"model", e.model}, {"ts", e.ts}, {"delta", e.delta}});
+    return list;
+}
+
+// The ledger file as it is on disk: its first line, and one entry per further line.
+struct OnDisk
+{
+    QJsonObject head;
+    Entries entries;
+    bool whole = false; // every line a JSON object, the last one ended
+};
+
+OnDisk onDisk(const QString &path)
+{
+    OnDisk out;
+    const QByteArray bytes = readFile(path);
+    if (bytes.isEmpty() || !bytes.endsWith('\n')) return out;
+    QList<QByteArray> lines = bytes.split('\n');
+    lines.removeLast();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QJsonParseError error;
+        const QJsonObject o = QJsonDocument::fromJson(lines[i], &error).object();
+        if (error.error != QJsonParseError::NoError) return out;
+        if (i == 0) {
+            out.head = o;
+            continue;
+        }
+        out.entries.append({o.value("kind").toString(), o.value("model").toString(),
+                            o.value("ts").toInteger(), o.value("delta").toInteger()});
+    }
+    out.whole = true;
+    return out;
+}
+
+} // namespace
+
+namespace QTest {
+template <> char *toString(const Entry &e)
+{
+    return qstrdup(QStringLiteral("{%1, %2, %3, %4}")
+                       .arg(e.kind, e.model)
+                       .arg(e.ts)
+                       .arg(e.delta)
+                       .toUtf8()
+                       .constData());
+}
+} // namespace QTest
+
+class TestLedger : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir scratch{QDir::currentPath() + QStringLiteral("/scratch-XXXXXX")};
+    Relay relay;
+    int folders = 0;
+
+    // A data folder of its own for each case: its ledgers start empty.
+    QString freshData()
+    {
+        const QString data = scratch.filePath(QStringLiteral("data%1").arg(++folders));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+        return data;
+    }
+    static QString ledgerFile(const Session &s)
+    {
+        return Ledger::folder() + u'/' + s.profile();
+    }
+    void history(const Entries &newestFirst)
+    {
+        relay.patchAccount(QStringLiteral("demo"), {{"history", listOf(newestFirst)}});
+    }
+    static void refresh(Session &s)
+    {
+        QVERIFY(s.task([&s] { return s.refresh(); }));
+        QTRY_VERIFY(!s.busy());
+        QVERIFY2(!s.failed(), qPrintable(s.notice()));
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(scratch.isValid()); }
+    void init() { relay.reset(); }
+
+    // Each row: the relay's lists (newest first) one account record after the other, the first
+    // at sign-in, and the ledger (oldest first) expected on disk after each.
+    void sequence_data()
+    {
+        QTest::addColumn<QList<Entries>>("lists");
+        QTest::addColumn<QList<Entries>>("ledgers");
+        QTest::newRow("repeats, two equal records, a record leaving the list")
+            << QList<Entries>{{b, a}, {b, a}, {c, b, a}, {c, c, b, a}, {d, c, c, b}, {d, c, c, b}}
+            << QList<Entries>{{a, b},       {a, b},          {a, b, c},
+                              {a, b, c, c}, {a, b, c, c, d}, {a, b, c, c, d}};
+        QTest::newRow("the window slides over equal records")
+            << QList<Entries>{{x, x}, {x, y, x}, {x, y, x}}
+            << QList<Entries>{{x, x}, {x, x, y, x}, {x, x, y, x}};
+        QTest::newRow("no overlap: everything is new")
+            << QList<Entries>{{b, a}, {d, c}} << QList<Entries>{{a, b}, {a, b, c, d}};
+        QTest::newRow("an empty list adds nothing and keeps everything")
+            << QList<Entries>{{b, a}, {}, {b, a}} << QList<Entries>{{a, b}, {a, b}, {a, b}};
+        QTest::newRow("entries beyond 400 days are not kept, nor counted again")
+            << QList<Entries>{{a, old}, {a, old}, {b, a, old}}
+            << QList<Entries>{{a}, {a}, {a, b}};
+    }
+    void sequence()
+    {
+        QFETCH(QList<Entries>, lists);
+        QFETCH(QList<Entries>, ledgers);
+        freshData();
+        Session s(relay.base());
+        history(lists.first());
+        QVERIFY(signInAs(s, QStringLiteral("demo"), QStringLiteral("demo1234")));
+        const QString file = ledgerFile(s);
+        for (qsizetype i = 0; i < lists.size(); ++i) {
+            if (i > 0) {
+                history(lists[i]);
+                refresh(s);
+            }
+            const OnDisk disk = onDisk(file);
+            QVERIFY2(disk.whole, qPrintable(QStringLiteral("after list %1").arg(i)));
+            QCOMPARE(disk.head, (QJsonObject{{"ledger", 1}, {"profile", s.profile()}}));
+            QCOMPARE(disk.entries, ledgers[i]);
+            QCOMPARE(Entries(s.ledger().entries().begin(), s.ledger().entries().end()),
+                     ledgers[i]);
+        }
+        // Readable by the user only, and nothing of the sign-in in it.
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+        QVERIFY(!readFile(file).contains("demo1234"));
+        QVERIFY(!readFile(file).contains(s.api().access.toUtf8()));
+    }
+
+    // Every record that carries the relay's latest list feeds the ledger: sign-in, redeem, a paid
+    // status seen by the payment watcher, and the credit poll.
+    void everyRecord()
+    {
+        freshData();
+        Session s(relay.base(), Durations{std::chrono::milliseconds(200),
+                                          std::chrono::milliseconds(100),
+                                          std::chrono::milliseconds(60000), 3});
+        s.opener = [](const QUrl &) { return true; };
+        QVERIFY(signInAs(s, QStringLiteral("demo"), QStringLiteral("demo1234")));
+        // The seeded five.
+        QCOMPARE(onDisk(ledgerFile(s)).entries.size(), qsizetype(5));
+
+        s.setCode(QStringLiteral("LUMORA-TRY-100"));
+        s.redeem();
+        QTRY_VERIFY(!s.busy());
+        OnDisk disk = onDisk(ledgerFile(s));
+        QCOMPARE(disk.entries.size(), qsizetype(6));
+        QCOMPARE(disk.entries.last().kind, QStringLiteral("兑换码"));
+        QCOMPARE(disk.entries.last().delta, qint64(1000000));
+
+        s.recharge(Json(QJsonObject{{"id", "basic"}}));
+        QTRY_VERIFY(s.paying());
+        QTRY_VERIFY(!s.busy());
+        const QString id = s.payURL().section(u'/', -1);
+        relay.pay(id);
+        QTRY_VERIFY(!s.paying());
+        disk = onDisk(ledgerFile(s));
+        QCOMPARE(disk.entries.size(), qsizetype(7));
+        QCOMPARE(disk.entries.last().kind, QStringLiteral("充值"));
+        QCOMPARE(disk.entries.last().delta, qint64(3000000));
+
+        // A model request the relay booked meanwhile, in front of its list.
+        QJsonArray list = relay.control("account", {{"name", "demo"}, {"members", QJsonObject{}}})
+                              .value("history")
+                              .toArray();
+        list.prepend(listOf({d}).first());
+        relay.patchAccount(QStringLiteral("demo"), {{"history", list}});
+        QTRY_COMPARE(onDisk(ledgerFile(s)).entries.size(), qsizetype(8));
+        QCOMPARE(onDisk(ledgerFile(s)).entries.last(), d);
+    }
+
+    // The ledger outlives sign-out and the program: a new session reads it back and goes on
+    // from its newest entries.
+    void restart()
+    {
+        freshData();
+        history({c, b, a});
+        QString file;
+        {
+            Session s(relay.base());
+            QVERIFY(signInAs(s, QStringLiteral("demo"), QStringLiteral("demo1234")));
+            file = ledgerFile(s);
+            s.signOut();
+            QTRY_VERIFY(!s.isSigned());
+        }
+        QCOMPARE(onDisk(file).entries, (Entries{a, b, c}));
+
+        history({d, c, b});
+        Session again(relay.base());
+        QVERIFY(signInAs(again, QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QCOMPARE(ledgerFile(again), file);
+        QCOMPARE(onDisk(file).entries, (Entries{a, b, c, d}));
+    }
+
+    // A file that is not this profile's ledger, whole, is set aside under another name with its
+    // bytes unchanged, and a fresh ledger takes its place.
+    void setAside_data()
+    {
+        QTest::addColumn<QByteArray>("bytes"); // "<profile>" stands for the profile id
+        QTest::addColumn<bool>("folder");      // a folder stands where the file should
+        QTest::newRow("not JSON") << QByteArray("\x89PNG\r\n\x1a\n garbage\n") << false;
+        QTest::newRow("torn last line")
+            << QByteArray("{\"ledger\":1,\"profile\":\"<profile>\"}\n{\"kind\":\"模型调用\",\"mo")
+            << false;
+        QTest::newRow("another profile's")
+            << QByteArray("{\"ledger\":1,\"profile\":\"0123456789abcdef01234567\"}\n") << false;
+        QTest::newRow("a later version")
+            << QByteArray("{\"ledger\":2,\"profile\":\"<profile>\"}\n") << false;
+        QTest::newRow("an entry missing a field")
+            << QByteArray("{\"ledger\":1,\"profile\":\"<profile>\"}\n{\"kind\":\"x\",\"model\":"
+                          "\"\",\"ts\":1}\n")
+            << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("a folder in its place") << QByteArray() << true;
+    }
+    void setAside()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, folder);
+        freshData();
+        history({b, a});
+        // The profile id of demo on this relay, without signing in.
+        const QString profile = [&] {
+            Session s(relay.base());
+            if (!signInAs(s, QStringLiteral("demo"), QStringLiteral("demo1234"))) return QString();
+            return s.profile();
+        }();
+        QVERIFY(!profile.isEmpty());
+        const QString file = Ledger::folder() + u'/' + profile;
+        // What the sign-in above wrote is replaced by the case's file.
+        bytes.replace("<profile>", profile.toUtf8());
+        QVERIFY(QFile::remove(file));
+        if (folder)
+            QVERIFY(QDir().mkpath(file + QStringLiteral("/inside")));
+        else
+            QVERIFY(writeFile(file, bytes, false));
+
+        Session s(relay.base());
+        QVERIFY(signInAs(s, QStringLiteral("demo"), QStringLiteral("demo1234")));
+        const QStringList beside =
+            QDir(Ledger::folder()).entryList({profile + QStringLiteral(".unreadable-*")});
+        QCOMPARE(beside.size(), qsizetype(1));
+        const QString kept = Ledger::folder() + u'/' + beside.first();
+        if (folder)
+            QVERIFY(QFileInfo::exists(kept + QStringLiteral("/inside")));
+        else
+            QCOMPARE(readFile(kept), bytes);
+        // The fresh ledger holds the relay's list.
+        QCOMPARE(onDisk(file).entries, (Entries{a, b}));
+    }
+
+    // The chart's days and the totals by model. The entries sit around midnight of
+    // 2026-03-10 in Shanghai (UTC+8), which is 16:00 UTC of the day before: a day of one zone
+    // is split between two days of another.
+    void sums_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QList<Usage::Day>>("lastDays"); // the newest three of the 30
+        QTest::addColumn<std::vector<Usage::Model>>("models");
+        QTest::addColumn<qint64>("today");
+        const QDate d10(2026, 3, 10), d9(2026, 3, 9), d8(2026, 3, 8);
+        QTest::newRow("Asia/Shanghai")
+            << QByteArray("Asia/Shanghai")
+            << QList<Usage::Day>{{d8, 0, 0}, {d9, 300, 1000000}, {d10, 4000, 0}}
+            << std::vector<Usage::Model>{{"gpt-6.3-astra", 4000, 4000},
+                                         {"luna-mini", 200, 200},
+                                         {"", 100, 100},
+                                         {"gpt-6.2-sol", 0, 50}}
+            << qint64(4000);
+        QTest::newRow("UTC") << QByteArray("UTC")
+                             << QList<Usage::Day>{{d8, 0, 0}, {d9, 4300, 1000000}, {d10, 0, 0}}
+                             << std::vector<Usage::Model>{{"gpt-6.3-astra", 4000, 4000},
+                                                          {"luna-mini", 200, 200},
+                                                          {"", 100, 100},
+                                                          {"gpt-6.2-sol", 0, 50}}
+                             << qint64(0);
+        QTest::newRow("America/New_York (summer time from 2026-03-08)")
+            << QByteArray("America/New_York")
+            << QList<Usage::Day>{{d8, 0, 0}, {d9, 4300, 1000000}, {d10, 0, 0}}
+            << std::vector<Usage::Model>{{"gpt-6.3-astra", 4000, 4000},
+                                         {"luna-mini", 200, 200},
+                                         {"", 100, 100},
+                                         {"gpt-6.2-sol", 0, 50}}
+            << qint64(0);
+    }
+    void sums()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QList<Usage::Day>, lastDays);
+        QFETCH(std::vector<Usage::Model>, models);
+        QFETCH(qint64, today);
+        const QTimeZone tz(zone);
+        QVERIFY(tz.isValid());
+        // 2026-03-09 16:00 UTC = 2026-03-10 00:00 in Shanghai.
+        const qint64 midnight = QDateTime(QDate(2026, 3, 9), QTime(16, 0), Qt::UTC).toSecsSinceEpoch();
+        const std::vector<Entry> entries{
+            {"模型调用", "gpt-6.2-sol", midnight - 20 * 86400, -50}, // 20 days before: month only
+            {"模型调用", "gpt-6.2-sol", midnight - 40 * 86400, -70}, // beyond the chart
+            {"充值", "", midnight - 3600, 1000000},
+            {"模型调用", "luna-mini", midnight - 60, -200},
+            {"调整", "", midnight - 1, -100},
+            {"模型调用", "gpt-6.3-astra", midnight, -1000},
+            {"模型调用", "gpt-6.3-astra", midnight + 3600, -3000},
+        };
+        // "Now" is 2026-03-10 06:00 UTC: the 10th in all three zones.
+        const qint64 at = midnight + 14 * 3600;
+        const std::vector<Usage::Day> days = Usage::days(entries, at, tz);
+        QCOMPARE(days.size(), size_t(30));
+        QCOMPARE(days.front().date, QDate(2026, 2, 9));
+        QCOMPARE(QList<Usage::Day>(days.end() - 3, days.end()), lastDays);
+        // The day 20 days back holds its one entry; the 40-day one is on no bar.
+        qint64 spent = 0;
+        for (const Usage::Day &day : days)
+            spent += day.spent;
+        QCOMPARE(spent, qint64(4350));
+        QCOMPARE(Usage::models(entries, at, tz), models);
+        QCOMPARE(Usage::today(entries, at, tz), today);
+    }
+
+    // The CSV, read back by Python's csv module, is the ledger: every field as it is, hostile
+    // kinds and model names included.
+    void csv()
+    {
+        const std::vector<Entry> entries{
+            {"模型调用", "gpt-6.3-astra", 1767625380, -12345},
+            {"兑换码", "", 1767625440, 1000000},
+            {"a, \"quoted\" kind", "model,with \"quotes\"", 1767625500, -1},
+            {"two\nlines\r\nand more", "=SUM(A1:A2)", 1767625560, 0},
+            {"+1 kind", " spaced ", 1767625620, -123456789012345},
+        };
+        const QHash<QString, QString> names{{"gpt-6.3-astra", "GPT-6.3 Astra"},
+                                            {"model,with \"quotes\"", "Name, \"hostile\"\nline"}};
+        const QTimeZone zone("Asia/Shanghai");
+        const QString file = scratch.filePath("export.csv");
+        QVERIFY(writeFile(file, Usage::csv(entries, names, zone), false));
+
+        QProcess python;
+        python.start("python3", {"-c", "import csv, json, sys\n"
+                                       "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                       "    print(json.dumps(list(csv.reader(f, strict=True))))\n",
+                                 file});
+        QVERIFY(python.waitForFinished(30000));
+        QCOMPARE(python.exitCode(), 0);
+        const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+        QCOMPARE(rows.size(), qsizetype(entries.size()) + 1);
+        QCOMPARE(rows[0].toArray().toVariantList(),
+                 (QVariantList{"时间", "类型", "模型", "模型名称", "积分变动"}));
+        const QStringList deltas{"-1.2345", "100.0000", "-0.0001", "0.0000", "-12345678901.2345"};
+        for (qsizetype i = 0; i < qsizetype(entries.size()); ++i) {
+            const Entry &e = entries[size_t(i)];
+            const QJsonArray row = rows[i + 1].toArray();
+            QCOMPARE(row.size(), qsizetype(5));
+            const QDateTime time = QDateTime::fromString(row[0].toString(), Qt::ISODate);
+            QCOMPARE(time.toSecsSinceEpoch(), e.ts);
+            QCOMPARE(time.offsetFromUtc(), 8 * 3600);
+            QVERIFY2(row[0].toString().endsWith("+08:00"), qPrintable(row[0].toString()));
+            QCOMPARE(row[1].toString(), e.kind);
+            QCOMPARE(row[2].toString(), e.model);
+            QCOMPARE(row[3].toString(), names.value(e.model));
+            QCOMPARE(row[4].toString(), deltas[i]);
+        }
+        // The offset is the one of each instant: New York's changes within the year.
+        const QByteArray york = Usage::csv({{"k", "", 1767625380, 1}, {"k", "", 1783000000, 1}},
+                                           {}, QTimeZone("America/New_York"));
+        QVERIFY(york.contains("2026-01-05T10:03:00-05:00,k,,,0.0001\r\n"));
+        QVERIFY(york.contains("-04:00,k,,,0.0001\r\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLedger)
+#include "test_ledger.moc"
