@@ -177,8 +177,7 @@ QByteArray Ledger::write(const QString &profile, const std::vector<API::Entry> &
     return bytes;
 }
 
-std::optional<std::vector<API::Entry>> Ledger::read(const QString &profile,
-                                                    const QByteArray &bytes)
+std::optional<std::vector<API::Entry>> Ledger::read(const QString &profile, const QByteArray &bytes)
 {
     if (!bytes.endsWith('\n')) return std::nullopt;
     std::vector<API::Entry> entries;
@@ -187,9 +186,8 @@ std::optional<std::vector<API::Entry>> Ledger::read(const QString &profile,
     while (start < bytes.size()) {
         const qsizetype end = bytes.indexOf('\n', start);
         QJsonParseError error;
-        const QJsonDocument line =
-            QJsonDocument::fromJson(QByteArray::fromRawData(bytes.constData() + start, end - start),
-                                    &error);
+        const QJsonDocument line = QJsonDocument::fromJson(
+            QByteArray::fromRawData(bytes.constData() + start, end - start), &error);
         start = end + 1;
         if (error.error != QJsonParseError::NoError || !line.isObject()) return std::nullopt;
         const QJsonObject o = line.object();

@@ -62,8 +62,7 @@ std::vector<Day> days(const std::vector<API::Entry> &entries, qint64 now, const 
     return out;
 }
 
-std::vector<Model> models(const std::vector<API::Entry> &entries, qint64 now,
-                          const QTimeZone &zone)
+std::vector<Model> models(const std::vector<API::Entry> &entries, qint64 now, const QTimeZone &zone)
 {
     const QDate last = dayOf(now, zone);
     std::map<QString, Model> by;

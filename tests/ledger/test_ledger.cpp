@@ -40,14 +40,14 @@ const Entry d{QStringLiteral("模型调用"), QStringLiteral("gpt-6.2-sol"), now
 const Entry x{QStringLiteral("模型调用"), QStringLiteral("gpt-6.3-astra"), now - 500, -100};
 const Entry y{QStringLiteral("模型调用"), QStringLiteral("gpt-6.3-astra"), now - 400, -100};
 // Beyond the bound of 400 days.
-const Entry old{QStringLiteral("模型调用"), QStringLiteral("gpt-6.3-astra"), now - 401 * 86400,
-                -5};
+const Entry old{QStringLiteral("模型调用"), QStringLiteral("gpt-6.3-astra"), now - 401 * 86400, -5};
 
 QJsonArray listOf(const Entries &entries)
 {
     QJsonArray list;
     for (const Entry &e : entries)
-        list.append(QJsonObject{{"kind", e.kind}, {"model", e.model}, {"ts", e.ts}, {"delta", e.delta}});
+        list.append(
+            QJsonObject{{"kind", e.kind}, {"model", e.model}, {"ts", e.ts}, {"delta", e.delta}});
     return list;
 }
 
@@ -111,10 +111,7 @@ private:
         qputenv("XDG_DATA_HOME", QFile::encodeName(data));
         return data;
     }
-    static QString ledgerFile(const Session &s)
-    {
-        return Ledger::folder() + u'/' + s.profile();
-    }
+    static QString ledgerFile(const Session &s) { return Ledger::folder() + u'/' + s.profile(); }
     void history(const Entries &newestFirst)
     {
         relay.patchAccount(QStringLiteral("demo"), {{"history", listOf(newestFirst)}});
@@ -148,8 +145,7 @@ private slots:
         QTest::newRow("an empty list adds nothing and keeps everything")
             << QList<Entries>{{b, a}, {}, {b, a}} << QList<Entries>{{a, b}, {a, b}, {a, b}};
         QTest::newRow("entries beyond 400 days are not kept, nor counted again")
-            << QList<Entries>{{a, old}, {a, old}, {b, a, old}}
-            << QList<Entries>{{a}, {a}, {a, b}};
+            << QList<Entries>{{a, old}, {a, old}, {b, a, old}} << QList<Entries>{{a}, {a}, {a, b}};
     }
     void sequence()
     {
@@ -169,8 +165,7 @@ private slots:
             QVERIFY2(disk.whole, qPrintable(QStringLiteral("after list %1").arg(i)));
             QCOMPARE(disk.head, (QJsonObject{{"ledger", 1}, {"profile", s.profile()}}));
             QCOMPARE(disk.entries, ledgers[i]);
-            QCOMPARE(Entries(s.ledger().entries().begin(), s.ledger().entries().end()),
-                     ledgers[i]);
+            QCOMPARE(Entries(s.ledger().entries().begin(), s.ledger().entries().end()), ledgers[i]);
         }
         // Readable by the user only, and nothing of the sign-in in it.
         struct stat info;
@@ -185,9 +180,9 @@ private slots:
     void everyRecord()
     {
         freshData();
-        Session s(relay.base(), Durations{std::chrono::milliseconds(200),
-                                          std::chrono::milliseconds(100),
-                                          std::chrono::milliseconds(60000), 3});
+        Session s(relay.base(),
+                  Durations{std::chrono::milliseconds(200), std::chrono::milliseconds(100),
+                            std::chrono::milliseconds(60000), 3});
         s.opener = [](const QUrl &) { return true; };
         QVERIFY(signInAs(s, QStringLiteral("demo"), QStringLiteral("demo1234")));
         // The seeded five.
@@ -345,7 +340,8 @@ private slots:
         const QTimeZone tz(zone);
         QVERIFY(tz.isValid());
         // 2026-03-09 16:00 UTC = 2026-03-10 00:00 in Shanghai.
-        const qint64 midnight = QDateTime(QDate(2026, 3, 9), QTime(16, 0), Qt::UTC).toSecsSinceEpoch();
+        const qint64 midnight =
+            QDateTime(QDate(2026, 3, 9), QTime(16, 0), Qt::UTC).toSecsSinceEpoch();
         const std::vector<Entry> entries{
             {"模型调用", "gpt-6.2-sol", midnight - 20 * 86400, -50}, // 20 days before: month only
             {"模型调用", "gpt-6.2-sol", midnight - 40 * 86400, -70}, // beyond the chart
@@ -388,9 +384,10 @@ private slots:
         QVERIFY(writeFile(file, Usage::csv(entries, names, zone), false));
 
         QProcess python;
-        python.start("python3", {"-c", "import csv, json, sys\n"
-                                       "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                                       "    print(json.dumps(list(csv.reader(f, strict=True))))\n",
+        python.start("python3", {"-c",
+                                 "import csv, json, sys\n"
+                                 "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                 "    print(json.dumps(list(csv.reader(f, strict=True))))\n",
                                  file});
         QVERIFY(python.waitForFinished(30000));
         QCOMPARE(python.exitCode(), 0);
@@ -413,8 +410,8 @@ private slots:
             QCOMPARE(row[4].toString(), deltas[i]);
         }
         // The offset is the one of each instant: New York's changes within the year.
-        const QByteArray york = Usage::csv({{"k", "", 1767625380, 1}, {"k", "", 1783000000, 1}},
-                                           {}, QTimeZone("America/New_York"));
+        const QByteArray york = Usage::csv({{"k", "", 1767625380, 1}, {"k", "", 1783000000, 1}}, {},
+                                           QTimeZone("America/New_York"));
         QVERIFY(york.contains("2026-01-05T10:03:00-05:00,k,,,0.0001\r\n"));
         QVERIFY(york.contains("-04:00,k,,,0.0001\r\n"));
     }
