@@ -1,5 +1,7 @@
-// The history page: the account's recent credit movements as the relay lists them, each with its
-// time and signed change, or an empty state that leads back to the workspace.
+// The history page: the chart of the last 30 days from the account's ledger with the totals by
+// model and the CSV export, and below it the account's recent credit movements as the relay
+// lists them, each with its time and signed change, or an empty state that leads back to the
+// workspace.
 import QtQuick
 import Lumora
 import QtQuick.Layouts
@@ -16,6 +18,29 @@ ColumnLayout {
     }
 
     spacing: 12
+
+    Export {
+        id: exporter
+        objectName: "export"
+        session: page.s
+        window: page.Window.window
+        onShowingChanged: if (showing && !saveDialog.active) saveDialog.active = true
+    }
+    Loader {
+        id: saveDialog
+        active: false
+        sourceComponent: ExportDialog {
+            objectName: "exportDialog"
+            exporter: exporter
+            Component.onCompleted: if (exporter.showing) open()
+        }
+    }
+
+    UsageChart {
+        s: page.s
+        exporter: exporter
+        Layout.fillWidth: true
+    }
 
     Label {
         text: "最近 100 条记录 · 单位为积分"

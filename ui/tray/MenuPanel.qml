@@ -172,6 +172,10 @@ Window {
                 }
 
                 PanelLine {
+                    objectName: "today"
+                    text: facts.today
+                }
+                PanelLine {
                     id: expiry
                     objectName: "expiry"
                     text: validity.text

@@ -3,6 +3,10 @@
 
 #include "session/Formats.h"
 #include "session/Session.h"
+#include "session/Usage.h"
+
+#include <QDateTime>
+#include <QTimeZone>
 
 MenuPanelModel::MenuPanelModel(QObject *parent) : QObject(parent), ViewModel(this) {}
 
@@ -10,6 +14,7 @@ void MenuPanelModel::follow(Session &session)
 {
     connect(&session, &Session::meChanged, this, &MenuPanelModel::changed);
     connect(&session, &Session::codeChanged, this, &MenuPanelModel::changed);
+    connect(&session, &Session::ledgerChanged, this, &MenuPanelModel::changed);
 }
 
 void MenuPanelModel::sessionSet()
@@ -54,6 +59,14 @@ QString MenuPanelModel::queued() const
     if (queued <= 0 && legacy <= 0) return {};
     return QStringLiteral("待生效 ") + QString::number(queued) + QStringLiteral(" 期 · 历史额度 ") +
            s->amount(legacy) + QStringLiteral(" 积分");
+}
+
+QString MenuPanelModel::today() const
+{
+    if (!s) return {};
+    const qint64 spent = Usage::today(s->ledger().entries(), QDateTime::currentSecsSinceEpoch(),
+                                      QTimeZone::systemTimeZone());
+    return QStringLiteral("今日已用 ") + s->amount(spent) + QStringLiteral(" 积分");
 }
 
 bool MenuPanelModel::plans() const

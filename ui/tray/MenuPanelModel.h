@@ -18,6 +18,7 @@ class MenuPanelModel : public QObject, public ViewModel
     Q_PROPERTY(QString credits READ credits NOTIFY changed)
     Q_PROPERTY(QString held READ held NOTIFY changed)
     Q_PROPERTY(QString queued READ queued NOTIFY changed)
+    Q_PROPERTY(QString today READ today NOTIFY changed)
     Q_PROPERTY(bool plans READ plans NOTIFY changed)
     Q_PROPERTY(bool redeemable READ redeemable NOTIFY changed)
 
@@ -29,6 +30,7 @@ public:
     QString credits() const; // "credit / total"
     QString held() const;    // the held line, or empty when nothing is held
     QString queued() const;  // the queued and legacy line, or empty when neither is there
+    QString today() const;   // "今日已用 X 积分", from the account's ledger
     bool plans() const;      // the record offers plans: the recharge link is shown
     bool redeemable() const; // the code is not blank: "兑换" can be pressed
 

@@ -5,8 +5,6 @@
 // shown. Either way the session's folderAsked opens it and the answer goes to answerFolder().
 #pragma once
 
-#include <QDBusConnection>
-#include <QDBusServiceWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -17,6 +15,7 @@
 
 #include "session/Session.h"
 #include "ui/ViewModel.h"
+#include "ui/window/FileRequest.h"
 
 class Chooser : public QObject, public ViewModel
 {
@@ -62,7 +61,7 @@ public:
     Q_INVOKABLE void cancel();
 
     // The bus name of the portal; tests point it elsewhere.
-    void setPortal(const QString &name) { service = name; }
+    void setPortal(const QString &name) { desktop.setPortal(name); }
     // The folder our own dialog starts in; the home folder unless set.
     void setStart(const QString &path) { start = path; }
 
@@ -78,27 +77,18 @@ signals:
     // A chooser answered: a folder (a file:// URL) or none.
     void answered(const QUrl &folder);
 
-private slots:
-    void response(uint code, const QVariantMap &results);
-
 private:
     void follow(Session &session) override;
     void sessionSet() override;
-    enum class State { Closed, Asking, Portal, Own };
+    enum class State { Closed, Portal, Own };
 
-    void askPortal();
     void openOwn();
     void show(const QString &path);
     void finish(const QUrl &folder);
-    void forgetRequest();
 
     QPointer<QWindow> parentWindow;
-    QDBusConnection bus;
-    QString service;
-    QDBusServiceWatcher vanish;
+    FileRequest desktop;
     State state = State::Closed;
-    int serial = 0;  // which open() a late D-Bus reply belongs to
-    QString request; // the object path of the portal's pending request
     QString label;
     QString start;
     QString shown;

@@ -1,0 +1,147 @@
+// The history page's chart and its totals by model.
+#include "ui/history/UsageChartModel.h"
+
+#include "service/API.h"
+#include "session/Formats.h"
+#include "session/Session.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+UsageChartModel::UsageChartModel(QObject *parent) : QAbstractListModel(parent), ViewModel(this)
+{
+    midnight.setSingleShot(true);
+    connect(&midnight, &QTimer::timeout, this, &UsageChartModel::update);
+}
+
+void UsageChartModel::follow(Session &session)
+{
+    connect(&session, &Session::ledgerChanged, this, &UsageChartModel::update);
+    // The account's models name the models.
+    connect(&session, &Session::meChanged, this, &UsageChartModel::update);
+}
+
+void UsageChartModel::sessionSet()
+{
+    emit sessionChanged();
+    update();
+}
+
+void UsageChartModel::setZone(const QTimeZone &value)
+{
+    zone = value;
+    update();
+}
+
+void UsageChartModel::update()
+{
+    static const std::vector<API::Entry> none;
+    const std::vector<API::Entry> &entries = s ? s->ledger().entries() : none;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    std::vector<Usage::Day> next = Usage::days(entries, now, zone);
+    totals = Usage::models(entries, now, zone);
+    names.clear();
+    if (s) {
+        for (const API::Model &m : API::models(s->me()))
+            if (!m.displayName.isEmpty()) names.insert(m.model, m.displayName);
+    }
+    peak = 0;
+    for (const Usage::Day &day : next)
+        peak = std::max(peak, day.spent);
+
+    // Always 30 rows: the bars stay, their values change (a new day moves them all one left).
+    const bool fresh = days.size() != next.size();
+    if (fresh) beginResetModel();
+    days = std::move(next);
+    if (fresh)
+        endResetModel();
+    else
+        emit dataChanged(index(0), index(int(days.size()) - 1));
+    emit changed();
+
+    // The days move on at the next midnight, whether or not anything is booked.
+    const QDateTime at = QDateTime::currentDateTime().toTimeZone(zone);
+    const QDateTime next0(at.date().addDays(1), QTime(0, 0), zone);
+    midnight.start(std::clamp<qint64>(at.msecsTo(next0) + 1000, 1000, 86400000 + 1000));
+}
+
+int UsageChartModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(days.size());
+}
+
+QVariant UsageChartModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(days.size())) return {};
+    const Usage::Day &day = days[size_t(index.row())];
+    switch (role) {
+    case Date:
+        return dayName(day.date);
+    case Level:
+        return peak > 0 ? double(day.spent) / double(peak) : 0.0;
+    case Spent:
+        return day.spent > 0;
+    case Gained:
+        return day.gained > 0;
+    case Tip:
+        return tip(day);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> UsageChartModel::roleNames() const
+{
+    return {{Date, "date"}, {Level, "level"}, {Spent, "spent"}, {Gained, "gained"}, {Tip, "tip"}};
+}
+
+QString UsageChartModel::dayName(const QDate &date)
+{
+    return QString::number(date.month()) + QStringLiteral("月") + QString::number(date.day()) +
+           QStringLiteral("日");
+}
+
+QString UsageChartModel::tip(const Usage::Day &day)
+{
+    QString text = dayName(day.date) + QStringLiteral(" · 已用 ") + Formats::amount(day.spent) +
+                   QStringLiteral(" 积分");
+    if (day.gained > 0)
+        text += QStringLiteral(" · 获得 ") + Formats::amount(day.gained) + QStringLiteral(" 积分");
+    return text;
+}
+
+QVariantList UsageChartModel::modelRows() const
+{
+    QVariantList rows;
+    for (const Usage::Model &m : totals) {
+        const QString name =
+            m.model.isEmpty() ? QStringLiteral("其他") : names.value(m.model, m.model);
+        rows.append(QVariantMap{{QStringLiteral("name"), name},
+                                {QStringLiteral("week"), Formats::amount(m.week)},
+                                {QStringLiteral("month"), Formats::amount(m.month)}});
+    }
+    return rows;
+}
+
+QString UsageChartModel::week() const
+{
+    qint64 sum = 0;
+    for (const Usage::Model &m : totals)
+        sum += m.week;
+    return Formats::amount(sum);
+}
+
+QString UsageChartModel::month() const
+{
+    qint64 sum = 0;
+    for (const Usage::Model &m : totals)
+        sum += m.month;
+    return Formats::amount(sum);
+}
+
+bool UsageChartModel::empty() const
+{
+    return std::all_of(days.begin(), days.end(),
+                       [](const Usage::Day &d) { return d.spent == 0 && d.gained == 0; });
+}
