@@ -7,6 +7,7 @@
 #include "tests/support/Relay.h"
 #include "ui/Shell.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -15,6 +16,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
@@ -335,6 +337,96 @@ private slots:
         }
         // The sidebar's highlight and the orb's arc come to rest.
         QTest::qWait(900);
+        const QImage image = window->grabWindow();
+        QVERIFY(!image.isNull());
+        QVERIFY(image.save(
+            out.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"))));
+    }
+
+    // The history page's chart from a ledger the relay's lists filled: a month of records, a
+    // month with gaps, and none; the first with the pointer resting on a bar.
+    void charts_data()
+    {
+        QTest::addColumn<QList<int>>("quiet"); // days back without records; -1: no records at all
+        QTest::addColumn<bool>("hover");
+        QTest::newRow("history-chart-month") << QList<int>{} << true;
+        QTest::newRow("history-chart-gaps")
+            << QList<int>{1, 2, 5, 6, 7, 8, 12, 13, 19, 20, 21, 22, 23, 26, 27} << false;
+        QTest::newRow("history-chart-empty") << QList<int>{-1} << false;
+    }
+    void charts()
+    {
+        QFETCH(QList<int>, quiet);
+        QFETCH(bool, hover);
+        if (!relay) relay = std::make_unique<Relay>();
+        relay->control("reset");
+        // A ledger of its own.
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        const QByteArray before = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", before); });
+
+        // Newest first, as the relay lists them: a few model calls a day, of varying size, and
+        // now and then credits coming in.
+        QJsonArray history;
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const char *models[] = {"gpt-6.3-astra", "gpt-6.2-sol", "luna-mini", "gpt-6.3-astra"};
+        if (!quiet.contains(-1)) {
+            for (int back = 0; back < 30; ++back) {
+                if (quiet.contains(back)) continue;
+                const int calls = 1 + (back * 7) % 4;
+                for (int i = 0; i < calls; ++i) {
+                    const qint64 delta = -(1500 + ((back * 37 + i * 101) % 23) * 2300);
+                    history.append(
+                        QJsonObject{{"kind", QStringLiteral("模型调用")},
+                                    {"model", QString::fromLatin1(models[(back + i) % 4])},
+                                    {"ts", now - back * 86400 - i * 1800},
+                                    {"delta", delta}});
+                }
+                if (back % 9 == 4)
+                    history.append(QJsonObject{{"kind", QStringLiteral("兑换码")},
+                                               {"model", QString()},
+                                               {"ts", now - back * 86400 - 7200},
+                                               {"delta", 1000000}});
+            }
+        }
+        relay->patchAccount("demo", {{"history", history}});
+
+        Session session(relay->base());
+        QQmlEngine engine;
+        Shell::prepare(&engine);
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MainWindow.qml")));
+        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(
+            component.createWithInitialProperties({{"s", QVariant::fromValue(&session)}})));
+        QVERIFY2(window, qPrintable(component.errorString()));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        session.setName(QStringLiteral("demo"));
+        session.setPassword(QStringLiteral("demo1234"));
+        session.runSignIn();
+        QTRY_VERIFY(session.isSigned());
+        QTRY_VERIFY(!session.busy());
+        session.setPage(2);
+        auto item = [&](const char *name) {
+            return qobject_cast<QQuickItem *>(search(window.get(), QString::fromLatin1(name)));
+        };
+        QTRY_VERIFY(item("usageChart"));
+        QTRY_COMPARE(item("page")->opacity(), 1.0);
+        QTRY_COMPARE(item("page")->y(), 0.0);
+        QVERIFY(QQuickTest::qWaitForPolish(window.get()));
+        // The pointer away from the chart, unless the row rests it on a bar.
+        QTest::mouseMove(window.get(), QPoint(1, 1));
+        if (hover) {
+            QQuickItem *bar = item("bar26");
+            QVERIFY(bar);
+            const QPoint centre =
+                bar->mapToScene(QPointF(bar->width() / 2, bar->height() / 2)).toPoint();
+            QTest::mouseMove(window.get(), centre - QPoint(40, 40));
+            QTest::mouseMove(window.get(), centre);
+            QTRY_VERIFY(item("dayTip")->isVisible());
+        }
+        QTest::qWait(600);
         const QImage image = window->grabWindow();
         QVERIFY(!image.isNull());
         QVERIFY(image.save(

@@ -32,8 +32,10 @@ Card {
             Layout.alignment: Qt.AlignTop
             spacing: 10
 
+            // As high as the row of "导出 CSV" beside it, so that both headings share a line.
             RowLayout {
                 Layout.fillWidth: true
+                Layout.preferredHeight: 28
                 spacing: 8
                 Label {
                     text: "近 30 天用量"
@@ -76,7 +78,10 @@ Card {
                 readonly property real slot: width / Math.max(1, bars.count)
                 readonly property real barsHeight: 88
                 // The day under the pointer, or -1.
-                property int hovered: -1
+                readonly property int hovered: pointer.containsMouse
+                                               ? Math.max(0, Math.min(bars.count - 1,
+                                                                      Math.floor(pointer.mouseX / slot)))
+                                               : -1
                 Accessible.role: Accessible.List
                 Accessible.name: "每日用量"
 
@@ -115,7 +120,7 @@ Card {
                             // A day with anything spent shows at least a sliver.
                             height: Math.max(2, day.level * (plot.barsHeight - 6))
                             y: plot.barsHeight - height
-                            color: plot.hovered === day.index ? Theme.actionBlue : Theme.ink
+                            color: plot.hovered === day.index ? Theme.mute : Theme.ink
                             Behavior on height {
                                 enabled: !Motion.reduce
                                 NumberAnimation { duration: 260; easing.type: Easing.OutCubic }
@@ -135,13 +140,10 @@ Card {
                 }
 
                 MouseArea {
+                    id: pointer
                     anchors.fill: parent
                     hoverEnabled: true
                     acceptedButtons: Qt.NoButton
-                    onPositionChanged: mouse => plot.hovered = Math.max(
-                                           0, Math.min(bars.count - 1,
-                                                       Math.floor(mouse.x / plot.slot)))
-                    onExited: plot.hovered = -1
                 }
 
                 // The day under the pointer: its date and total, above the bars, kept inside.
@@ -150,11 +152,14 @@ Card {
                     objectName: "dayTip"
                     readonly property Item over: plot.hovered >= 0 ? bars.itemAt(plot.hovered) : null
                     visible: over !== null
+                    z: 2
                     width: tipText.implicitWidth + 16
                     height: tipText.implicitHeight + 8
                     radius: 8
                     color: Theme.ink
-                    y: -4
+                    // Above the bar's top, over the heading where the bar is tall.
+                    y: over ? Math.max(-height - 6, plot.barsHeight - Math.max(
+                                           2, over.level * (plot.barsHeight - 6)) - height - 6) : 0
                     x: over ? Math.max(0, Math.min(plot.width - width,
                                                    over.x + over.width / 2 - width / 2)) : 0
                     Label {
@@ -163,7 +168,6 @@ Card {
                         x: 8
                         y: 4
                         text: tipBox.over ? tipBox.over.tip : ""
-                        font.family: Theme.mono
                         font.pixelSize: 11
                         color: Theme.paper
                     }
@@ -310,6 +314,18 @@ Card {
                     }
                 }
 
+                Label {
+                    objectName: "modelsEmpty"
+                    visible: usage.models.length === 0
+                    Layout.row: 1
+                    Layout.column: 0
+                    Layout.columnSpan: 3
+                    text: "近 30 天尚未使用模型"
+                    font.pixelSize: 12
+                    color: Theme.mute
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
                 Rectangle {
                     Layout.row: 5
                     Layout.column: 0
