@@ -20,7 +20,7 @@ ColumnLayout {
     spacing: 12
 
     Export {
-        id: exporter
+        id: ledgerExport
         objectName: "export"
         session: page.s
         window: page.Window.window
@@ -31,14 +31,14 @@ ColumnLayout {
         active: false
         sourceComponent: ExportDialog {
             objectName: "exportDialog"
-            exporter: exporter
-            Component.onCompleted: if (exporter.showing) open()
+            exporter: ledgerExport
+            Component.onCompleted: if (ledgerExport.showing) open()
         }
     }
 
     UsageChart {
         s: page.s
-        exporter: exporter
+        exporter: ledgerExport
         Layout.fillWidth: true
     }
 

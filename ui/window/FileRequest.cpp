@@ -91,7 +91,9 @@ void FileRequest::send(const QString &method, const QVariantMap &options)
     const int mine = serial;
     // The portal answers on a request object whose path it derives from our bus name and a
     // token of ours; listening there before asking catches an answer however fast it comes.
-    const QString token = QStringLiteral("lumora%1").arg(mine);
+    // Unique in the process: the project-folder chooser and the export ask the same portal.
+    static int tokens = 0;
+    const QString token = QStringLiteral("lumora%1").arg(++tokens);
     QString sender = bus.baseService().mid(1);
     sender.replace(u'.', u'_');
     request = portalPath + QStringLiteral("/request/") + sender + u'/' + token;

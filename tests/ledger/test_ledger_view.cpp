@@ -1,0 +1,395 @@
+// The ledger as a person meets it, in the real main window and tray panel against the
+// development relay: the history page's bars name their day and its total, the totals by model
+// carry the models' display names, the tray panel says what today cost, and "导出 CSV" writes
+// the ledger to the file chosen in the desktop's save dialog (the real xdg-desktop-portal with a
+// FileChooser backend of this test's own) or, where no portal serves one, in our own dialog;
+// the file is read back with Python's csv module.
+#include "session/Formats.h"
+#include "session/Session.h"
+#include "tests/support/Drive.h"
+#include "tests/support/Files.h"
+#include "tests/support/Relay.h"
+#include "ui/Shell.h"
+#include "ui/history/Export.h"
+#include "ui/history/UsageChartModel.h"
+
+#include <QAccessible>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusObjectPath>
+#include <QDateTime>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
+#include <QtTest>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(LumoraPlugin)
+
+namespace {
+
+const QString desktop = QStringLiteral("lumora-test");
+const QString backendName = QStringLiteral("org.freedesktop.impl.portal.desktop.lumoraledger");
+const QString portalName = QStringLiteral("org.freedesktop.portal.Desktop");
+
+// The desktop's side of the save dialog, as the portal's backends implement it: it notes what
+// it was asked and answers at once with `answer` chosen or, when that is empty, cancelled.
+class Backend : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.impl.portal.FileChooser")
+    Q_PROPERTY(uint version READ version CONSTANT)
+
+public:
+    QList<QVariantMap> asked;
+    QString answer;
+
+    uint version() const { return 3; }
+
+public slots:
+    uint SaveFile(const QDBusObjectPath &, const QString &, const QString &, const QString &,
+                  const QVariantMap &options, QVariantMap &results)
+    {
+        asked += options;
+        if (answer.isEmpty()) return 1;
+        results.insert(QStringLiteral("uris"), QStringList{QUrl::fromLocalFile(answer).toString()});
+        return 0;
+    }
+};
+
+} // namespace
+
+class TestLedgerView : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir scratch{QDir::currentPath() + QStringLiteral("/scratch-XXXXXX")};
+    QString at(const QString &relative) const { return scratch.filePath(relative); }
+    Relay relay;
+    QQmlEngine engine;
+    Backend backend;
+    QDBusConnection backendBus{QString()};
+    QProcess portal;
+    std::unique_ptr<Session> session;
+    std::unique_ptr<QQuickWindow> window;
+    int folders = 0;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+
+    void startPortal()
+    {
+        const QString program = QStringLiteral("/usr/libexec/xdg-desktop-portal");
+        QVERIFY2(QFileInfo(program).isExecutable(), "xdg-desktop-portal is not installed");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DESKTOP_PORTAL_DIR"), at("portals"));
+        env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
+        portal.setProcessEnvironment(env);
+        portal.setStandardOutputFile(QProcess::nullDevice());
+        portal.setStandardErrorFile(QProcess::nullDevice());
+        portal.start(program, {QStringLiteral("--replace")});
+        QVERIFY(portal.waitForStarted());
+        QDBusConnectionInterface *names = QDBusConnection::sessionBus().interface();
+        QTRY_COMPARE_WITH_TIMEOUT(names->servicePid(portalName).value(), uint(portal.processId()),
+                                  20000);
+    }
+
+    static QObject *search(QObject *root, const QString &name)
+    {
+        if (!root) return nullptr;
+        QObjectList next = root->children();
+        if (auto *item = qobject_cast<QQuickItem *>(root))
+            for (QQuickItem *child : item->childItems())
+                next.append(child);
+        if (auto *w = qobject_cast<QQuickWindow *>(root)) next.append(w->contentItem());
+        for (QObject *child : std::as_const(next))
+            if (child->objectName() == name) return child;
+        for (QObject *child : std::as_const(next))
+            if (QObject *found = search(child, name)) return found;
+        return nullptr;
+    }
+    template <typename T = QQuickItem> T *find(const QString &name)
+    {
+        return qobject_cast<T *>(search(window.get(), name));
+    }
+    static bool shown(QQuickItem *item)
+    {
+        if (!item) return false;
+        for (; item; item = item->parentItem())
+            if (!item->isVisible() || item->opacity() == 0) return false;
+        return true;
+    }
+    void click(const QString &name)
+    {
+        QQuickItem *item = find(name);
+        QVERIFY2(item, qPrintable(name));
+        QTRY_VERIFY(shown(item));
+        QVERIFY(QQuickTest::qWaitForPolish(window.get()));
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+    QString accessible(const QString &name)
+    {
+        QAccessible::setActive(true);
+        QQuickItem *item = find(name);
+        QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        return face ? face->text(QAccessible::Name) : QStringLiteral("<no %1>").arg(name);
+    }
+    QString text(const QString &name)
+    {
+        QObject *item = find<QObject>(name);
+        return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
+    }
+
+    // Today at 00:30 and 23:30 local time, and two days back, as the relay lists them.
+    QJsonArray scripted() const
+    {
+        const QDate today = QDate::currentDate();
+        const qint64 early = QDateTime(today, QTime(0, 30)).toSecsSinceEpoch();
+        const qint64 twoBack = QDateTime(today.addDays(-2), QTime(12, 0)).toSecsSinceEpoch();
+        auto entry = [](const QString &kind, const QString &model, qint64 ts, qint64 delta) {
+            return QJsonObject{{"kind", kind}, {"model", model}, {"ts", ts}, {"delta", delta}};
+        };
+        // Newest first; a time later today than now is no matter to the sums.
+        return {entry("模型调用", "gpt-6.3-astra", std::min(now, early + 60), -2500),
+                entry("模型调用", "luna-mini", early, -1),
+                entry("兑换码, \"促销\"", "", twoBack + 60, 1000000),
+                entry("模型调用", "gpt-6.2-sol", twoBack, -12345)};
+    }
+
+    // The main window signed in as demo with the scripted history, on the history page.
+    void openHistory()
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(at(QStringLiteral("data%1").arg(++folders))));
+        relay.reset();
+        relay.patchAccount(QStringLiteral("demo"), {{"history", scripted()}});
+        session = std::make_unique<Session>(relay.base());
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MainWindow.qml")));
+        QObject *made =
+            component.createWithInitialProperties({{"s", QVariant::fromValue(session.get())}});
+        QVERIFY2(made, qPrintable(component.errorString()));
+        window.reset(qobject_cast<QQuickWindow *>(made));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(signInAs(*session, QStringLiteral("demo"), QStringLiteral("demo1234")));
+        session->setPage(2);
+        QTRY_VERIFY(shown(find("usageChart")));
+    }
+
+    // The CSV at `file` as Python's csv module reads it.
+    static QJsonArray rowsOf(const QString &file)
+    {
+        QProcess python;
+        python.start("python3", {"-c",
+                                 "import csv, json, sys\n"
+                                 "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                 "    print(json.dumps(list(csv.reader(f, strict=True))))\n",
+                                 file});
+        if (!python.waitForFinished(30000) || python.exitCode() != 0) return {};
+        return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    }
+    // The ledger of the session as the rows the CSV should have, times left out.
+    QJsonArray expectedRows() const
+    {
+        QJsonArray rows;
+        rows.append(QJsonArray{"时间", "类型", "模型", "模型名称", "积分变动"});
+        const QHash<QString, QString> names{{"gpt-6.3-astra", "GPT-6.3 Astra"},
+                                            {"gpt-6.2-sol", "GPT-6.2 Sol"},
+                                            {"luna-mini", "Luna Mini"}};
+        for (const API::Entry &e : session->ledger().entries())
+            rows.append(QJsonArray{"", e.kind, e.model, names.value(e.model), ""});
+        return rows;
+    }
+    void compareCsv(const QString &file)
+    {
+        QJsonArray rows = rowsOf(file);
+        const QJsonArray expected = expectedRows();
+        QCOMPARE(rows.size(), expected.size());
+        QCOMPARE(rows.size(), qsizetype(5));
+        const QStringList deltas{"-1.2345", "100.0000", "-0.0001", "-0.2500"};
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            QJsonArray row = rows[i].toArray();
+            const API::Entry &e = session->ledger().entries()[size_t(i - 1)];
+            QCOMPARE(QDateTime::fromString(row[0].toString(), Qt::ISODate).toSecsSinceEpoch(),
+                     e.ts);
+            QCOMPARE(row[4].toString(), deltas[i - 1]);
+            row[0] = "";
+            row[4] = "";
+            QCOMPARE(row, expected[i].toArray());
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(scratch.isValid());
+        Shell::applyLook();
+        Shell::prepare(&engine);
+        backendBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                   QStringLiteral("ledgerBackend"));
+        QVERIFY(backendBus.registerObject(
+            QStringLiteral("/org/freedesktop/portal/desktop"), &backend,
+            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+        QVERIFY(backendBus.registerService(backendName));
+        QVERIFY(writeFile(at("portals/lumoraledger.portal"),
+                          "[portal]\nDBusName=" + backendName.toUtf8() +
+                              "\nInterfaces=org.freedesktop.impl.portal.FileChooser;\nUseIn=" +
+                              desktop.toUtf8() + "\n",
+                          false));
+    }
+
+    void cleanupTestCase()
+    {
+        if (portal.state() != QProcess::NotRunning) {
+            portal.terminate();
+            portal.waitForFinished();
+        }
+        backendBus.unregisterService(backendName);
+        QDBusConnection::disconnectFromBus(QStringLiteral("ledgerBackend"));
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        session.reset();
+    }
+
+    // Each day's bar says its date and total; the totals by model name the models as the
+    // account's models do; empty days are empty.
+    void chart()
+    {
+        openHistory();
+        const QDate today = QDate::currentDate();
+        const auto day = [](const QDate &d) { return UsageChartModel::dayName(d); };
+        QCOMPARE(accessible("bar29"), day(today) + " · 已用 " + Formats::amount(2501) + " 积分");
+        QCOMPARE(accessible("bar27"), day(today.addDays(-2)) + " · 已用 " +
+                                          Formats::amount(12345) + " 积分 · 获得 " +
+                                          Formats::amount(1000000) + " 积分");
+        QCOMPARE(accessible("bar28"), day(today.addDays(-1)) + " · 已用 0 积分");
+        QVERIFY(shown(find("bar29")->findChild<QQuickItem *>("column")));
+        QVERIFY(!shown(find("bar28")->findChild<QQuickItem *>("column")));
+        QVERIFY(!shown(find("bar28")->findChild<QQuickItem *>("gain")));
+        QVERIFY(shown(find("bar27")->findChild<QQuickItem *>("gain")));
+        QVERIFY(!shown(find("chartEmpty")));
+
+        QCOMPARE(text("modelName0"), QStringLiteral("GPT-6.2 Sol"));
+        QCOMPARE(text("modelMonth0"), Formats::amount(12345));
+        QCOMPARE(text("modelName1"), QStringLiteral("GPT-6.3 Astra"));
+        QCOMPARE(text("modelName2"), QStringLiteral("Luna Mini"));
+        QCOMPARE(text("weekTotal"), Formats::amount(12345 + 2500 + 1));
+        QCOMPARE(text("monthTotal"), Formats::amount(12345 + 2500 + 1));
+
+        // A new record on the relay reaches the bars with the next account record.
+        QJsonArray list = scripted();
+        list.prepend(QJsonObject{{"kind", "模型调用"},
+                                 {"model", "luna-mini"},
+                                 {"ts", now},
+                                 {"delta", -10000}});
+        relay.patchAccount(QStringLiteral("demo"), {{"history", list}});
+        session->runRefresh();
+        QTRY_COMPARE(accessible("bar29"),
+                     day(today) + " · 已用 " + Formats::amount(12501) + " 积分");
+    }
+
+    // The tray panel's line of today's spend.
+    void panel()
+    {
+        openHistory();
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MenuPanel.qml")));
+        std::unique_ptr<QObject> made(component.createWithInitialProperties(
+            {{"s", QVariant::fromValue<QObject *>(session.get())}}));
+        QVERIFY2(made, qPrintable(component.errorString()));
+        auto *line = made->findChild<QQuickItem *>("today");
+        QVERIFY(line);
+        QCOMPARE(line->property("text").toString(),
+                 "今日已用 " + Formats::amount(2501) + " 积分");
+    }
+
+    // The desktop's save dialog: what reaches it, and the file its answer names.
+    void desktopDialog_data()
+    {
+        QTest::addColumn<bool>("chosen"); // false: the user cancels
+        QTest::newRow("a file chosen") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void desktopDialog()
+    {
+        QFETCH(bool, chosen);
+        if (portal.state() == QProcess::NotRunning) startPortal();
+        const QString file = at(QStringLiteral("exports/用量, \"%1\".csv").arg(folders + 1));
+        QVERIFY(QDir().mkpath(at("exports")));
+        backend.asked.clear();
+        backend.answer = chosen ? file : QString();
+        openHistory();
+        auto *exporter = find<Export>("export");
+        QVERIFY(exporter);
+        QSignalSpy results(exporter, &Export::resultChanged);
+
+        click("exportButton");
+        QTRY_COMPARE(backend.asked.size(), 1);
+        const QVariantMap asked = backend.asked.constFirst();
+        QCOMPARE(asked.value("accept_label").toString(), QStringLiteral("导出"));
+        QCOMPARE(asked.value("current_name").toString(), Export::fileName());
+        QCOMPARE(asked.value("modal").toBool(), true);
+        if (!chosen) {
+            QTest::qWait(200);
+            QVERIFY(!QFileInfo::exists(file));
+            QCOMPARE(results.size(), 0);
+            QCOMPARE(find<QObject>("exportDialog"), nullptr);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 20000);
+        QVERIFY2(!exporter->failed(), qPrintable(exporter->result()));
+        QCOMPARE(text("exportResult"), "已导出 4 条记录到 " + file);
+        compareCsv(file);
+    }
+
+    // Our own dialog where no portal serves one: it proposes a file in the home folder and
+    // writes where its field says.
+    void ownDialog()
+    {
+        openHistory();
+        auto *exporter = find<Export>("export");
+        QVERIFY(exporter);
+        exporter->setPortal(QStringLiteral("org.lumora.test.NoPortal"));
+        backend.asked.clear();
+
+        click("exportButton");
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = find<QObject>("exportDialog")));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(backend.asked.size(), 0);
+        QCOMPARE(text("exportPath"), QDir::homePath() + u'/' + Export::fileName());
+
+        const QString gallery = qEnvironmentVariable("LUMORA_GALLERY");
+        if (!gallery.isEmpty()) {
+            QVERIFY(QDir().mkpath(gallery));
+            QVERIFY(QQuickTest::qWaitForPolish(window.get()));
+            QVERIFY(window->grabWindow().save(gallery + QStringLiteral("/export-dialog.png")));
+        }
+
+        const QString file = at("own/ledger.csv");
+        QVERIFY(QDir().mkpath(at("own")));
+        find("exportPath")->setProperty("text", file);
+        QSignalSpy results(exporter, &Export::resultChanged);
+        click("exportAccept");
+        QTRY_COMPARE(results.size(), 1);
+        QVERIFY2(!exporter->failed(), qPrintable(exporter->result()));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        compareCsv(file);
+    }
+};
+
+QTEST_MAIN(TestLedgerView)
+#include "test_ledger_view.moc"
