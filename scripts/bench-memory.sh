@@ -4,7 +4,9 @@
 # free port; the benchmark hook (preloaded into both sides alike) signs in as the demo account by
 # clicking and typing into the sign-in page and reports when the home page's orb is on screen.
 # After a settling time VmRSS is read from /proc several times; each side's figure is the median
-# over its samples and rounds. Needs the test desktop:
+# over its samples and rounds. With BENCH_LEDGER=N the demo account starts with a ledger of N
+# history entries (spread over the last 400 days), written before each of Lumora's runs into a
+# data folder of its own. Needs the test desktop:
 #   dbus-run-session -- bash scripts/desktop-session.sh bash scripts/bench-memory.sh
 # Programs come from $LUMORA_BUILD (default build/); lumora may be given as $LUMORA_BIN.
 set -euo pipefail
@@ -40,10 +42,27 @@ cp "$library" "$scratch/lib/lumora/liblumora-app.so"
 echo "RelayEndpoint=http://127.0.0.1:$port" >"$scratch/share/lumora/lumora.conf"
 
 python3 - "$scratch/bin/lumora" "$build/bin/bench-window" "$build/lib/libbench-hook.so" \
-  "${BENCH_ROUNDS:-3}" <<'PY'
-import os, select, signal, statistics, subprocess, sys, tempfile, time
+  "${BENCH_ROUNDS:-3}" "${BENCH_LEDGER:-0}" "http://127.0.0.1:$port" "$scratch/data" <<'PY'
+import hashlib, json, os, select, signal, statistics, subprocess, sys, tempfile, time
 
 lumora, window, hook, rounds = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+ledger, base, data = int(sys.argv[5]), sys.argv[6], sys.argv[7]
+
+def seed_ledger():
+    # The demo account's profile id on this relay, as the program derives it.
+    profile = hashlib.sha256(f"{base}#1001".encode()).digest()[:12].hex()
+    folder = os.path.join(data, "Ferrow", "Ledger")
+    os.makedirs(folder, mode=0o700, exist_ok=True)
+    models = ["gpt-6.3-astra", "gpt-6.2-sol", "luna-mini"]
+    now, span = int(time.time()), 399 * 86400
+    lines = [json.dumps({"ledger": 1, "profile": profile}, separators=(",", ":"))]
+    for i in range(ledger):
+        ts = now - span + span * i // max(1, ledger)
+        entry = {"kind": "模型调用", "model": models[i % 3], "ts": ts, "delta": -(100 + i % 5000)}
+        lines.append(json.dumps(entry, ensure_ascii=False, separators=(",", ":")))
+    with open(os.path.join(folder, profile), "w", encoding="utf-8") as out:
+        out.write("\n".join(lines) + "\n")
+    os.chmod(os.path.join(folder, profile), 0o600)
 SETTLE, SAMPLES, EVERY = 3.0, 12, 0.25
 
 def rss_mib(pid):
@@ -72,6 +91,9 @@ def measure(program, title, account=None):
     env = dict(os.environ, LD_PRELOAD=hook, LUMORA_BENCH_WINDOW=title)
     if account:
         env["LUMORA_BENCH_SIGN_IN"] = account
+        env["XDG_DATA_HOME"] = data
+        if ledger:
+            seed_ledger()
     errors = tempfile.TemporaryFile(mode="w+")
     process = subprocess.Popen([program], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                stderr=errors, text=True)
@@ -102,8 +124,19 @@ app, ref = [], []
 for _ in range(rounds):
     app += measure(lumora, "Lumora", account="demo")
     ref += measure(window, "Minimal")
+if ledger:
+    # What the program made of the seeded ledger: read and kept (the relay's latest entries added
+    # to it), not set aside.
+    folder = os.path.join(data, "Ferrow", "Ledger")
+    names = os.listdir(folder)
+    aside = [n for n in names if ".unreadable-" in n]
+    kept = [n for n in names if "." not in n]
+    with open(os.path.join(folder, kept[0]), encoding="utf-8") as f:
+        count = sum(1 for _ in f) - 1
+    print(f"ledger after the last run     {count} entries, {len(aside)} set aside")
 a, r = statistics.median(app), statistics.median(ref)
-print(f"lumora signed in, home page  median VmRSS {a:.1f} MiB  ({rounds} rounds, {len(app)} samples)")
+print(f"lumora signed in, home page  median VmRSS {a:.1f} MiB  ({rounds} rounds, {len(app)} samples,"
+      f" ledger of {ledger} entries)")
 print(f"minimal Qt Quick window      median VmRSS {r:.1f} MiB  ({rounds} rounds, {len(ref)} samples)")
 print(f"ratio                        {a / r:.3f}")
 PY

@@ -89,6 +89,13 @@ qint64 today(const std::vector<API::Entry> &entries, qint64 now, const QTimeZone
     return days(entries, now, zone, 1).front().spent;
 }
 
+qint64 untilNextDay(qint64 nowMs, const QTimeZone &zone)
+{
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(nowMs, zone);
+    const QDateTime next(at.date().addDays(1), QTime(0, 0), zone);
+    return std::clamp<qint64>(at.msecsTo(next) + 1000, 1000, 2 * 86400000);
+}
+
 QString exact(qint64 units)
 {
     // In integers: every unit shows, however large the balance.

@@ -45,6 +45,10 @@ std::vector<Model> models(const std::vector<API::Entry> &entries, qint64 now,
 // Credits spent on the day of `now`.
 qint64 today(const std::vector<API::Entry> &entries, qint64 now, const QTimeZone &zone);
 
+// Milliseconds from `nowMs` (since 1970) to the start of the next day in `zone`, a second
+// beyond it, so that what is read then belongs to the new day.
+qint64 untilNextDay(qint64 nowMs, const QTimeZone &zone);
+
 // A delta as the CSV writes it: credits with exactly four decimals, "." and no grouping:
 // -2500 gives "-0.2500", 10000 gives "1.0000".
 QString exact(qint64 units);

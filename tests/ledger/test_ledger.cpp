@@ -366,6 +366,28 @@ private slots:
         QCOMPARE(Usage::today(entries, at, tz), today);
     }
 
+    // When the chart and the tray's line of today move on to the next day: the zone's next
+    // midnight, a second beyond it, also on a day of 23 hours.
+    void nextDay_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("at");
+        QTest::addColumn<qint64>("wait");
+        QTest::newRow("Shanghai, 23:00")
+            << QByteArray("Asia/Shanghai") << QDateTime(QDate(2026, 3, 9), QTime(15, 0), Qt::UTC)
+            << qint64(3601000);
+        QTest::newRow("New York, the day summer time starts")
+            << QByteArray("America/New_York") << QDateTime(QDate(2026, 3, 8), QTime(5, 0), Qt::UTC)
+            << qint64(23 * 3600000 + 1000);
+    }
+    void nextDay()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, at);
+        QFETCH(qint64, wait);
+        QCOMPARE(Usage::untilNextDay(at.toMSecsSinceEpoch(), QTimeZone(zone)), wait);
+    }
+
     // The CSV, read back by Python's csv module, is the ledger: every field as it is, hostile
     // kinds and model names included.
     void csv()

@@ -273,9 +273,8 @@ private slots:
         const QDate today = QDate::currentDate();
         const auto day = [](const QDate &d) { return UsageChartModel::dayName(d); };
         QCOMPARE(accessible("bar29"), day(today) + " · 已用 " + Formats::amount(2501) + " 积分");
-        QCOMPARE(accessible("bar27"), day(today.addDays(-2)) + " · 已用 " +
-                                          Formats::amount(12345) + " 积分 · 获得 " +
-                                          Formats::amount(1000000) + " 积分");
+        QCOMPARE(accessible("bar27"), day(today.addDays(-2)) + " · 已用 " + Formats::amount(12345) +
+                                          " 积分 · 获得 " + Formats::amount(1000000) + " 积分");
         QCOMPARE(accessible("bar28"), day(today.addDays(-1)) + " · 已用 0 积分");
         QVERIFY(shown(find("bar29")->findChild<QQuickItem *>("column")));
         QVERIFY(!shown(find("bar28")->findChild<QQuickItem *>("column")));
@@ -292,10 +291,8 @@ private slots:
 
         // A new record on the relay reaches the bars with the next account record.
         QJsonArray list = scripted();
-        list.prepend(QJsonObject{{"kind", "模型调用"},
-                                 {"model", "luna-mini"},
-                                 {"ts", now},
-                                 {"delta", -10000}});
+        list.prepend(QJsonObject{
+            {"kind", "模型调用"}, {"model", "luna-mini"}, {"ts", now}, {"delta", -10000}});
         relay.patchAccount(QStringLiteral("demo"), {{"history", list}});
         session->runRefresh();
         QTRY_COMPARE(accessible("bar29"),
@@ -312,8 +309,7 @@ private slots:
         QVERIFY2(made, qPrintable(component.errorString()));
         auto *line = made->findChild<QQuickItem *>("today");
         QVERIFY(line);
-        QCOMPARE(line->property("text").toString(),
-                 "今日已用 " + Formats::amount(2501) + " 积分");
+        QCOMPARE(line->property("text").toString(), "今日已用 " + Formats::amount(2501) + " 积分");
     }
 
     // The desktop's save dialog: what reaches it, and the file its answer names.

@@ -61,9 +61,7 @@ void UsageChartModel::update()
     emit changed();
 
     // The days move on at the next midnight, whether or not anything is booked.
-    const QDateTime at = QDateTime::currentDateTime().toTimeZone(zone);
-    const QDateTime next0(at.date().addDays(1), QTime(0, 0), zone);
-    midnight.start(std::clamp<qint64>(at.msecsTo(next0) + 1000, 1000, 86400000 + 1000));
+    midnight.start(Usage::untilNextDay(QDateTime::currentMSecsSinceEpoch(), zone));
 }
 
 int UsageChartModel::rowCount(const QModelIndex &parent) const

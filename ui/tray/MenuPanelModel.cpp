@@ -8,7 +8,17 @@
 #include <QDateTime>
 #include <QTimeZone>
 
-MenuPanelModel::MenuPanelModel(QObject *parent) : QObject(parent), ViewModel(this) {}
+MenuPanelModel::MenuPanelModel(QObject *parent) : QObject(parent), ViewModel(this)
+{
+    midnight.setSingleShot(true);
+    connect(&midnight, &QTimer::timeout, this, [this] {
+        emit changed();
+        midnight.start(
+            Usage::untilNextDay(QDateTime::currentMSecsSinceEpoch(), QTimeZone::systemTimeZone()));
+    });
+    midnight.start(
+        Usage::untilNextDay(QDateTime::currentMSecsSinceEpoch(), QTimeZone::systemTimeZone()));
+}
 
 void MenuPanelModel::follow(Session &session)
 {

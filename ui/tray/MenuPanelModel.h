@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 class MenuPanelModel : public QObject, public ViewModel
@@ -41,4 +42,6 @@ signals:
 private:
     void follow(Session &session) override;
     void sessionSet() override;
+
+    QTimer midnight; // today's spend starts again with the day
 };
