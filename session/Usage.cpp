@@ -13,6 +13,21 @@ QDate dayOf(qint64 seconds, const QTimeZone &zone)
     return QDateTime::fromSecsSinceEpoch(seconds, zone).date();
 }
 
+// The seconds from a day before `first` begins to a day after `last` ends: entries outside
+// cannot fall on those days, and a ledger of thousands is mostly outside, so only the few inside
+// pay for the time-zone conversion. (The day of margin covers zones whose midnight is skipped.)
+struct Span
+{
+    qint64 from;
+    qint64 to;
+    bool holds(qint64 ts) const { return ts >= from && ts < to; }
+};
+Span around(const QDate &first, const QDate &last, const QTimeZone &zone)
+{
+    return {QDateTime(first, QTime(0, 0), zone).toSecsSinceEpoch() - 86400,
+            QDateTime(last.addDays(1), QTime(0, 0), zone).toSecsSinceEpoch() + 86400};
+}
+
 // RFC 4180: a field that holds a comma, a quote or a line break goes in quotes, its quotes
 // doubled; any other field as it is.
 QByteArray field(const QString &text)
@@ -50,7 +65,9 @@ std::vector<Day> days(const std::vector<API::Entry> &entries, qint64 now, const 
     std::vector<Day> out(size_t(std::max(count, 0)));
     for (int i = 0; i < count; ++i)
         out[size_t(i)].date = first.addDays(i);
+    const Span span = around(first, last, zone);
     for (const API::Entry &e : entries) {
+        if (!span.holds(e.ts)) continue;
         const qint64 i = first.daysTo(dayOf(e.ts, zone));
         if (i < 0 || i >= count) continue;
         Day &day = out[size_t(i)];
@@ -66,8 +83,9 @@ std::vector<Model> models(const std::vector<API::Entry> &entries, qint64 now, co
 {
     const QDate last = dayOf(now, zone);
     std::map<QString, Model> by;
+    const Span span = around(last.addDays(-29), last, zone);
     for (const API::Entry &e : entries) {
-        if (e.delta >= 0) continue;
+        if (e.delta >= 0 || !span.holds(e.ts)) continue;
         const qint64 ago = dayOf(e.ts, zone).daysTo(last);
         if (ago < 0 || ago >= 30) continue;
         Model &m = by[e.model];

@@ -346,7 +346,8 @@ class ScreenReader(unittest.TestCase):
         ])
 
         self.press(BUTTON, "使用记录")
-        self.expect("empty history", FRAME + [(BUTTON, "前往工作台", ON)])
+        # Nothing in the ledger yet: nothing to export.
+        self.expect("empty history", FRAME + [(BUTTON, "导出 CSV", OFF), (BUTTON, "前往工作台", ON)])
         self.press(BUTTON, "前往工作台")
         self.named(BUTTON, "兑换积分额度")
 
@@ -390,10 +391,13 @@ class ScreenReader(unittest.TestCase):
         ])
 
         self.press(BUTTON, "使用记录")
-        self.expect("history with the redemption", FRAME)
+        self.expect("history with the redemption", FRAME + [(BUTTON, "导出 CSV", ON)])
 
         self.press(BUTTON, "退出登录")
-        self.expect("sign-out confirmation", FRAME + [(BUTTON, "退出", ON), (BUTTON, "取消", ON)])
+        # Asked over the history page, whose export stays in the window below.
+        self.expect("sign-out confirmation", FRAME + [
+            (BUTTON, "导出 CSV", ON), (BUTTON, "退出", ON), (BUTTON, "取消", ON),
+        ])
         self.press(BUTTON, "退出")
         self.expect("sign-in after signing out", SIGN_IN)
 

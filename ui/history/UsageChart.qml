@@ -105,6 +105,8 @@ Card {
                         required property bool gained
                         required property string tip
                         objectName: "bar" + index
+                        // Thirty empty days are the one line that says so.
+                        visible: !usage.empty
                         x: index * plot.slot
                         width: plot.slot
                         height: plot.height
