@@ -51,7 +51,8 @@ void Notifications::send(const QString &group, const QString &summary, const QSt
         return;
     }
     // The server's capabilities first, asked without waiting; the notification follows them.
-    auto *pending = new QDBusPendingCallWatcher(bus.asyncCall(method(QStringLiteral("GetCapabilities"))), this);
+    auto *pending =
+        new QDBusPendingCallWatcher(bus.asyncCall(method(QStringLiteral("GetCapabilities"))), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this,
             [this, pending, group, summary, body, action, label] {
                 pending->deleteLater();

@@ -53,8 +53,8 @@ std::pair<QString, QString> Notifier::texts(Alerts::Kind kind, const Json &recor
     const QString credit = Formats::amount(record.n(QStringLiteral("credit")));
     const QString total = Formats::amount(record.n(QStringLiteral("total")));
     const QString ends = moment(record.n(QStringLiteral("ends")));
-    const QString left = QStringLiteral("还剩 ") + credit + QStringLiteral(" / ") + total +
-                         QStringLiteral(" 积分");
+    const QString left =
+        QStringLiteral("还剩 ") + credit + QStringLiteral(" / ") + total + QStringLiteral(" 积分");
     switch (kind) {
     case Alerts::Low:
         return {QStringLiteral("剩余积分不足 20%"), left + QStringLiteral("。")};
@@ -68,15 +68,15 @@ std::pair<QString, QString> Notifier::texts(Alerts::Kind kind, const Json &recor
         return {QStringLiteral("套餐即将到期"),
                 QStringLiteral("本期将于 ") + ends + QStringLiteral(" 到期。")};
     case Alerts::Ended:
-        return {QStringLiteral("套餐已到期"), QStringLiteral("本期已于 ") + ends +
-                                                   QStringLiteral(" 到期，续费后即可继续使用。")};
+        return {QStringLiteral("套餐已到期"),
+                QStringLiteral("本期已于 ") + ends + QStringLiteral(" 到期，续费后即可继续使用。")};
     }
     return {};
 }
 
 std::pair<QString, QString> Notifier::paidTexts(const Json &record)
 {
-    return {QStringLiteral("积分已到账"),
-            QStringLiteral("支付已完成，现有 ") +
-                Formats::amount(record.n(QStringLiteral("credit"))) + QStringLiteral(" 积分。")};
+    return {QStringLiteral("积分已到账"), QStringLiteral("支付已完成，现有 ") +
+                                              Formats::amount(record.n(QStringLiteral("credit"))) +
+                                              QStringLiteral(" 积分。")};
 }

@@ -22,8 +22,7 @@ bool TrayHost::present()
     return watch.property("IsStatusNotifierHostRegistered").toBool();
 }
 
-TrayHost::TrayHost(std::chrono::milliseconds span, std::function<void(bool)> then,
-                   QObject *parent)
+TrayHost::TrayHost(std::chrono::milliseconds span, std::function<void(bool)> then, QObject *parent)
     : QObject(parent), done(std::move(then)),
       watcher(new QDBusServiceWatcher(watcherName, QDBusConnection::sessionBus(),
                                       QDBusServiceWatcher::WatchForRegistration, this))

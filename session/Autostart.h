@@ -1,5 +1,6 @@
-// Start at login: the XDG autostart entry of Lumora, $XDG_CONFIG_HOME/autostart/app.lumora.Lumora.desktop,
-// which the desktop's session manager reads at login and which starts the program with
+// Start at login: the XDG autostart entry of Lumora,
+// $XDG_CONFIG_HOME/autostart/app.lumora.Lumora.desktop, which the desktop's session manager reads
+// at login and which starts the program with
 // --background (into the tray, without its window). Whether it is on is read back from the file
 // every time, so that a user who removed or disabled the entry by hand sees that.
 #pragma once

@@ -1,7 +1,7 @@
-// The user's two switches as the tray menu and the main window's account menu show them: "登录时启动"
-// (the autostart entry, read back from its file each time it is shown) and "余额提醒" (the account
-// alerts, kept in the user's preferences). Both menus bind to this one object, so a change made in
-// one is seen in the other.
+// The user's two switches as the tray menu and the main window's account menu show them:
+// "登录时启动" (the autostart entry, read back from its file each time it is shown) and "余额提醒"
+// (the account alerts, kept in the user's preferences). Both menus bind to this one object, so a
+// change made in one is seen in the other.
 #pragma once
 
 #include "session/Preferences.h"

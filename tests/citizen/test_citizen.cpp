@@ -58,12 +58,11 @@ QStringList shownWindows()
 QStringList windowsOf(qint64 pid)
 {
     QStringList ids;
-    for (const QString &id :
-         outputOf(QStringLiteral("xdotool"),
-                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                   QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
-                   QStringLiteral("^Lumora$")})
-             .split(u'\n', Qt::SkipEmptyParts))
+    for (const QString &id : outputOf(QStringLiteral("xdotool"),
+                                      {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                       QStringLiteral("--pid"), QString::number(pid),
+                                       QStringLiteral("--name"), QStringLiteral("^Lumora$")})
+                                 .split(u'\n', Qt::SkipEmptyParts))
         ids += id;
     return ids;
 }
@@ -80,9 +79,8 @@ qint64 pidOf(const QString &id)
 void closeByControl(const QString &window)
 {
     outputOf(QStringLiteral("xdotool"),
-             {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-              QStringLiteral("20"), QStringLiteral("20"), QStringLiteral("click"),
-              QStringLiteral("1")});
+             {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("20"),
+              QStringLiteral("20"), QStringLiteral("click"), QStringLiteral("1")});
 }
 
 // The id and properties of the menu entry labelled `label` in a DBusMenu layout (ia{sv}av).
@@ -135,9 +133,9 @@ struct Menu
         const int id = entry(label).first;
         if (id < 0) return false;
         // A host opens the menu before a click in it.
-        QDBusMessage show = QDBusMessage::createMethodCall(
-            service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
-            QStringLiteral("AboutToShow"));
+        QDBusMessage show = QDBusMessage::createMethodCall(service, QStringLiteral("/MenuBar"),
+                                                           QStringLiteral("com.canonical.dbusmenu"),
+                                                           QStringLiteral("AboutToShow"));
         show << 0;
         QDBusConnection::sessionBus().call(show);
         QDBusMessage click = QDBusMessage::createMethodCall(
@@ -185,30 +183,31 @@ public:
     QList<Shown> shown;
     QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body")};
 
-    NotificationServer()
-        : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                            QStringLiteral("notifications")))
-    {
-    }
     ~NotificationServer() override
     {
-        bus.unregisterService(service);
-        QDBusConnection::disconnectFromBus(QStringLiteral("notifications"));
+        if (!connection.isEmpty()) {
+            bus.unregisterService(service);
+            QDBusConnection::disconnectFromBus(connection);
+        }
     }
 
-    bool publish()
+    // Takes the server's name on a connection of its own, `name`, in place of any other server.
+    bool publish(const QString &name = QStringLiteral("notifications"))
     {
+        connection = name;
+        bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
         return bus.registerObject(path, this, QDBusConnection::ExportAllSlots) &&
                bus.interface()->registerService(service,
                                                 QDBusConnectionInterface::ReplaceExistingService,
-                                                QDBusConnectionInterface::DontAllowReplacement) ==
+                                                QDBusConnectionInterface::AllowReplacement) ==
                    QDBusConnectionInterface::ServiceRegistered;
     }
 
     // The user clicks the action `key` of notification `id`.
     void choose(uint id, const QString &key)
     {
-        QDBusMessage signal = QDBusMessage::createSignal(path, service, QStringLiteral("ActionInvoked"));
+        QDBusMessage signal =
+            QDBusMessage::createSignal(path, service, QStringLiteral("ActionInvoked"));
         signal << id << key;
         bus.send(signal);
     }
@@ -247,7 +246,8 @@ public slots:
 private:
     const QString service = QStringLiteral("org.freedesktop.Notifications");
     const QString path = QStringLiteral("/org/freedesktop/Notifications");
-    QDBusConnection bus;
+    QString connection;
+    QDBusConnection bus{QString()};
     uint last = 0;
 };
 
@@ -348,30 +348,38 @@ private slots:
     {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("told");
-        QTest::newRow("a start below 20 % only arms") << "t=100,c=15|c=10|c=4" << "-|-|Scarce";
+        QTest::newRow("a start below 20 % only arms") << "t=100,c=15|c=10|c=4"
+                                                      << "-|-|Scarce";
         QTest::newRow("down to 0 and a refill: 20 % again")
-            << "t=100,c=90|c=20|c=19|c=5|c=4|c=0|c=50|c=19" << "-|-|Low|-|Scarce|Empty|-|Low";
-        QTest::newRow("a fall across several tells the most urgent")
-            << "t=100,c=90|c=3|c=50|c=0" << "-|Scarce|-|Empty";
-        QTest::newRow("a negative credit has reached 0") << "t=100,c=10|c=-5" << "-|Empty";
-        QTest::newRow("a total below 1 has no credit thresholds")
-            << "t=0,c=0|c=-5|c=5|c=0" << "-|-|-|-";
-        QTest::newRow("a first total arms") << "t=0,c=0|t=100,c=100|c=10" << "-|-|Low";
+            << "t=100,c=90|c=20|c=19|c=5|c=4|c=0|c=50|c=19"
+            << "-|-|Low|-|Scarce|Empty|-|Low";
+        QTest::newRow("a fall across several tells the most urgent") << "t=100,c=90|c=3|c=50|c=0"
+                                                                     << "-|Scarce|-|Empty";
+        QTest::newRow("a negative credit has reached 0") << "t=100,c=10|c=-5"
+                                                         << "-|Empty";
+        QTest::newRow("a total below 1 has no credit thresholds") << "t=0,c=0|c=-5|c=5|c=0"
+                                                                  << "-|-|-|-";
+        QTest::newRow("a first total arms") << "t=0,c=0|t=100,c=100|c=10"
+                                            << "-|-|Low";
         QTest::newRow("a refill raises the total too") << "t=100,c=30|t=400,c=330|c=79"
                                                        << "-|-|Low";
-        QTest::newRow("a restart only arms")
-            << "t=100,c=30|restart,c=10|c=9|c=50|c=10" << "-|-|-|-|Low";
-        QTest::newRow("another account only arms")
-            << "t=100,c=30|id=8,c=10|c=10|c=50|c=10" << "-|-|-|-|Low";
-        QTest::newRow("the period: 3 days left, then ended")
-            << "t=100,c=100,e=120|e=71|e=70|e=-1" << "-|Ending|-|Ended";
-        QTest::newRow("exactly 3 days left is within them") << "e=73|e=72" << "-|Ending";
-        QTest::newRow("ended at once tells ended only") << "e=120|e=-1" << "-|Ended";
+        QTest::newRow("a restart only arms") << "t=100,c=30|restart,c=10|c=9|c=50|c=10"
+                                             << "-|-|-|-|Low";
+        QTest::newRow("another account only arms") << "t=100,c=30|id=8,c=10|c=10|c=50|c=10"
+                                                   << "-|-|-|-|Low";
+        QTest::newRow("the period: 3 days left, then ended") << "t=100,c=100,e=120|e=71|e=70|e=-1"
+                                                             << "-|Ending|-|Ended";
+        QTest::newRow("exactly 3 days left is within them") << "e=73|e=72"
+                                                            << "-|Ending";
+        QTest::newRow("ended at once tells ended only") << "e=120|e=-1"
+                                                        << "-|Ended";
         QTest::newRow("a longer period arms again") << "e=120|e=48|e=720|e=48"
                                                     << "-|Ending|-|Ending";
         QTest::newRow("no end: no period alerts, an end given later arms")
-            << "e=none|e=none|e=48|e=-1" << "-|-|-|Ended";
-        QTest::newRow("the same record on a later wake-up: ended") << "e=2|later=3" << "-|Ended";
+            << "e=none|e=none|e=48|e=-1"
+            << "-|-|-|Ended";
+        QTest::newRow("the same record on a later wake-up: ended") << "e=2|later=3"
+                                                                   << "-|Ended";
         QTest::newRow("credit and period at once") << "t=100,c=50,e=120|c=10,e=48"
                                                    << "-|Low+Ending";
     }
@@ -521,14 +529,14 @@ private slots:
         QVERIFY(menu.click(QStringLiteral("登录时启动")));
         QTRY_VERIFY(QFileInfo::exists(entry));
         QCOMPARE(execOf(entry), QStringList({QFileInfo(program()).canonicalFilePath(),
-                                              QStringLiteral("--background")}));
+                                             QStringLiteral("--background")}));
         QTRY_COMPARE(menu.state(QStringLiteral("登录时启动")), 1);
 
         // Removed by hand: the menu reads the file again when it opens.
         QVERIFY(QFile::remove(entry));
-        QDBusMessage show = QDBusMessage::createMethodCall(
-            menu.service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
-            QStringLiteral("AboutToShow"));
+        QDBusMessage show = QDBusMessage::createMethodCall(menu.service, QStringLiteral("/MenuBar"),
+                                                           QStringLiteral("com.canonical.dbusmenu"),
+                                                           QStringLiteral("AboutToShow"));
         show << 0;
         QDBusConnection::sessionBus().call(show);
         QTRY_COMPARE(menu.state(QStringLiteral("登录时启动")), 0);
@@ -578,8 +586,8 @@ private slots:
         const qint64 unit = 10000; // ten-thousandths of a credit
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         // Below 20 % before the start, the period far away.
-        relay.patchAccount("demo", {{"total", 1000 * unit}, {"credit", 150 * unit},
-                                    {"ends", now + 30 * 86400}});
+        relay.patchAccount(
+            "demo", {{"total", 1000 * unit}, {"credit", 150 * unit}, {"ends", now + 30 * 86400}});
 
         const Durations quick{std::chrono::milliseconds(150), std::chrono::milliseconds(150)};
         auto app = std::make_unique<LumoraApp>(std::make_unique<Session>(relay.base(), quick));
@@ -683,6 +691,19 @@ private slots:
             relay.patchAccount("empty", {{"credit", credit}});
             QVERIFY(polls());
         }
+        QCOMPARE(server.summaries(), told);
+
+        // A server without actions: the credit notifications come without "充值".
+        app->session().signOut();
+        QTRY_VERIFY(!app->session().isSigned());
+        relay.patchAccount("demo", {{"credit", 900 * unit}, {"ends", now + 30 * 86400}});
+        NotificationServer plain;
+        plain.capabilities = QStringList{QStringLiteral("body")};
+        QVERIFY(plain.publish("plain"));
+        QVERIFY(signInAs(app->session(), "demo", "demo1234"));
+        QVERIFY(set({{"credit", 100 * unit}}));
+        QTRY_COMPARE(plain.summaries(), QStringList{"剩余积分不足 20%"});
+        QVERIFY(plain.shown.last().actions.isEmpty());
         QCOMPARE(server.summaries(), told);
     }
 };
