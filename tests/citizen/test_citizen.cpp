@@ -12,6 +12,7 @@
 #include "session/Alerts.h"
 #include "session/Autostart.h"
 #include "session/Formats.h"
+#include "session/Preferences.h"
 #include "session/Session.h"
 #include "tests/support/Drive.h"
 #include "tests/support/Processes.h"
@@ -29,9 +30,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtQuickTest/quicktest.h>
 #include <QtTest>
 
 #include <memory>
@@ -573,6 +576,56 @@ private slots:
         Child alone(program(), {QStringLiteral("--background")});
         QVERIFY(alone.waitForStarted());
         QTRY_COMPARE_WITH_TIMEOUT(windowsOf(alone.processId()).size(), 1, 30000);
+    }
+
+    // The same switches in the main window, for desktops without a tray: the small menu beside
+    // the account's name writes the autostart entry and the alerts' preference.
+    void windowMenu()
+    {
+        Relay relay;
+        LumoraApp app(std::make_unique<Session>(relay.base()));
+        QVERIFY(signInAs(app.session(), "demo", "demo1234"));
+        app.showWindow();
+        QQuickWindow *window = app.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const auto click = [window](const char *name) {
+            auto *item = window->findChild<QQuickItem *>(QString::fromLatin1(name));
+            if (!item) return false;
+            if (!QTest::qWaitFor([item] { return item->isVisible() && item->width() > 0; }))
+                return false;
+            QQuickTest::qWaitForPolish(window);
+            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+            return true;
+        };
+        const QString entry = Autostart::file();
+        QFile::remove(entry);
+        Preferences preferences;
+        QVERIFY(preferences.alerts());
+
+        QVERIFY(click("accountMenuButton"));
+        QVERIFY(click("startAtLoginItem"));
+        QTRY_VERIFY(QFileInfo::exists(entry));
+        QCOMPARE(execOf(entry), QStringList({QCoreApplication::applicationFilePath(),
+                                             QStringLiteral("--background")}));
+        QTRY_VERIFY(!window->findChild<QQuickItem *>("startAtLoginItem")->isVisible());
+        QVERIFY(click("accountMenuButton"));
+        QTRY_VERIFY(
+            window->findChild<QQuickItem *>("startAtLoginItem")->property("checked").toBool());
+        QVERIFY(click("alertsItem"));
+        QTRY_VERIFY(!preferences.alerts());
+        QVERIFY(!Switches::instance()->alerts());
+
+        // And back, the entry removed by hand first: the menu shows what the file says.
+        QVERIFY(QFile::remove(entry));
+        QTRY_VERIFY(!window->findChild<QQuickItem *>("alertsItem")->isVisible());
+        QVERIFY(click("accountMenuButton"));
+        QTRY_VERIFY(
+            !window->findChild<QQuickItem *>("startAtLoginItem")->property("checked").toBool());
+        QVERIFY(!window->findChild<QQuickItem *>("alertsItem")->property("checked").toBool());
+        QVERIFY(click("alertsItem"));
+        QTRY_VERIFY(preferences.alerts());
+        QVERIFY(!QFileInfo::exists(entry));
     }
 
     // The shell in this process, signed in to the development relay, polling quickly: the test's
