@@ -588,6 +588,8 @@ private slots:
         app.showWindow();
         QQuickWindow *window = app.window();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        // The signed-in layout has come in.
+        QTRY_VERIFY(!window->findChild<QQuickItem *>("welcome")->isVisible());
         const auto click = [window](const char *name) {
             auto *item = window->findChild<QQuickItem *>(QString::fromLatin1(name));
             if (!item) return false;
@@ -623,6 +625,10 @@ private slots:
         QTRY_VERIFY(
             !window->findChild<QQuickItem *>("startAtLoginItem")->property("checked").toBool());
         QVERIFY(!window->findChild<QQuickItem *>("alertsItem")->property("checked").toBool());
+        // A picture of the open menu, both off, for a person to look at.
+        const QString gallery = qEnvironmentVariable("LUMORA_GALLERY");
+        if (!gallery.isEmpty() && QDir().mkpath(gallery))
+            window->grabWindow().save(gallery + QStringLiteral("/account-menu.png"));
         QVERIFY(click("alertsItem"));
         QTRY_VERIFY(preferences.alerts());
         QVERIFY(!QFileInfo::exists(entry));
@@ -643,12 +649,17 @@ private slots:
             "demo", {{"total", 1000 * unit}, {"credit", 150 * unit}, {"ends", now + 30 * 86400}});
 
         const Durations quick{std::chrono::milliseconds(150), std::chrono::milliseconds(150)};
-        auto app = std::make_unique<LumoraApp>(std::make_unique<Session>(relay.base(), quick));
+        // The shell as a start makes it, with a checkout page that is recorded, not opened.
         QUrl opened;
-        app->session().opener = [&](const QUrl &url) {
-            opened = url;
-            return true;
+        const auto start = [&] {
+            auto made = std::make_unique<LumoraApp>(std::make_unique<Session>(relay.base(), quick));
+            made->session().opener = [&](const QUrl &url) {
+                opened = url;
+                return true;
+            };
+            return made;
         };
+        auto app = start();
         // Read back: polls that came after a change saw it, and what they brought is told.
         const auto polls = [&relay](int n = 2) {
             const int from = relay.count("/me");
@@ -723,7 +734,7 @@ private slots:
         told << "剩余积分不足 20%";
         QTRY_COMPARE(server.summaries(), told);
         app.reset();
-        app = std::make_unique<LumoraApp>(std::make_unique<Session>(relay.base(), quick));
+        app = start();
         QVERIFY(signInAs(app->session(), "demo", "demo1234"));
         QVERIFY(polls(3));
         QCOMPARE(server.summaries(), told);
@@ -758,6 +769,19 @@ private slots:
         QTRY_COMPARE(plain.summaries(), QStringList{"剩余积分不足 20%"});
         QVERIFY(plain.shown.last().actions.isEmpty());
         QCOMPARE(server.summaries(), told);
+
+        // A payment that lands while the window is the active one: the window shows it, and
+        // nothing else does.
+        app->showWindow();
+        QTRY_VERIFY(app->window()->isActive());
+        opened.clear();
+        app->session().recharge(QVariantMap{{"id", "basic"}});
+        QTRY_VERIFY(opened.isValid());
+        QSignalSpy landed(&app->session(), &Session::paymentLanded);
+        relay.pay(opened.path().section(u'/', -1));
+        QVERIFY(landed.wait(15000));
+        QVERIFY(polls());
+        QCOMPARE(plain.summaries(), QStringList{"剩余积分不足 20%"});
     }
 };
 

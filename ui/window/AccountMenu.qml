@@ -30,7 +30,11 @@ T.AbstractButton {
     T.Menu {
         id: menu
         objectName: "accountMenu"
+        // Above the button, inside the sidebar: its right edge at the button's.
+        x: button.width - width
         y: -implicitHeight - 6
+        // A small menu of two switches: the window behind it stays as it is.
+        dim: false
         // An item's own click flips `checked` and so ends its binding; each flips its switch and
         // goes back to showing it.
         T.MenuItem {
