@@ -1,5 +1,6 @@
 // The application library (liblumora-app.so), loaded by the lumora executable in application
 // mode. Its one exported function runs the application for the rest of the process's life.
+#include "app/Instance.h"
 #include "app/LumoraApp.h"
 #include "service/Issue.h"
 #include "service/Language.h"
@@ -25,6 +26,18 @@ extern "C" __attribute__((visibility("default"))) int lumora_app_main(int argc, 
 {
     // A QApplication, not a QGuiApplication: the tray item needs QtWidgets.
     QApplication app(argc, argv);
+    // A start at login, into the tray (the autostart entry's).
+    const bool background = app.arguments().contains(QStringLiteral("--background"));
+
+    // One Lumora per session: a later start shows the first one's window (or, in the
+    // background, leaves it as it is) and ends without a window of its own.
+    Instance instance;
+    if (instance.claim() == Instance::Claim::Taken) {
+        if (background || Instance::forward()) return 0;
+        // The first one went away meanwhile, or hangs: this one takes its place when it can.
+        if (instance.claim() == Instance::Claim::Taken)
+            return refuse(QStringLiteral("lumora：已有一个 Lumora 在运行，但它没有回应。"));
+    }
     // Qt's own texts, such as a transport failure shown in the notice line, in the desktop's
     // language; the program's own texts are Chinese whatever it is.
     const auto platformTexts = Language::follow();
@@ -39,5 +52,6 @@ extern "C" __attribute__((visibility("default"))) int lumora_app_main(int argc, 
     } catch (const LumoraApp::Broken &broken) {
         return refuse(broken.text);
     }
-    return shell->exec();
+    instance.setHandler([&shell](const QString &action) { shell->activate(action); });
+    return shell->exec(background);
 }

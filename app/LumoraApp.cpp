@@ -1,12 +1,17 @@
 // The application shell: session, engine, main window and close policy.
 #include "app/LumoraApp.h"
 
+#include "app/Notifier.h"
+#include "app/TrayHost.h"
+
 #include "session/Session.h"
 #include "ui/Shell.h"
+#include "ui/Switches.h"
 #include "ui/art/Brand.h"
 #include "ui/controls/Symbols.h"
 #include "ui/tray/Tray.h"
 
+#include <QDBusConnection>
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -16,6 +21,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(LumoraPlugin)
@@ -47,10 +53,12 @@ void preload()
 
 } // namespace
 
-LumoraApp::LumoraApp()
+LumoraApp::LumoraApp() : LumoraApp(nullptr) {}
+
+LumoraApp::LumoraApp(std::unique_ptr<Session> session)
 {
     // First, as it may refuse the start (nothing runs beside it yet).
-    s = Session::fromSettings();
+    s = session ? std::move(session) : Session::fromSettings();
     // Checkout pages open in the user's default browser.
     s->opener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
@@ -93,11 +101,19 @@ LumoraApp::LumoraApp()
             if (!trayItem && Tray::available()) setTray(std::make_unique<Tray>(*s, *qml));
         },
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+
+    // The account's notifications; their "充值" shows the wallet page.
+    alerts = std::make_unique<Notifier>(
+        *s, [this] { return main && main->isActive(); },
+        [] { return Switches::instance()->alerts(); });
+    connect(alerts.get(), &Notifier::actionChosen, this, &LumoraApp::activate);
 }
 
 LumoraApp::~LumoraApp()
 {
     // The views go before the session they read.
+    waiting.reset();
+    alerts.reset();
     trayItem.reset();
     qml.reset();
 }
@@ -113,8 +129,39 @@ void LumoraApp::setTray(std::unique_ptr<QObject> item)
     Shell::instance()->setTray(trayItem != nullptr);
 }
 
-int LumoraApp::exec()
+void LumoraApp::activate(const QString &action)
 {
+    if (action == Notifier::walletAction && s->isSigned()) s->setPage(1);
     showWindow();
+}
+
+void LumoraApp::startInBackground(std::chrono::milliseconds trayWait)
+{
+    // Where the desktop shows tray items the program lives there; where it cannot say (no
+    // session bus) Qt's own look decides; otherwise the panel may still be on its way.
+    const auto inTray = [this] {
+        if (!trayItem && Tray::available()) setTray(std::make_unique<Tray>(*s, *qml));
+        if (!trayItem) showWindow();
+    };
+    if (TrayHost::present() || !QDBusConnection::sessionBus().isConnected()) {
+        inTray();
+        return;
+    }
+    waiting = std::make_unique<TrayHost>(trayWait, [this, inTray](bool found) {
+        // A window asked for meanwhile (a later start) stays; the tray comes beside it.
+        if (found)
+            inTray();
+        else
+            showWindow();
+        QTimer::singleShot(0, this, [this] { waiting.reset(); });
+    });
+}
+
+int LumoraApp::exec(bool background, std::chrono::milliseconds trayWait)
+{
+    if (background)
+        startInBackground(trayWait);
+    else
+        showWindow();
     return QGuiApplication::exec();
 }

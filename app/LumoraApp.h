@@ -7,10 +7,13 @@
 #include <QPointer>
 #include <QQuickWindow>
 
+#include <chrono>
 #include <memory>
 
+class Notifier;
 class QQmlApplicationEngine;
 class Session;
+class TrayHost;
 
 class LumoraApp : public QObject
 {
@@ -28,6 +31,8 @@ public:
     // when the window cannot be loaded). The tray item
     // follows the window's first frame, so that nothing of it delays that frame.
     LumoraApp();
+    // The same with `session` in place of the installed settings' one (tests).
+    explicit LumoraApp(std::unique_ptr<Session> session);
     ~LumoraApp() override;
 
     Session &session() const { return *s; }
@@ -37,17 +42,31 @@ public:
     // Opens the main window, or brings it forward when it is already open; there is only one.
     void showWindow();
 
+    // What a later start or a notification asks for: the window (an empty action), or the window
+    // on the wallet page ("wallet"; signed out it shows the sign-in page as ever).
+    void activate(const QString &action);
+
+    // The account's notifications.
+    Notifier &notifier() const { return *alerts; }
+
     // The tray item with the credit gauge. While one is set, closing the main window only
     // hides it and the program lives on in the tray; without one, closing the window quits.
     void setTray(std::unique_ptr<QObject> item);
     QObject *tray() const { return trayItem.get(); }
 
-    // Shows the main window and runs the event loop until the user quits.
-    int exec();
+    // Shows the main window and runs the event loop until the user quits. In the background (a
+    // start at login) the program starts in the tray without its window; where no tray host is
+    // there yet it waits up to `trayWait` for one before it shows the window after all.
+    int exec(bool background = false,
+             std::chrono::milliseconds trayWait = std::chrono::seconds(10));
+    // The start in the background alone, for exec() and tests.
+    void startInBackground(std::chrono::milliseconds trayWait);
 
 private:
     std::unique_ptr<Session> s;
     std::unique_ptr<QQmlApplicationEngine> qml;
     QPointer<QQuickWindow> main;
     std::unique_ptr<QObject> trayItem;
+    std::unique_ptr<Notifier> alerts;
+    std::unique_ptr<TrayHost> waiting; // a background start waiting for the tray
 };

@@ -22,7 +22,7 @@ packages=(
   xdg-desktop-portal
   # tests and tools
   qml6-module-qttest libtomlplusplus-dev libsecret-tools gnome-keyring dbus dbus-x11
-  at-spi2-core python3-pyatspi
+  at-spi2-core python3-pyatspi python3-gi
   xvfb xauth zsh hyperfine iproute2 xcompmgr
   # fuzzing and the formatting check
   clang libclang-rt-14-dev clang-format util-linux procps ca-certificates

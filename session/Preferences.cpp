@@ -1,7 +1,8 @@
 // The user's preferences file (see Preferences.h).
 //
 // Format: one JSON object. "profilesToClear" is a list of profile ids (24 lower-case hex
-// characters). Members this version does not know are written back unchanged; a file that is not
+// characters). "notifications" is false when the user turned the account alerts off (absent: on).
+// Members this version does not know are written back unchanged; a file that is not
 // a JSON object counts as empty.
 #include "session/Preferences.h"
 
@@ -19,6 +20,7 @@
 namespace {
 
 const QString pendingKey = QStringLiteral("profilesToClear");
+const QString alertsKey = QStringLiteral("notifications");
 
 bool profileId(const QString &text)
 {
@@ -91,5 +93,22 @@ bool Preferences::setPending(const QStringList &ids)
         values.remove(pendingKey);
     else
         values.insert(pendingKey, QJsonArray::fromStringList(kept));
+    return write(values);
+}
+
+bool Preferences::alerts() const
+{
+    return read().value(alertsKey).toBool(true);
+}
+
+bool Preferences::setAlerts(bool on)
+{
+    if (alerts() == on) return true;
+    QJsonObject values = read();
+    // The default is not written: a file holds only what the user changed.
+    if (on)
+        values.remove(alertsKey);
+    else
+        values.insert(alertsKey, false);
     return write(values);
 }

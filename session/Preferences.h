@@ -22,6 +22,12 @@ public:
     // Writes the file only when the list changes; false when it could not be written.
     bool setPending(const QStringList &ids);
 
+    // Whether the desktop's notifications tell the account's moments (credit running low, the
+    // period ending, a payment landed); on unless the user turned them off.
+    bool alerts() const;
+    // False when the file could not be written.
+    bool setAlerts(bool on);
+
 private:
     // The file's members; members of other preferences are kept as they are.
     QJsonObject read() const;

@@ -389,6 +389,7 @@ QCoro::Task<> Session::reread(Era era)
     }
     const Json reply = co_await call(era, API::me);
     setMe(checked(reply));
+    emit recordRead();
 }
 
 void Session::startPolling()
@@ -663,6 +664,7 @@ void Session::applyPaid(Json reply)
     setNotice(message.isEmpty() ? QStringLiteral("支付成功，积分已到账。") : message);
     setFailed(false);
     endPayment();
+    emit paymentLanded();
 }
 
 void Session::endPayment()

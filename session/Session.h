@@ -204,6 +204,12 @@ signals:
     // The account the folder was asked for signed out: the UI closes the chooser unanswered.
     void folderWithdrawn();
 
+    // The relay answered a refresh with the account record (the credit poll's wake-up among
+    // them), whether or not it differs from the one held.
+    void recordRead();
+    // A checkout was paid and its credits are in `me`.
+    void paymentLanded();
+
 private:
     // A flow's hold on the sign-out generation it began in, and the scope its relay requests
     // live in. After every wait a flow checks it: once the account signed out, the flow's scope

@@ -45,7 +45,7 @@ WINDOW = [(BUTTON, "关闭窗口", ON), (BUTTON, "最小化窗口", ON)]
 # The signed-in frame: the sidebar and the header.
 FRAME = WINDOW + [
     (BUTTON, "工作台", ON), (BUTTON, "兑换积分", ON), (BUTTON, "使用记录", ON),
-    (BUTTON, "退出登录", ON), (BUTTON, "刷新", ON),
+    (BUTTON, "账号选项", ON), (BUTTON, "退出登录", ON), (BUTTON, "刷新", ON),
 ]
 SIGN_IN = WINDOW + [
     (FIELD, "账号", ON), (SECRET, "密码", ON), (BUTTON, "继续", ON), (BUTTON, "立即注册", ON),

@@ -961,7 +961,9 @@ private slots:
         QStringList texts;
         for (QAction *action : tray.menu().actions())
             texts += action->text();
-        QCOMPARE(texts, QStringList({QStringLiteral("打开主窗口"), QStringLiteral("退出 Lumora")}));
+        QCOMPARE(texts, QStringList({QStringLiteral("打开主窗口"), QStringLiteral("登录时启动"),
+                                     QStringLiteral("余额提醒"), QString(),
+                                     QStringLiteral("退出 Lumora")}));
         main.hide();
         tray.menu().actions().constFirst()->trigger();
         QTRY_VERIFY(main.isVisible());

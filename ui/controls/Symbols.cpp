@@ -152,6 +152,7 @@ const QHash<QString, Mark> &table()
         {QStringLiteral("minus"), {0xe15b}},                       // remove
         {QStringLiteral("folder"), {0xe2c7}},                      // folder
         {QStringLiteral("chevron.left"), {0xe5cb}},                // chevron_left
+        {QStringLiteral("ellipsis"), {0xe5d3}},                    // more_horiz
     };
     return marks;
 }

@@ -5,6 +5,7 @@
 #include "session/Session.h"
 #include "ui/Portal.h"
 #include "ui/Shell.h"
+#include "ui/Switches.h"
 #include "ui/tray/StatusImage.h"
 
 #include <QCursor>
@@ -51,6 +52,24 @@ Tray::Tray(Session &session, QQmlEngine &qml, QObject *parent)
     QAction *open = context->addAction(QStringLiteral("打开主窗口"));
     connect(open, &QAction::triggered, this,
             [] { Shell::instance()->openWindow(QStringLiteral("relay")); });
+    // The user's two switches, read back each time the menu opens.
+    Switches *switches = Switches::instance();
+    QAction *start = context->addAction(QStringLiteral("登录时启动"));
+    QAction *alerts = context->addAction(QStringLiteral("余额提醒"));
+    for (QAction *toggle : {start, alerts})
+        toggle->setCheckable(true);
+    auto show = [start, alerts, switches] {
+        start->setChecked(switches->startAtLogin());
+        alerts->setChecked(switches->alerts());
+    };
+    show();
+    connect(switches, &Switches::startAtLoginChanged, this, show);
+    connect(switches, &Switches::alertsChanged, this, show);
+    connect(context.get(), &QMenu::aboutToShow, this, show);
+    connect(start, &QAction::triggered, this,
+            [switches](bool on) { switches->setStartAtLogin(on); });
+    connect(alerts, &QAction::triggered, this, [switches](bool on) { switches->setAlerts(on); });
+    context->addSeparator();
     QAction *quit = context->addAction(QStringLiteral("退出 Lumora"));
     connect(quit, &QAction::triggered, this, [] { Shell::instance()->quit(); });
     icon->setContextMenu(context.get());

@@ -1,7 +1,8 @@
 // The tray item: the status image in the desktop's status area (a StatusNotifierItem where the
 // desktop has a host, the XEmbed tray otherwise), a click that toggles the menu panel, and a
-// context menu with "打开主窗口" and "退出 Lumora". Where the desktop shows no tray item at all the
-// program has none and lives in its main window alone.
+// context menu with "打开主窗口", the switches "登录时启动" and "余额提醒", and "退出 Lumora".
+// Where the desktop shows no tray item at all the program has none and lives in its main window
+// alone.
 #pragma once
 
 #include <QColor>

@@ -1,6 +1,6 @@
 // The black sidebar of the signed-in layout: the brand, the three page entries with the sliding
 // highlight and the blue dot of the selected one, the promotion card, the account with its
-// sign-out control and the version line.
+// menu of the user's switches and its sign-out control, and the version line.
 import QtQuick
 import Lumora
 import QtQuick.Layouts
@@ -191,18 +191,23 @@ Rectangle {
         Column {
             Layout.fillWidth: true
             spacing: 5
-            Label {
-                objectName: "accountName"
+            RowLayout {
                 width: parent.width
-                text: sidebar.s ? sidebar.s.accountName : ""
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                font.family: Theme.sans
-                font.pixelSize: 12
-                font.weight: Font.DemiBold
-                color: "white"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+                spacing: 6
+                Label {
+                    objectName: "accountName"
+                    Layout.fillWidth: true
+                    text: sidebar.s ? sidebar.s.accountName : ""
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.family: Theme.sans
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                    color: "white"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                AccountMenu {}
             }
             T.AbstractButton {
                 objectName: "logoutButton"

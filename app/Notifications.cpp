@@ -1,0 +1,106 @@
+// Notifications through the desktop's notification server (see Notifications.h).
+#include "app/Notifications.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QStringList>
+#include <QVariantMap>
+
+const QString Notifications::service = QStringLiteral("org.freedesktop.Notifications");
+
+namespace {
+
+const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString interfaceName = QStringLiteral("org.freedesktop.Notifications");
+
+QDBusMessage method(const QString &name)
+{
+    return QDBusMessage::createMethodCall(Notifications::service, objectPath, interfaceName, name);
+}
+
+} // namespace
+
+Notifications::Notifications(QObject *parent)
+    : QObject(parent),
+      watcher(new QDBusServiceWatcher(service, QDBusConnection::sessionBus(),
+                                      QDBusServiceWatcher::WatchForOwnerChange, this))
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] {
+        actions.reset();
+        shown.clear();
+    });
+    bus.connect(service, objectPath, interfaceName, QStringLiteral("ActionInvoked"), this,
+                SLOT(actionInvoked(uint, QString)));
+    bus.connect(service, objectPath, interfaceName, QStringLiteral("NotificationClosed"), this,
+                SLOT(closed(uint, uint)));
+}
+
+Notifications::~Notifications() = default;
+
+void Notifications::send(const QString &group, const QString &summary, const QString &body,
+                         const QString &action, const QString &label)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    if (actions || action.isEmpty()) {
+        notify(group, summary, body, action, label);
+        return;
+    }
+    // The server's capabilities first, asked without waiting; the notification follows them.
+    auto *pending =
+        new QDBusPendingCallWatcher(bus.asyncCall(method(QStringLiteral("GetCapabilities"))), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, pending, group, summary, body, action, label] {
+                pending->deleteLater();
+                const QDBusPendingReply<QStringList> reply = *pending;
+                if (reply.isError()) return; // no server: nobody to tell
+                actions = reply.value().contains(QStringLiteral("actions"));
+                notify(group, summary, body, action, label);
+            });
+}
+
+void Notifications::notify(const QString &group, const QString &summary, const QString &body,
+                           const QString &action, const QString &label)
+{
+    QStringList offered;
+    if (!action.isEmpty() && actions.value_or(false)) offered << action << label;
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("app.lumora.Lumora"));
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(1)));
+    QDBusMessage call = method(QStringLiteral("Notify"));
+    call << QStringLiteral("Lumora") << shown.value(group, 0u)
+         << QStringLiteral("app.lumora.Lumora") << summary << body << offered << hints
+         << qint32(-1);
+    auto *pending =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending, group] {
+        pending->deleteLater();
+        const QDBusPendingReply<uint> reply = *pending;
+        if (!reply.isError()) shown.insert(group, reply.value());
+    });
+}
+
+void Notifications::actionInvoked(uint id, const QString &action)
+{
+    // Other programs' notifications announce their actions on the same signal.
+    for (auto at = shown.cbegin(); at != shown.cend(); ++at) {
+        if (at.value() == id) {
+            emit invoked(action);
+            return;
+        }
+    }
+}
+
+void Notifications::closed(uint id, uint)
+{
+    for (auto at = shown.begin(); at != shown.end(); ++at) {
+        if (at.value() == id) {
+            shown.erase(at);
+            return;
+        }
+    }
+}

@@ -1,0 +1,46 @@
+// The desktop's notifications, through org.freedesktop.Notifications on the session bus. Each
+// notification belongs to a group (credit, period, payment) and replaces the group's earlier one
+// that is still shown, so a falling balance does not pile notifications up. An action is offered
+// only where the server's capabilities include "actions"; its invocation is reported with the
+// action's key. Nothing happens without a session bus or a notification server.
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class QDBusServiceWatcher;
+
+class Notifications : public QObject
+{
+    Q_OBJECT
+
+public:
+    static const QString service; // org.freedesktop.Notifications
+
+    explicit Notifications(QObject *parent = nullptr);
+    ~Notifications() override;
+
+    // Shows `summary` and `body` in `group`; `action` (a key) labelled `label` where actions are
+    // offered.
+    void send(const QString &group, const QString &summary, const QString &body,
+              const QString &action = {}, const QString &label = {});
+
+signals:
+    // The user chose the action `action` of one of our notifications.
+    void invoked(const QString &action);
+
+private slots:
+    void actionInvoked(uint id, const QString &action);
+    void closed(uint id, uint reason);
+
+private:
+    void notify(const QString &group, const QString &summary, const QString &body,
+                const QString &action, const QString &label);
+
+    std::optional<bool> actions;  // the server offers actions; asked once per server
+    QHash<QString, uint> shown;   // group -> the id of its notification still on screen
+    QDBusServiceWatcher *watcher; // a new server: its capabilities are asked again
+};

@@ -1,0 +1,789 @@
+// Lumora as a citizen of the Linux desktop. The account alerts' crossing rules over a table of
+// record sequences; the autostart entry as the desktop reads it (GLib's own parser); --help and
+// --version of the built program with no display and no Qt GUI library mapped; the real program,
+// one per session bus: a second start shows the first one's window and ends, a start in the
+// background under a tray shows none (and one without a tray waits for it, then shows its window),
+// and the tray menu's "登录时启动" writes and removes the autostart entry. Last, the shell in this
+// process against the development relay, with a notification server of the test's own on the
+// session bus: it receives exactly the crossings of a scripted sequence of account records, and
+// invoking the action of one shows the wallet page.
+#include "app/LumoraApp.h"
+#include "app/Notifier.h"
+#include "session/Alerts.h"
+#include "session/Autostart.h"
+#include "session/Formats.h"
+#include "session/Preferences.h"
+#include "session/Session.h"
+#include "tests/support/Drive.h"
+#include "tests/support/Processes.h"
+#include "tests/support/Relay.h"
+#include "ui/Switches.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtQuickTest/quicktest.h>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// The program's mapped top-level windows named "Lumora" (the program's, not this test's), as ids.
+QStringList shownWindows()
+{
+    QStringList found;
+    for (const QString &line :
+         outputOf(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
+             .split(u'\n')) {
+        if (!line.contains(QStringLiteral("\"Lumora\": (\"lumora\" \"lumora\")"))) continue;
+        const QString id = line.trimmed().section(u' ', 0, 0);
+        if (outputOf(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id})
+                .contains(QStringLiteral("IsViewable")))
+            found += id;
+    }
+    return found;
+}
+
+// The visible windows named "Lumora" of process `pid`.
+QStringList windowsOf(qint64 pid)
+{
+    QStringList ids;
+    for (const QString &id : outputOf(QStringLiteral("xdotool"),
+                                      {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                       QStringLiteral("--pid"), QString::number(pid),
+                                       QStringLiteral("--name"), QStringLiteral("^Lumora$")})
+                                 .split(u'\n', Qt::SkipEmptyParts))
+        ids += id;
+    return ids;
+}
+
+// The process that window `id` belongs to, as the window says (_NET_WM_PID).
+qint64 pidOf(const QString &id)
+{
+    const QString said = outputOf(QStringLiteral("xprop"),
+                                  {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_PID")});
+    return said.section(u'=', 1).trimmed().toLongLong();
+}
+
+// Closes a window with its own close control, as a person would.
+void closeByControl(const QString &window)
+{
+    outputOf(QStringLiteral("xdotool"),
+             {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("20"),
+              QStringLiteral("20"), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// The id and properties of the menu entry labelled `label` in a DBusMenu layout (ia{sv}av).
+std::pair<int, QVariantMap> menuEntry(const QDBusArgument &node, const QString &label)
+{
+    int id = -1;
+    QVariantMap properties;
+    std::pair<int, QVariantMap> found{-1, {}};
+    node.beginStructure();
+    node >> id >> properties;
+    if (properties.value(QStringLiteral("label")).toString() == label) found = {id, properties};
+    node.beginArray();
+    while (!node.atEnd()) {
+        QDBusVariant child;
+        node >> child;
+        const auto inner = menuEntry(child.variant().value<QDBusArgument>(), label);
+        if (found.first < 0) found = inner;
+    }
+    node.endArray();
+    node.endStructure();
+    return found;
+}
+
+// The tray item's menu of the program that owns `service`, as a host reads and clicks it.
+struct Menu
+{
+    QString service;
+
+    std::pair<int, QVariantMap> entry(const QString &label) const
+    {
+        QDBusMessage layout = QDBusMessage::createMethodCall(
+            service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+            QStringLiteral("GetLayout"));
+        layout << 0 << -1 << QStringList();
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(layout);
+        if (reply.type() != QDBusMessage::ReplyMessage) return {-1, {}};
+        return menuEntry(reply.arguments().at(1).value<QDBusArgument>(), label);
+    }
+
+    // The checkmark of a checkable entry: 1 on, 0 off, -1 not found.
+    int state(const QString &label) const
+    {
+        const auto [id, properties] = entry(label);
+        if (id < 0) return -1;
+        return properties.value(QStringLiteral("toggle-state")).toInt();
+    }
+
+    bool click(const QString &label) const
+    {
+        const int id = entry(label).first;
+        if (id < 0) return false;
+        // A host opens the menu before a click in it.
+        QDBusMessage show = QDBusMessage::createMethodCall(service, QStringLiteral("/MenuBar"),
+                                                           QStringLiteral("com.canonical.dbusmenu"),
+                                                           QStringLiteral("AboutToShow"));
+        show << 0;
+        QDBusConnection::sessionBus().call(show);
+        QDBusMessage click = QDBusMessage::createMethodCall(
+            service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+            QStringLiteral("Event"));
+        click << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
+        return QDBusConnection::sessionBus().call(click).type() == QDBusMessage::ReplyMessage;
+    }
+};
+
+// The StatusNotifierItem that process `pid` registered with the watcher, as "<service>/<path>".
+QString itemOf(qint64 pid)
+{
+    QDBusInterface watch(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                         QStringLiteral("/StatusNotifierWatcher"),
+                         QStringLiteral("org.kde.StatusNotifierWatcher"));
+    for (const QString &item : watch.property("RegisteredStatusNotifierItems").toStringList()) {
+        const QString owner = item.left(item.indexOf(u'/'));
+        if (QDBusConnection::sessionBus().interface()->servicePid(owner).value() == uint(pid))
+            return item;
+    }
+    return {};
+}
+
+// The desktop's notification server, as far as Lumora uses it: it keeps what it is asked to
+// show, answers with the capabilities it is given, and reports a chosen action the way a server
+// does, on a connection of its own.
+class NotificationServer : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    struct Shown
+    {
+        uint id;
+        uint replaces;
+        QString app;
+        QString icon;
+        QString summary;
+        QString body;
+        QStringList actions;
+        QVariantMap hints;
+    };
+    QList<Shown> shown;
+    QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body")};
+
+    ~NotificationServer() override
+    {
+        if (!connection.isEmpty()) {
+            bus.unregisterService(service);
+            QDBusConnection::disconnectFromBus(connection);
+        }
+    }
+
+    // Takes the server's name on a connection of its own, `name`, in place of any other server.
+    bool publish(const QString &name = QStringLiteral("notifications"))
+    {
+        connection = name;
+        bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        return bus.registerObject(path, this, QDBusConnection::ExportAllSlots) &&
+               bus.interface()->registerService(service,
+                                                QDBusConnectionInterface::ReplaceExistingService,
+                                                QDBusConnectionInterface::AllowReplacement) ==
+                   QDBusConnectionInterface::ServiceRegistered;
+    }
+
+    // The user clicks the action `key` of notification `id`.
+    void choose(uint id, const QString &key)
+    {
+        QDBusMessage signal =
+            QDBusMessage::createSignal(path, service, QStringLiteral("ActionInvoked"));
+        signal << id << key;
+        bus.send(signal);
+    }
+
+    QStringList summaries() const
+    {
+        QStringList all;
+        for (const Shown &one : shown)
+            all += one.summary;
+        return all;
+    }
+
+public slots:
+    QStringList GetCapabilities() { return capabilities; }
+
+    uint Notify(const QString &app, uint replaces, const QString &icon, const QString &summary,
+                const QString &body, const QStringList &actions, const QVariantMap &hints,
+                int timeout)
+    {
+        Q_UNUSED(timeout);
+        const uint id = replaces ? replaces : ++last;
+        shown += Shown{id, replaces, app, icon, summary, body, actions, hints};
+        return id;
+    }
+
+    void CloseNotification(uint) {}
+
+    QString GetServerInformation(QString &vendor, QString &version, QString &spec)
+    {
+        vendor = QStringLiteral("test");
+        version = QStringLiteral("1");
+        spec = QStringLiteral("1.2");
+        return QStringLiteral("test-notifications");
+    }
+
+private:
+    const QString service = QStringLiteral("org.freedesktop.Notifications");
+    const QString path = QStringLiteral("/org/freedesktop/Notifications");
+    QString connection;
+    QDBusConnection bus{QString()};
+    uint last = 0;
+};
+
+// A scripted account for the crossing table: steps "c=<credit>,t=<total>,e=<hours>|..." where
+// values carry over from the step before; e is the period's end in hours from the start (none:
+// no end), id the account, "later=<hours>" moves the clock on, "restart" starts over.
+QList<QList<Alerts::Kind>> play(const QString &script)
+{
+    const qint64 start = 1'800'000'000;
+    qint64 now = start;
+    QJsonObject record{{"id", 7}, {"credit", 100}, {"total", 100}, {"ends", 0}};
+    Alerts alerts;
+    QList<QList<Alerts::Kind>> told;
+    for (const QString &step : script.split(u'|')) {
+        for (const QString &part : step.split(u',', Qt::SkipEmptyParts)) {
+            const QString key = part.section(u'=', 0, 0).trimmed();
+            const QString value = part.section(u'=', 1).trimmed();
+            if (key == QLatin1String("restart"))
+                alerts.forget();
+            else if (key == QLatin1String("later"))
+                now += qint64(value.toDouble() * 3600);
+            else if (key == QLatin1String("e"))
+                record.insert("ends", value == QLatin1String("none")
+                                          ? 0
+                                          : start + qint64(value.toDouble() * 3600));
+            else if (key == QLatin1String("c"))
+                record.insert("credit", value.toLongLong());
+            else if (key == QLatin1String("t"))
+                record.insert("total", value.toLongLong());
+            else if (key == QLatin1String("id"))
+                record.insert("id", value.toLongLong());
+        }
+        told += alerts.see(Json(record), now);
+    }
+    return told;
+}
+
+QString names(const QList<QList<Alerts::Kind>> &steps)
+{
+    static const char *const kinds[] = {"Low", "Scarce", "Empty", "Ending", "Ended"};
+    QStringList out;
+    for (const auto &step : steps) {
+        QStringList one;
+        for (Alerts::Kind k : step)
+            one += QLatin1String(kinds[k]);
+        out += one.isEmpty() ? QStringLiteral("-") : one.join(u'+');
+    }
+    return out.join(u'|');
+}
+
+// What GLib makes of a desktop entry's Exec line: the program's arguments (with the field code
+// "%%" a launcher turns into "%").
+QStringList execOf(const QString &entry)
+{
+    const QString script = QStringLiteral(
+        "import sys\n"
+        "from gi.repository import GLib\n"
+        "keys = GLib.KeyFile()\n"
+        "keys.load_from_file(sys.argv[1], GLib.KeyFileFlags.NONE)\n"
+        "ok, argv = GLib.shell_parse_argv(keys.get_string('Desktop Entry', 'Exec'))\n"
+        "print('\\n'.join(a.replace('%%', '%') for a in argv))\n");
+    return outputOf(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, entry})
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
+QString program()
+{
+    return qEnvironmentVariable("LUMORA_BIN");
+}
+
+} // namespace
+
+class TestCitizen : public QObject
+{
+    Q_OBJECT
+
+private:
+    QProcess watcher; // the desktop's panel, while a test has one
+
+    bool startWatcher()
+    {
+        watcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        watcher.start(qEnvironmentVariable("LUMORA_SNI_WATCHER"), QStringList());
+        return watcher.waitForStarted() && watcher.waitForReadyRead(10000) &&
+               watcher.readLine().trimmed() == "ready";
+    }
+    void stopWatcher()
+    {
+        if (watcher.state() == QProcess::NotRunning) return;
+        watcher.terminate();
+        watcher.waitForFinished();
+    }
+
+private slots:
+    void cleanup() { stopWatcher(); }
+
+    void crossings_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("a start below 20 % only arms") << "t=100,c=15|c=10|c=4"
+                                                      << "-|-|Scarce";
+        QTest::newRow("down to 0 and a refill: 20 % again")
+            << "t=100,c=90|c=20|c=19|c=5|c=4|c=0|c=50|c=19"
+            << "-|-|Low|-|Scarce|Empty|-|Low";
+        QTest::newRow("a fall across several tells the most urgent") << "t=100,c=90|c=3|c=50|c=0"
+                                                                     << "-|Scarce|-|Empty";
+        QTest::newRow("a negative credit has reached 0") << "t=100,c=10|c=-5"
+                                                         << "-|Empty";
+        QTest::newRow("a total below 1 has no credit thresholds") << "t=0,c=0|c=-5|c=5|c=0"
+                                                                  << "-|-|-|-";
+        QTest::newRow("a first total arms") << "t=0,c=0|t=100,c=100|c=10"
+                                            << "-|-|Low";
+        QTest::newRow("a refill raises the total too") << "t=100,c=30|t=400,c=330|c=79"
+                                                       << "-|-|Low";
+        QTest::newRow("a restart only arms") << "t=100,c=30|restart,c=10|c=9|c=50|c=10"
+                                             << "-|-|-|-|Low";
+        QTest::newRow("another account only arms") << "t=100,c=30|id=8,c=10|c=10|c=50|c=10"
+                                                   << "-|-|-|-|Low";
+        QTest::newRow("the period: 3 days left, then ended") << "t=100,c=100,e=120|e=71|e=70|e=-1"
+                                                             << "-|Ending|-|Ended";
+        QTest::newRow("exactly 3 days left is within them") << "e=73|e=72"
+                                                            << "-|Ending";
+        QTest::newRow("ended at once tells ended only") << "e=120|e=-1"
+                                                        << "-|Ended";
+        QTest::newRow("a longer period arms again") << "e=120|e=48|e=720|e=48"
+                                                    << "-|Ending|-|Ending";
+        QTest::newRow("no end: no period alerts, an end given later arms")
+            << "e=none|e=none|e=48|e=-1"
+            << "-|-|-|Ended";
+        QTest::newRow("the same record on a later wake-up: ended") << "e=2|later=3"
+                                                                   << "-|Ended";
+        QTest::newRow("credit and period at once") << "t=100,c=50,e=120|c=10,e=48"
+                                                   << "-|Low+Ending";
+    }
+
+    void crossings()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, told);
+        QCOMPARE(names(play(script)), told);
+    }
+
+    // The entry as the desktop reads it: a valid desktop entry that starts the program (whatever
+    // its path holds) with --background, on until it is removed or switched off by hand.
+    void autostartEntry()
+    {
+        QTemporaryDir dir;
+        const QString entry = dir.filePath(QStringLiteral("autostart/app.lumora.Lumora.desktop"));
+        const QString exe = dir.filePath(QStringLiteral("my \"apps\" $HOME/50%/lumora"));
+        QVERIFY(!Autostart::enabled(entry));
+        QVERIFY(Autostart::set(true, exe, entry));
+        QVERIFY(Autostart::enabled(entry));
+        QProcess validate;
+        validate.start(QStringLiteral("desktop-file-validate"), {entry});
+        const Ran checked = finishWithin(validate, 30000);
+        QVERIFY2(checked.status == 0, checked.out.constData());
+        QCOMPARE(execOf(entry), QStringList({exe, QStringLiteral("--background")}));
+
+        // Switched off by hand, the way session settings do.
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("Hidden=true\n");
+        file.close();
+        QVERIFY(!Autostart::enabled(entry));
+
+        QVERIFY(Autostart::set(true, exe, entry));
+        QVERIFY(Autostart::enabled(entry));
+        QVERIFY(Autostart::set(false, exe, entry));
+        QVERIFY(!QFileInfo::exists(entry));
+        QVERIFY(Autostart::set(false, exe, entry));
+    }
+
+    // --help and --version answer with no display, and map no Qt GUI library (nor the
+    // application library) while they do.
+    void helpAndVersion_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QStringList>("says");
+        QTest::newRow("--help") << "--help"
+                                << QStringList{"用法：lumora [--background]",
+                                               "--provider-auth <profile id>", "--background",
+                                               "应用程序模式", "--version"};
+        QTest::newRow("--version") << "--version" << QStringList{"Lumora 0.4.0\n"};
+    }
+
+    void helpAndVersion()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QStringList, says);
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+        run.setProcessEnvironment(env);
+        run.start(program(), {argument});
+        const Ran ran = finishWithin(run, 30000);
+        QCOMPARE(ran.status, 0);
+        const QString out = QString::fromUtf8(ran.out);
+        for (const QString &text : says)
+            QVERIFY2(out.contains(text), qPrintable(out));
+        // The loader tells what it maps on stderr: libsecret, and nothing of Qt.
+        QVERIFY2(ran.err.contains("libsecret-1"), ran.err.left(2000).constData());
+        QVERIFY(!ran.err.contains("libQt6"));
+        QVERIFY(!ran.err.contains("liblumora-app"));
+    }
+
+    // One Lumora per session bus: a second start asks the first to show its window, hidden in the
+    // tray, and ends; a second start in the background ends and shows nothing; the first's
+    // wallet action shows its window too.
+    void secondStart()
+    {
+        QVERIFY(startWatcher());
+        Child first(program());
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!itemOf(first.processId()).isEmpty(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownWindows().size(), 1, 15000);
+        QCOMPARE(pidOf(shownWindows().constFirst()), first.processId());
+
+        // Into the tray.
+        closeByControl(shownWindows().constFirst());
+        QTRY_COMPARE(shownWindows().size(), 0);
+
+        QProcess second;
+        second.start(program(), {});
+        const Ran again = finishWithin(second, 30000);
+        QCOMPARE(again.status, 0);
+        QCOMPARE(again.out, QByteArray());
+        // One window, the first one's.
+        QTRY_COMPARE(shownWindows().size(), 1);
+        QCOMPARE(pidOf(shownWindows().constFirst()), first.processId());
+
+        closeByControl(shownWindows().constFirst());
+        QTRY_COMPARE(shownWindows().size(), 0);
+        QProcess background;
+        background.start(program(), {QStringLiteral("--background")});
+        QCOMPARE(finishWithin(background, 30000).status, 0);
+        // The first one answered a later call, so it would have shown the window by now.
+        QDBusMessage ping = QDBusMessage::createMethodCall(
+            QStringLiteral("app.lumora.Lumora"), QStringLiteral("/app/lumora/Lumora"),
+            QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+        QCOMPARE(QDBusConnection::sessionBus().call(ping).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(shownWindows().size(), 0);
+
+        // The wallet action, as the notifications' "充值" asks it; an unknown one is refused.
+        QDBusMessage unknown = QDBusMessage::createMethodCall(
+            QStringLiteral("app.lumora.Lumora"), QStringLiteral("/app/lumora/Lumora"),
+            QStringLiteral("org.freedesktop.Application"), QStringLiteral("ActivateAction"));
+        unknown << QStringLiteral("nothing") << QVariantList() << QVariantMap();
+        QCOMPARE(QDBusConnection::sessionBus().call(unknown).type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(shownWindows().size(), 0);
+        QDBusMessage wallet = unknown;
+        wallet.setArguments({QStringLiteral("wallet"), QVariantList(), QVariantMap()});
+        QCOMPARE(QDBusConnection::sessionBus().call(wallet).type(), QDBusMessage::ReplyMessage);
+        QTRY_COMPARE(shownWindows().size(), 1);
+        QCOMPARE(pidOf(shownWindows().constFirst()), first.processId());
+        QCOMPARE(first.state(), QProcess::Running);
+    }
+
+    // A start in the background under a tray shows no window and lives in the tray, whose menu
+    // turns the start at login on and off: the autostart entry appears and goes, and the menu
+    // shows what the file says.
+    void backgroundUnderTray()
+    {
+        QVERIFY(startWatcher());
+        const QString entry = Autostart::file();
+        QFile::remove(entry);
+        Child lumora(program(), {QStringLiteral("--background")});
+        QVERIFY(lumora.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!itemOf(lumora.processId()).isEmpty(), 15000);
+        const QString item = itemOf(lumora.processId());
+        const Menu menu{item.left(item.indexOf(u'/'))};
+        QTRY_COMPARE(menu.state(QStringLiteral("登录时启动")), 0);
+        QCOMPARE(menu.state(QStringLiteral("余额提醒")), 1);
+        QCOMPARE(shownWindows().size(), 0);
+
+        QVERIFY(menu.click(QStringLiteral("登录时启动")));
+        QTRY_VERIFY(QFileInfo::exists(entry));
+        QCOMPARE(execOf(entry), QStringList({QFileInfo(program()).canonicalFilePath(),
+                                             QStringLiteral("--background")}));
+        QTRY_COMPARE(menu.state(QStringLiteral("登录时启动")), 1);
+
+        // Removed by hand: the menu reads the file again when it opens.
+        QVERIFY(QFile::remove(entry));
+        QDBusMessage show = QDBusMessage::createMethodCall(menu.service, QStringLiteral("/MenuBar"),
+                                                           QStringLiteral("com.canonical.dbusmenu"),
+                                                           QStringLiteral("AboutToShow"));
+        show << 0;
+        QDBusConnection::sessionBus().call(show);
+        QTRY_COMPARE(menu.state(QStringLiteral("登录时启动")), 0);
+        QVERIFY(menu.click(QStringLiteral("登录时启动")));
+        QTRY_VERIFY(QFileInfo::exists(entry));
+        QVERIFY(menu.click(QStringLiteral("登录时启动")));
+        QTRY_VERIFY(!QFileInfo::exists(entry));
+        QCOMPARE(shownWindows().size(), 0);
+    }
+
+    // A panel that comes up after Lumora: the background start waits for it and shows no window.
+    // Without one at all the window comes after the wait.
+    void backgroundBeforeTray()
+    {
+        Child late(program(), {QStringLiteral("--background")});
+        QVERIFY(late.waitForStarted());
+        // Lumora owns its name once it is waiting.
+        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus()
+                                     .interface()
+                                     ->isServiceRegistered(QStringLiteral("app.lumora.Lumora"))
+                                     .value(),
+                                 15000);
+        QVERIFY(startWatcher());
+        QTRY_VERIFY_WITH_TIMEOUT(!itemOf(late.processId()).isEmpty(), 15000);
+        QCOMPARE(shownWindows().size(), 0);
+        late.terminate();
+        QVERIFY(late.waitForFinished(10000));
+        stopWatcher();
+
+        QTRY_VERIFY(!QDBusConnection::sessionBus()
+                         .interface()
+                         ->isServiceRegistered(QStringLiteral("app.lumora.Lumora"))
+                         .value());
+        Child alone(program(), {QStringLiteral("--background")});
+        QVERIFY(alone.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(windowsOf(alone.processId()).size(), 1, 30000);
+    }
+
+    // The same switches in the main window, for desktops without a tray: the small menu beside
+    // the account's name writes the autostart entry and the alerts' preference.
+    void windowMenu()
+    {
+        Relay relay;
+        LumoraApp app(std::make_unique<Session>(relay.base()));
+        QVERIFY(signInAs(app.session(), "demo", "demo1234"));
+        app.showWindow();
+        QQuickWindow *window = app.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        // The signed-in layout has come in.
+        QTRY_VERIFY(!window->findChild<QQuickItem *>("welcome")->isVisible());
+        const auto click = [window](const char *name) {
+            auto *item = window->findChild<QQuickItem *>(QString::fromLatin1(name));
+            if (!item) return false;
+            if (!QTest::qWaitFor([item] { return item->isVisible() && item->width() > 0; }))
+                return false;
+            QQuickTest::qWaitForPolish(window);
+            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+            return true;
+        };
+        const QString entry = Autostart::file();
+        QFile::remove(entry);
+        Preferences preferences;
+        QVERIFY(preferences.alerts());
+
+        QVERIFY(click("accountMenuButton"));
+        QVERIFY(click("startAtLoginItem"));
+        QTRY_VERIFY(QFileInfo::exists(entry));
+        QCOMPARE(execOf(entry), QStringList({QCoreApplication::applicationFilePath(),
+                                             QStringLiteral("--background")}));
+        QTRY_VERIFY(!window->findChild<QQuickItem *>("startAtLoginItem")->isVisible());
+        QVERIFY(click("accountMenuButton"));
+        QTRY_VERIFY(
+            window->findChild<QQuickItem *>("startAtLoginItem")->property("checked").toBool());
+        QVERIFY(click("alertsItem"));
+        QTRY_VERIFY(!preferences.alerts());
+        QVERIFY(!Switches::instance()->alerts());
+
+        // And back, the entry removed by hand first: the menu shows what the file says.
+        QVERIFY(QFile::remove(entry));
+        QTRY_VERIFY(!window->findChild<QQuickItem *>("alertsItem")->isVisible());
+        QVERIFY(click("accountMenuButton"));
+        QTRY_VERIFY(
+            !window->findChild<QQuickItem *>("startAtLoginItem")->property("checked").toBool());
+        QVERIFY(!window->findChild<QQuickItem *>("alertsItem")->property("checked").toBool());
+        // A picture of the open menu, both off, for a person to look at.
+        const QString gallery = qEnvironmentVariable("LUMORA_GALLERY");
+        if (!gallery.isEmpty() && QDir().mkpath(gallery))
+            window->grabWindow().save(gallery + QStringLiteral("/account-menu.png"));
+        QVERIFY(click("alertsItem"));
+        QTRY_VERIFY(preferences.alerts());
+        QVERIFY(!QFileInfo::exists(entry));
+    }
+
+    // The shell in this process, signed in to the development relay, polling quickly: the test's
+    // notification server receives exactly the crossings of the account's records as the relay
+    // changes them, and the "充值" action shows the wallet page.
+    void notifications()
+    {
+        NotificationServer server;
+        QVERIFY(server.publish());
+        Relay relay;
+        const qint64 unit = 10000; // ten-thousandths of a credit
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        // Below 20 % before the start, the period far away.
+        relay.patchAccount(
+            "demo", {{"total", 1000 * unit}, {"credit", 150 * unit}, {"ends", now + 30 * 86400}});
+
+        const Durations quick{std::chrono::milliseconds(150), std::chrono::milliseconds(150)};
+        // The shell as a start makes it, with a checkout page that is recorded, not opened.
+        QUrl opened;
+        const auto start = [&] {
+            auto made = std::make_unique<LumoraApp>(std::make_unique<Session>(relay.base(), quick));
+            made->session().opener = [&](const QUrl &url) {
+                opened = url;
+                return true;
+            };
+            return made;
+        };
+        auto app = start();
+        // Read back: polls that came after a change saw it, and what they brought is told.
+        const auto polls = [&relay](int n = 2) {
+            const int from = relay.count("/me");
+            return QTest::qWaitFor([&] { return relay.count("/me") >= from + n; }, 15000);
+        };
+        const auto set = [&](const QJsonObject &members) {
+            relay.patchAccount("demo", members);
+            return polls();
+        };
+        QStringList told;
+
+        QVERIFY(signInAs(app->session(), "demo", "demo1234"));
+        QVERIFY(polls());
+        QCOMPARE(server.summaries(), told);
+
+        // A payment that lands while the window is not active; its credits arm 20 % again.
+        QVERIFY(!app->window()->isActive());
+        app->session().recharge(QVariantMap{{"id", "basic"}});
+        QTRY_VERIFY(opened.isValid());
+        relay.pay(opened.path().section(u'/', -1));
+        told << "积分已到账";
+        QTRY_COMPARE(server.summaries(), told);
+        QCOMPARE(server.shown.last().body, "支付已完成，现有 450 积分。");
+        QVERIFY(server.shown.last().actions.isEmpty());
+
+        // 20 %, 5 %, 0 of the new total (1300), a refill, 20 % again.
+        QVERIFY(set({{"credit", 259 * unit}}));
+        told << "剩余积分不足 20%";
+        QTRY_COMPARE(server.summaries(), told);
+        const NotificationServer::Shown low = server.shown.last();
+        QCOMPARE(low.body, "还剩 " + Formats::amount(259 * unit) + " / " +
+                               Formats::amount(1300 * unit) + " 积分。");
+        QCOMPARE(low.actions, QStringList({"wallet", "充值"}));
+        QCOMPARE(low.app, "Lumora");
+        QCOMPARE(low.hints.value("desktop-entry").toString(), "app.lumora.Lumora");
+        QVERIFY(set({{"credit", 64 * unit}}));
+        told << "剩余积分不足 5%";
+        QTRY_COMPARE(server.summaries(), told);
+        // The credit notification still on screen is replaced, not piled up.
+        QCOMPARE(server.shown.last().replaces, low.id);
+        QVERIFY(set({{"credit", 0}}));
+        told << "积分已用完";
+        QTRY_COMPARE(server.summaries(), told);
+        QVERIFY(set({{"credit", 900 * unit}}));
+        QCOMPARE(server.summaries(), told);
+        QVERIFY(set({{"credit", 250 * unit}}));
+        told << "剩余积分不足 20%";
+        QTRY_COMPARE(server.summaries(), told);
+
+        // Its "充值" shows the wallet page of the window, which was hidden.
+        QVERIFY(!app->window()->isVisible());
+        server.choose(server.shown.last().id, "wallet");
+        QTRY_VERIFY(app->window()->isVisible());
+        QCOMPARE(app->session().page(), 1);
+        app->window()->hide();
+
+        // Switched off, nothing is told, and nothing old once it is on again.
+        Switches::instance()->setAlerts(false);
+        QVERIFY(set({{"credit", 10 * unit}}));
+        Switches::instance()->setAlerts(true);
+        QVERIFY(polls());
+        QCOMPARE(server.summaries(), told);
+
+        // The period ends in under 3 days.
+        QVERIFY(set({{"credit", 900 * unit}, {"ends", now + 2 * 86400}}));
+        told << "套餐即将到期";
+        QTRY_COMPARE(server.summaries(), told);
+        QVERIFY(server.shown.last().actions.isEmpty());
+
+        // Below 20 % again, then a restart: its first record only arms, and nothing is told twice.
+        QVERIFY(set({{"credit", 100 * unit}}));
+        told << "剩余积分不足 20%";
+        QTRY_COMPARE(server.summaries(), told);
+        app.reset();
+        app = start();
+        QVERIFY(signInAs(app->session(), "demo", "demo1234"));
+        QVERIFY(polls(3));
+        QCOMPARE(server.summaries(), told);
+
+        // It ends in a moment: the record stays as it is, and a poll's wake-up after the end
+        // tells it.
+        const qint64 soon = QDateTime::currentSecsSinceEpoch() + 2;
+        QVERIFY(set({{"ends", soon}}));
+        told << "套餐已到期";
+        QTRY_COMPARE_WITH_TIMEOUT(server.summaries(), told, 15000);
+        QVERIFY(QDateTime::currentSecsSinceEpoch() >= soon);
+
+        // An account with total 0 has no credit thresholds.
+        app->session().signOut();
+        QTRY_VERIFY(!app->session().isSigned());
+        QVERIFY(signInAs(app->session(), "empty", "empty1234"));
+        for (const qint64 credit : {qint64(5000), qint64(0), qint64(-5000)}) {
+            relay.patchAccount("empty", {{"credit", credit}});
+            QVERIFY(polls());
+        }
+        QCOMPARE(server.summaries(), told);
+
+        // A server without actions: the credit notifications come without "充值".
+        app->session().signOut();
+        QTRY_VERIFY(!app->session().isSigned());
+        relay.patchAccount("demo", {{"credit", 900 * unit}, {"ends", now + 30 * 86400}});
+        NotificationServer plain;
+        plain.capabilities = QStringList{QStringLiteral("body")};
+        QVERIFY(plain.publish("plain"));
+        QVERIFY(signInAs(app->session(), "demo", "demo1234"));
+        QVERIFY(set({{"credit", 100 * unit}}));
+        QTRY_COMPARE(plain.summaries(), QStringList{"剩余积分不足 20%"});
+        QVERIFY(plain.shown.last().actions.isEmpty());
+        QCOMPARE(server.summaries(), told);
+
+        // A payment that lands while the window is the active one: the window shows it, and
+        // nothing else does.
+        app->showWindow();
+        QTRY_VERIFY(app->window()->isActive());
+        opened.clear();
+        app->session().recharge(QVariantMap{{"id", "basic"}});
+        QTRY_VERIFY(opened.isValid());
+        QSignalSpy landed(&app->session(), &Session::paymentLanded);
+        relay.pay(opened.path().section(u'/', -1));
+        QVERIFY(landed.wait(15000));
+        QVERIFY(polls());
+        QCOMPARE(plain.summaries(), QStringList{"剩余积分不足 20%"});
+    }
+};
+
+QTEST_MAIN(TestCitizen)
+#include "test_citizen.moc"
