@@ -614,6 +614,12 @@ private slots:
         QVERIFY(click("accountMenuButton"));
         QTRY_VERIFY(
             window->findChild<QQuickItem *>("startAtLoginItem")->property("checked").toBool());
+        // A picture of the open menu, both on, for a person to look at.
+        const QString gallery = qEnvironmentVariable("LUMORA_GALLERY");
+        if (!gallery.isEmpty() && QDir().mkpath(gallery)) {
+            QQuickTest::qWaitForPolish(window);
+            window->grabWindow().save(gallery + QStringLiteral("/account-menu.png"));
+        }
         QVERIFY(click("alertsItem"));
         QTRY_VERIFY(!preferences.alerts());
         QVERIFY(!Switches::instance()->alerts());
@@ -625,10 +631,6 @@ private slots:
         QTRY_VERIFY(
             !window->findChild<QQuickItem *>("startAtLoginItem")->property("checked").toBool());
         QVERIFY(!window->findChild<QQuickItem *>("alertsItem")->property("checked").toBool());
-        // A picture of the open menu, both off, for a person to look at.
-        const QString gallery = qEnvironmentVariable("LUMORA_GALLERY");
-        if (!gallery.isEmpty() && QDir().mkpath(gallery))
-            window->grabWindow().save(gallery + QStringLiteral("/account-menu.png"));
         QVERIFY(click("alertsItem"));
         QTRY_VERIFY(preferences.alerts());
         QVERIFY(!QFileInfo::exists(entry));

@@ -149,6 +149,7 @@ const QHash<QString, Mark> &table()
         {QStringLiteral("chevron.right"), {0xe5cc}},               // chevron_right
         {QStringLiteral("chevron.down"), {0xe5cf}},                // expand_more
         {QStringLiteral("xmark"), {0xe5cd}},                       // close
+        {QStringLiteral("checkmark"), {0xe5ca}},                   // check
         {QStringLiteral("minus"), {0xe15b}},                       // remove
         {QStringLiteral("folder"), {0xe2c7}},                      // folder
         {QStringLiteral("chevron.left"), {0xe5cb}},                // chevron_left

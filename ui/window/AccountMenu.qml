@@ -27,43 +27,84 @@ T.AbstractButton {
     Accessible.name: text
     Accessible.onPressAction: if (enabled) clicked()
 
+    // One switch of the menu: its text, and a check at the right while it is on.
+    component Entry: T.MenuItem {
+        id: entry
+        implicitWidth: 168
+        implicitHeight: 34
+        leftPadding: 12
+        rightPadding: 10
+        checkable: true
+        hoverEnabled: true
+        indicator: Item {}
+        contentItem: Item {
+            Label {
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                text: entry.text
+                font.pixelSize: 13
+            }
+            Symbol {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                name: "checkmark"
+                size: 16
+                color: Theme.ink
+                visible: entry.checked
+            }
+        }
+        background: Rectangle {
+            radius: 8
+            color: entry.highlighted || entry.hovered ? Theme.selectionBg : "transparent"
+        }
+        Accessible.onPressAction: triggered()
+    }
+
     T.Menu {
         id: menu
         objectName: "accountMenu"
         // Above the button, inside the sidebar: its right edge at the button's.
         x: button.width - width
         y: -implicitHeight - 6
+        padding: 5
         // A small menu of two switches: the window behind it stays as it is.
         dim: false
+        background: Item {
+            implicitWidth: 178
+            Shadow {
+                anchors.fill: parent
+                radius: 12
+                blur: 18
+                dy: 6
+                color: Qt.rgba(0, 0, 0, 0.18)
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 12
+                color: Theme.paper
+                border.width: 1
+                border.color: Theme.hairline
+            }
+        }
         // An item's own click flips `checked` and so ends its binding; each flips its switch and
         // goes back to showing it.
-        T.MenuItem {
-            id: start
+        Entry {
             objectName: "startAtLoginItem"
             text: "登录时启动"
-            checkable: true
             checked: Switches.startAtLogin
-            font.family: Theme.sans
-            font.pixelSize: 12
             onTriggered: {
                 Switches.startAtLogin = !Switches.startAtLogin
                 checked = Qt.binding(() => Switches.startAtLogin)
             }
-            Accessible.onPressAction: triggered()
         }
-        T.MenuItem {
-            id: alerts
+        Entry {
             objectName: "alertsItem"
             text: "余额提醒"
-            checkable: true
             checked: Switches.alerts
-            font.family: Theme.sans
-            font.pixelSize: 12
             onTriggered: {
                 Switches.alerts = !Switches.alerts
                 checked = Qt.binding(() => Switches.alerts)
             }
-            Accessible.onPressAction: triggered()
         }
     }
 }
