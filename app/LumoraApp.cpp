@@ -4,6 +4,7 @@
 #include "session/Session.h"
 #include "ui/Shell.h"
 #include "ui/art/Brand.h"
+#include "ui/art/Carousel.h"
 #include "ui/controls/Symbols.h"
 #include "ui/tray/Tray.h"
 
@@ -25,12 +26,10 @@ namespace {
 // The Qt Quick modules the welcome page imports, below Qt's QML folder. The QML engine loads
 // their plugins one after another while it makes the window; loaded here ahead on another
 // thread, their relocation overlaps the engine's other set-up work. A plugin missing here is
-// simply loaded, or missed, by the engine as usual.
+// simply loaded, or missed, by the engine as usual. (The controls style, which only the
+// signed-in layout and the dialogs import, is left to the engine after the first frame.)
 const char *const modulePlugins[] = {
-    "QtQuick/Controls/Basic/libqtquickcontrols2basicstyleplugin.so",
     "QtQuick/Templates/libqtquicktemplates2plugin.so",
-    "QtQuick/Controls/impl/libqtquickcontrols2implplugin.so",
-    "QtQuick/Controls/Basic/impl/libqtquickcontrols2basicstyleimplplugin.so",
     "QtQuick/Shapes/libqmlshapesplugin.so",
 };
 
@@ -55,9 +54,11 @@ LumoraApp::LumoraApp()
     s->opener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
     // Work the first frame needs that can run beside the engine's set-up: the module plugins,
-    // the fonts, and the decoding of the brand image (the mark on the welcome page draws it).
+    // the fonts, and the decoding of the brand image (the mark on the welcome page draws it) and
+    // of the model marks (the orb's carousel shows the first).
     QThreadPool::globalInstance()->start(preload);
     QThreadPool::globalInstance()->start([] { BrandAsset::image(); });
+    QThreadPool::globalInstance()->start([] { FeaturedModel::marks(); });
     // The font database (thread-safe) reads the desktop's fonts once, and the symbol font joins.
     QThreadPool::globalInstance()->start([] {
         QFontDatabase::families();
