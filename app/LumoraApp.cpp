@@ -6,6 +6,7 @@
 #include "ui/art/Brand.h"
 #include "ui/art/Carousel.h"
 #include "ui/controls/Symbols.h"
+#include "ui/controls/Type.h"
 #include "ui/tray/Tray.h"
 
 #include <QDesktopServices>
@@ -94,6 +95,19 @@ LumoraApp::LumoraApp()
             if (!trayItem && Tray::available()) setTray(std::make_unique<Tray>(*s, *qml));
         },
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+
+    // What the window draws, it reads from the font files: a little after its frames, and when
+    // it hides, the program lets go of those files' pages (Type::releaseFontFiles). While
+    // nothing is drawn the timer stays still.
+    fontRelease.setSingleShot(true);
+    fontRelease.setInterval(2000);
+    connect(&fontRelease, &QTimer::timeout, this, &Type::releaseFontFiles);
+    connect(main, &QQuickWindow::frameSwapped, &fontRelease, [this] {
+        if (!fontRelease.isActive()) fontRelease.start();
+    });
+    connect(main, &QWindow::visibleChanged, this, [](bool shown) {
+        if (!shown) Type::releaseFontFiles();
+    });
 }
 
 LumoraApp::~LumoraApp()

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <memory>
 
@@ -50,4 +51,5 @@ private:
     std::unique_ptr<QQmlApplicationEngine> qml;
     QPointer<QQuickWindow> main;
     std::unique_ptr<QObject> trayItem;
+    QTimer fontRelease;
 };
