@@ -13,6 +13,7 @@ T.Button {
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              implicitContentHeight + topPadding + bottomPadding)
     padding: 0
+    horizontalPadding: padding + 2
     font.family: Theme.sans
     font.pixelSize: 12
     font.weight: Font.Medium
