@@ -49,6 +49,21 @@ Window {
         onActivated: Shell.quit()
     }
 
+    // A text field keeps the keyboard focus of a hidden window, and its cursor goes on blinking
+    // there: a timer twice a second in the tray. The window gives the focus up while hidden and
+    // hands it back when shown again.
+    property Item refocus: null
+    onVisibleChanged: {
+        if (!visible) {
+            refocus = activeFocusItem
+            if (refocus)
+                refocus.focus = false
+        } else if (refocus) {
+            refocus.forceActiveFocus()
+            refocus = null
+        }
+    }
+
     onClosing: Shell.closed()
     Component.onCompleted: Shell.adopt(window)
 }
