@@ -8,7 +8,9 @@
 #include "ui/Shell.h"
 #include "ui/Switches.h"
 #include "ui/art/Brand.h"
+#include "ui/art/Carousel.h"
 #include "ui/controls/Symbols.h"
+#include "ui/controls/Type.h"
 #include "ui/tray/Tray.h"
 
 #include <QDBusConnection>
@@ -31,12 +33,10 @@ namespace {
 // The Qt Quick modules the welcome page imports, below Qt's QML folder. The QML engine loads
 // their plugins one after another while it makes the window; loaded here ahead on another
 // thread, their relocation overlaps the engine's other set-up work. A plugin missing here is
-// simply loaded, or missed, by the engine as usual.
+// simply loaded, or missed, by the engine as usual. (The controls style, which only the
+// signed-in layout and the dialogs import, is left to the engine after the first frame.)
 const char *const modulePlugins[] = {
-    "QtQuick/Controls/Basic/libqtquickcontrols2basicstyleplugin.so",
     "QtQuick/Templates/libqtquicktemplates2plugin.so",
-    "QtQuick/Controls/impl/libqtquickcontrols2implplugin.so",
-    "QtQuick/Controls/Basic/impl/libqtquickcontrols2basicstyleimplplugin.so",
     "QtQuick/Shapes/libqmlshapesplugin.so",
 };
 
@@ -63,9 +63,11 @@ LumoraApp::LumoraApp(std::unique_ptr<Session> session)
     s->opener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
     // Work the first frame needs that can run beside the engine's set-up: the module plugins,
-    // the fonts, and the decoding of the brand image (the mark on the welcome page draws it).
+    // the fonts, and the decoding of the brand image (the mark on the welcome page draws it) and
+    // of the model marks (the orb's carousel shows the first).
     QThreadPool::globalInstance()->start(preload);
     QThreadPool::globalInstance()->start([] { BrandAsset::image(); });
+    QThreadPool::globalInstance()->start([] { FeaturedModel::marks(); });
     // The font database (thread-safe) reads the desktop's fonts once, and the symbol font joins.
     QThreadPool::globalInstance()->start([] {
         QFontDatabase::families();
@@ -107,6 +109,19 @@ LumoraApp::LumoraApp(std::unique_ptr<Session> session)
         *s, [this] { return main && main->isActive(); },
         [] { return Switches::instance()->alerts(); });
     connect(alerts.get(), &Notifier::actionChosen, this, &LumoraApp::activate);
+
+    // What the window draws, it reads from the font files: a little after its frames, and when
+    // it hides, the program lets go of those files' pages (Type::releaseFontFiles). While
+    // nothing is drawn the timer stays still.
+    fontRelease.setSingleShot(true);
+    fontRelease.setInterval(2000);
+    connect(&fontRelease, &QTimer::timeout, this, &Type::releaseFontFiles);
+    connect(main, &QQuickWindow::frameSwapped, &fontRelease, [this] {
+        if (!fontRelease.isActive()) fontRelease.start();
+    });
+    connect(main, &QWindow::visibleChanged, this, [](bool shown) {
+        if (!shown) Type::releaseFontFiles();
+    });
 }
 
 LumoraApp::~LumoraApp()

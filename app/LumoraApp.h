@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -69,4 +70,5 @@ private:
     std::unique_ptr<QObject> trayItem;
     std::unique_ptr<Notifier> alerts;
     std::unique_ptr<TrayHost> waiting; // a background start waiting for the tray
+    QTimer fontRelease;
 };

@@ -8,6 +8,9 @@
 //                                the name, click the password field, type the password read
 //                                from the first line of stdin, press Return) and print
 //                                "home <ns>" once the home page's orb is on screen
+//   LUMORA_BENCH_CLOSE=1         then close the window as its close control does and print
+//                                "closed <ns>" once it is hidden (the program lives on in the
+//                                tray where the desktop has one)
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -67,8 +70,8 @@ bool shown(QQuickItem *item)
 class Watch : public QObject
 {
 public:
-    Watch(QString title, bool exit, QString account)
-        : title(std::move(title)), exit(exit), account(std::move(account))
+    Watch(QString title, bool exit, QString account, bool close)
+        : title(std::move(title)), exit(exit), account(std::move(account)), close(close)
     {
     }
 
@@ -85,6 +88,7 @@ private:
     QString title;
     bool exit;
     QString account;
+    bool close;
     QPointer<QQuickWindow> window;
     QTimer poll;
     int step = 0;
@@ -165,6 +169,14 @@ private:
             case 4:
                 if (shown(search(window, QStringLiteral("homeOrb")))) {
                     say("home");
+                    if (!close) return poll.stop();
+                    window->close();
+                    step = 5;
+                }
+                break;
+            case 5:
+                if (!window->isVisible()) {
+                    say("closed");
                     poll.stop();
                 }
                 break;
@@ -179,7 +191,8 @@ void start()
     const QString title = qEnvironmentVariable("LUMORA_BENCH_WINDOW");
     if (title.isEmpty()) return;
     auto *watch = new Watch(title, qEnvironmentVariableIntValue("LUMORA_BENCH_EXIT") == 1,
-                            qEnvironmentVariable("LUMORA_BENCH_SIGN_IN"));
+                            qEnvironmentVariable("LUMORA_BENCH_SIGN_IN"),
+                            qEnvironmentVariableIntValue("LUMORA_BENCH_CLOSE") == 1);
     watch->setParent(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(watch);
 }

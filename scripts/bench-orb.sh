@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures the CPU time per second of a window showing the credit orb with all its motion against
 # a minimal Qt Quick window running one 60 fps animation, both at once on one Xvfb display with
-# software rendering, and prints both figures and their ratio (the goal is at most 2.0).
+# software rendering, and prints both figures and their ratio (the goal is at most 1.5).
 #   bash scripts/bench-orb.sh [build folder] [seconds]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -38,6 +38,6 @@ awk -v o=$((o1 - o0)) -v p=$((p1 - p0)) -v hz="$hz" -v s="$seconds" 'BEGIN {
   om = o / hz / s * 1000; pm = p / hz / s * 1000
   printf "orb window:     %6.1f ms CPU per second\n", om
   printf "plain window:   %6.1f ms CPU per second\n", pm
-  if (pm > 0) printf "ratio:          %6.2f (goal: at most 2.0)\n", om / pm
+  if (pm > 0) printf "ratio:          %6.2f (goal: at most 1.5)\n", om / pm
   else print "ratio: the plain window used no measurable CPU"
 }'

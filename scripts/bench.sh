@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the four benchmarks one after another and prints their figures as one table. Each script
-# runs both of its sides in the same run and prints two medians and their ratio. Needs the test
+# Runs the five benchmarks one after another and prints their figures as one table. Each script
+# runs both of its sides in the same run and prints two medians and their ratio (the idle one,
+# whose reference uses nothing, bounds Lumora's own CPU time and switches). Needs the test
 # desktop:
 #   dbus-run-session -- bash scripts/desktop-session.sh bash scripts/bench.sh
 # Programs come from $LUMORA_BUILD (default build/).
@@ -14,9 +15,10 @@ trap 'rm -rf "$scratch"' EXIT
 # name|script|what the goal bounds|goal
 benchmarks=(
   "provider-auth vs secret-tool lookup|bench-provider-auth.sh|ratio|1.15"
-  "start-up to first frame vs minimal window|bench-startup.sh|ratio|1.5"
-  "resident memory signed in vs minimal window|bench-memory.sh|first|120"
-  "orb CPU vs minimal animated window|bench-orb.sh|ratio|2.0"
+  "start-up to first frame vs minimal window|bench-startup.sh|ratio|1.4"
+  "resident memory signed in vs minimal window|bench-memory.sh|first|80"
+  "orb CPU vs minimal animated window|bench-orb.sh|ratio|1.5"
+  "in the tray per minute beside polls vs sleep|bench-idle.sh|idle|5/12"
 )
 status=0
 for entry in "${benchmarks[@]}"; do
@@ -49,6 +51,21 @@ for name, script, bound, goal in rows:
     medians = [m.groups() for m in map(number.search, lines) if m][:2]
     ratio = next((m.group(0) for l in lines if l.startswith("ratio")
                   for m in [re.search(r"[0-9]+(?:\.[0-9]+)?", l)] if m), None)
+    if bound == "idle":
+        # CPU time and voluntary switches per minute, both bounded.
+        figures = [re.search(r"([0-9.]+) ms CPU, ([0-9]+) voluntary", l) for l in lines]
+        figures = [f.groups() for f in figures if f][:2]
+        if len(figures) < 2:
+            print(f"| {name:<44} | {'-':>12} | {'-':>12} | {'-':>6} | {'(did not run)':<20} |")
+            continue
+        (cpu, woke), (rcpu, rwoke) = figures
+        most_cpu, most_woke = goal.split("/")
+        met = float(cpu) <= float(most_cpu) and int(woke) <= int(most_woke)
+        target = f"<= {most_cpu} ms, {most_woke} sw"
+        print(f"| {name:<44} | {cpu + ' ms ' + woke + ' sw':>12} | "
+              f"{rcpu + ' ms ' + rwoke + ' sw':>12} | {'-':>6} | "
+              f"{target + (' met' if met else ' MISSED'):<20} |")
+        continue
     if len(medians) < 2 or ratio is None:
         print(f"| {name:<44} | {'-':>12} | {'-':>12} | {'-':>6} | {'(did not run)':<20} |")
         continue

@@ -17,6 +17,8 @@ class Shell : public QObject
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool tray READ tray NOTIFY trayChanged)
+    Q_PROPERTY(Qt::WindowFlags framelessWindow READ framelessWindow CONSTANT)
+    Q_PROPERTY(Qt::ShortcutContext applicationShortcut READ applicationShortcut CONSTANT)
 
 public:
     static Shell *instance();
@@ -32,6 +34,13 @@ public:
     // A tray item exists: closing the main window hides it and the program lives on in the tray.
     bool tray() const { return hasTray; }
     void setTray(bool on);
+
+    // The flags of a top-level window without a title bar (the main window), and the context of
+    // a shortcut that works in every window. Named here rather than in QML: the first look-up of
+    // a name in the Qt namespace from QML has the namespace's whole table of names built, some
+    // 4 ms before the first frame.
+    static Qt::WindowFlags framelessWindow() { return Qt::Window | Qt::FramelessWindowHint; }
+    static Qt::ShortcutContext applicationShortcut() { return Qt::ApplicationShortcut; }
 
     // Makes `window` reachable by its identifier, its object name.
     Q_INVOKABLE void adopt(QWindow *window);

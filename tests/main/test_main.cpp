@@ -303,6 +303,23 @@ private slots:
         QVERIFY(usable(find("terminalButton")));
     }
 
+    // A field whose window is closed shows no cursor, whose blinking would wake the program
+    // twice a second in the tray: the password field of a sign-in, hidden with the welcome page
+    // but still holding the keyboard, as well.
+    void closedWindowKeepsNoCursor()
+    {
+        signIn("demo", "demo1234");
+        QQuickItem *field = find("passwordField");
+        QVERIFY(field->property("cursorVisible").toBool());
+
+        // Closed as its close control does, to the tray (which keeps the program running).
+        Shell::instance()->setTray(true);
+        window->close();
+        Shell::instance()->setTray(false);
+        QTRY_VERIFY(!window->isVisible());
+        QTRY_VERIFY(!field->property("cursorVisible").toBool());
+    }
+
     void modeSwitchKeepsNameAndPassword()
     {
         // A failure first, so that there is a notice to clear.

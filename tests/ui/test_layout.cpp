@@ -187,7 +187,10 @@ void audit(const QQuickItem *root, QStringList &faults)
         // the design's line height.
         const bool glyph =
             isType(item, "Symbol") || (item->parentItem() && isType(item->parentItem(), "Symbol"));
-        if (!glyph && !inherits(item, "QQuickPlaceholderText")) {
+        const bool placeholder =
+            inherits(item, "QQuickPlaceholderText") ||
+            (item->parentItem() && inherits(item->parentItem(), "QQuickTextField"));
+        if (!glyph && !placeholder) {
             const int size = item->property("font").value<QFont>().pixelSize();
             const int lines = item->property("lineCount").toInt();
             const qreal spacing = item->property("spacing").toReal();

@@ -132,7 +132,10 @@ void Arc::paint(QPainter *painter)
         bits[spot.offset] = qRgba((qRed(c) * a + 127) / 255, (qGreen(c) * a + 127) / 255,
                                   (qBlue(c) * a + 127) / 255, a);
     }
-    // A copy pixel for pixel: smooth sampling would only send it down a slower path.
+    // A copy pixel for pixel: smooth sampling would only send it down a slower path. The item's
+    // surface has just been cleared to transparent, so the image replaces it (as blending it
+    // over nothing would, at the cost of a copy rather than a blend).
     painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
     painter->drawImage(QPointF(0, 0), frame);
 }

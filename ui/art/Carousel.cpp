@@ -181,20 +181,28 @@ void CarouselFace::slide(QPainter *painter, int model, QPointF offset, double op
     if (opacity <= 0) return;
     const Case which = allCases().at(model);
 
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(int(nameSize));
-    font.setWeight(QFont::DemiBold);
-    QString text = FeaturedModel::name(which);
-    // The name shrinks to 80 % before it is cut short.
-    QFontMetricsF metrics(font);
-    if (metrics.horizontalAdvance(text) > column) {
-        const double fit = std::max(0.8, column / metrics.horizontalAdvance(text));
-        font.setPixelSize(std::max(1, int(std::floor(nameSize * fit))));
-        metrics = QFontMetricsF(font);
-        text = metrics.elidedText(text, Qt::ElideRight, column);
+    // The name as it is set, fitted once per model: measuring it is a text layout of its own,
+    // which a slide's every frame would otherwise repeat.
+    Caption &caption = captions[which];
+    if (caption.text.isEmpty()) {
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(int(nameSize));
+        font.setWeight(QFont::DemiBold);
+        QString text = FeaturedModel::name(which);
+        // The name shrinks to 80 % before it is cut short.
+        QFontMetricsF metrics(font);
+        if (metrics.horizontalAdvance(text) > column) {
+            const double fit = std::max(0.8, column / metrics.horizontalAdvance(text));
+            font.setPixelSize(std::max(1, int(std::floor(nameSize * fit))));
+            metrics = QFontMetricsF(font);
+            text = metrics.elidedText(text, Qt::ElideRight, column);
+        }
+        caption = {font, text, metrics.height()};
     }
+    const QFont &font = caption.font;
+    const QString &text = caption.text;
 
-    const double total = box + gap + metrics.height();
+    const double total = box + gap + caption.height;
     const QPointF centre(width() / 2 + offset.x(), height() / 2 + offset.y());
     const double top = centre.y() - total / 2;
     const QRectF markBox(centre.x() - box / 2, top, box, box);
@@ -230,7 +238,7 @@ void CarouselFace::slide(QPainter *painter, int model, QPointF offset, double op
     }
     painter->setFont(font);
     painter->setPen(Qt::black);
-    painter->drawText(QRectF(centre.x() - column / 2, top + box + gap, column, metrics.height()),
+    painter->drawText(QRectF(centre.x() - column / 2, top + box + gap, column, caption.height),
                       Qt::AlignHCenter | Qt::AlignTop, text);
     painter->restore();
 }
@@ -285,7 +293,10 @@ void CarouselFace::paint(QPainter *painter)
                             (qBlue(c) * a + 127) / 255, (qAlpha(c) * a + 127) / 255);
         }
     }
-    // A copy pixel for pixel: smooth sampling would only send it down a slower path.
+    // A copy pixel for pixel: smooth sampling would only send it down a slower path. The item's
+    // surface has just been cleared to transparent, so the image replaces it (as blending it
+    // over nothing would, at the cost of a copy rather than a blend).
     painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
     painter->drawImage(QPointF(0, 0), canvas);
 }

@@ -4,6 +4,7 @@
 // carousel is turning. ModelCarousel.qml animates `progress` after each step.
 #pragma once
 
+#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -106,6 +107,14 @@ private:
     QHash<FeaturedModel::Case, QImage> own; // marks of a folder other than the resources
     bool turn = false;
     QTimer clock;
+    // A model's name in the font and length it is drawn in, and that font's line height.
+    struct Caption
+    {
+        QFont font;
+        QString text;
+        double height = 0;
+    };
+    mutable QHash<FeaturedModel::Case, Caption> captions;
     mutable QHash<FeaturedModel::Case, QImage> scaled; // the marks at the size drawn
     QImage canvas;                                     // the slides before the mask
     std::vector<uchar> fade; // the round mask's opacity per pixel of the canvas

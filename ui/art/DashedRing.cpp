@@ -137,7 +137,10 @@ void DashedRing::paint(QPainter *painter)
                                    : qRgba(int(red * c + 0.5), int(green * c + 0.5),
                                            int(blue * c + 0.5), int(opaque * c + 0.5));
     }
-    // A copy pixel for pixel: smooth sampling would only send it down a slower path.
+    // A copy pixel for pixel: smooth sampling would only send it down a slower path. The item's
+    // surface has just been cleared to transparent, so the image replaces it (as blending it
+    // over nothing would, at the cost of a copy rather than a blend).
     painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
     painter->drawImage(QPointF(0, 0), frame);
 }

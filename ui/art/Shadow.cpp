@@ -18,8 +18,9 @@
 
 namespace {
 
-// The blurred images kept for reuse, in bytes.
+// The blurred images kept for reuse, in bytes, and the largest one kept.
 constexpr int cacheBytes = 8 << 20;
+constexpr qsizetype cacheLargest = 1 << 20;
 
 // One pass of a box blur of half-width r over `n` values spaced `stride` apart.
 void box(float *data, int n, int stride, int r, std::vector<float> &scratch)
@@ -117,6 +118,15 @@ void Shadow::geometryChange(const QRectF &next, const QRectF &previous)
     }
 }
 
+void Shadow::itemChange(ItemChange change, const ItemChangeData &data)
+{
+    QQuickItem::itemChange(change, data);
+    if (change != ItemVisibleHasChanged) return;
+    stale = true;
+    if (data.boolValue) polish();
+    update();
+}
+
 int Shadow::room(double blur)
 {
     // The blur radius is taken as two standard deviations; three reach the visible end.
@@ -132,7 +142,7 @@ void Shadow::componentComplete()
 void Shadow::updatePolish()
 {
     const QSizeF now = size();
-    if (!stale || now.isEmpty()) return;
+    if (!stale || now.isEmpty() || !isVisible()) return;
     if (job.image.isValid() && job.size == now && job.corner == corner && job.spread == spread &&
         job.tone == tone)
         return;
@@ -230,14 +240,23 @@ QImage Shadow::render(QSizeF size, double radius, double blur, QColor color, int
         p.end();
         out = full;
     }
-    const QMutexLocker hold(&lock);
-    made.insert(key, new QImage(out), int(std::min<qsizetype>(out.sizeInBytes(), cacheBytes)));
+    // The shapes seen again and again are small; a large glow is one of a kind.
+    if (out.sizeInBytes() <= cacheLargest) {
+        const QMutexLocker hold(&lock);
+        made.insert(key, new QImage(out), int(out.sizeInBytes()));
+    }
     return out;
 }
 
 QSGNode *Shadow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
     auto *node = static_cast<QSGImageNode *>(old);
+    if (!isVisible()) {
+        delete node;
+        image = QImage();
+        job = {};
+        return nullptr;
+    }
     if (stale) {
         if (job.image.isValid() && job.size == size() && job.corner == corner &&
             job.spread == spread && job.tone == tone) {

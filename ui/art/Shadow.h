@@ -49,6 +49,8 @@ protected:
     void updatePolish() override;
     QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
     void geometryChange(const QRectF &next, const QRectF &previous) override;
+    // A hidden shadow lets its image go (a glow is megabytes) and is made anew when shown.
+    void itemChange(ItemChange change, const ItemChangeData &data) override;
 
 private:
     void dirty();

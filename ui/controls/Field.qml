@@ -2,12 +2,14 @@
 // one line: line breaks typed or pasted into it are dropped before its text changes.
 import QtQuick
 import Lumora
-import QtQuick.Controls.Basic as T
+import QtQuick.Templates as T
 
 T.TextField {
     id: field
     readonly property bool masked: echoMode === TextInput.Password
 
+    implicitWidth: implicitBackgroundWidth + leftInset + rightInset
+                   || Math.max(contentWidth, placeholder.implicitWidth) + leftPadding + rightPadding
     implicitHeight: 36
     leftPadding: 11
     rightPadding: 11
@@ -56,6 +58,22 @@ T.TextField {
             visible: x >= field.leftPadding - 1 && x + width <= field.width - field.rightPadding + 1
             color: Theme.ink
         }
+    }
+    // The placeholder as the controls' styles draw it, over the empty field.
+    Text {
+        id: placeholder
+        x: field.leftPadding
+        y: field.topPadding
+        width: field.width - (field.leftPadding + field.rightPadding)
+        height: field.height - (field.topPadding + field.bottomPadding)
+        text: field.placeholderText
+        font: field.font
+        color: field.placeholderTextColor
+        verticalAlignment: field.verticalAlignment
+        visible: !field.length && !field.preeditText
+                 && (!field.activeFocus || field.horizontalAlignment !== TextInput.AlignHCenter)
+        elide: Text.ElideRight
+        renderType: field.renderType
     }
     background: Rectangle {
         radius: 8

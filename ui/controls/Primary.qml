@@ -1,7 +1,7 @@
 // Filled call-to-action button: black, or blue with `blue` set.
 import QtQuick
 import Lumora
-import QtQuick.Controls.Basic as T
+import QtQuick.Templates as T
 
 T.Button {
     id: control

@@ -1,14 +1,19 @@
 // Text-only button; `tint` colours it until pressed.
 import QtQuick
 import Lumora
-import QtQuick.Controls.Basic as T
+import QtQuick.Templates as T
 
 T.Button {
     id: control
     property color tint: Theme.mute
     property string symbol
 
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
     padding: 0
+    horizontalPadding: padding + 2
     font.family: Theme.sans
     font.pixelSize: 12
     font.weight: Font.Medium

@@ -1,7 +1,7 @@
 // The smallest indeterminate progress spinner: eight dots turning, still when motion is reduced.
 import QtQuick
 import Lumora
-import QtQuick.Controls.Basic as T
+import QtQuick.Templates as T
 
 T.BusyIndicator {
     id: spinner
@@ -11,7 +11,8 @@ T.BusyIndicator {
     padding: 0
     contentItem: Item {
         Repeater {
-            model: 8
+            // Made when first shown: a hidden spinner needs no dots.
+            model: spinner.visible ? 8 : 0
             delegate: Rectangle {
                 required property int index
                 x: 6 + 5 * Math.cos(index * Math.PI / 4) - 1

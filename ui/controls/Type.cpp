@@ -1,6 +1,7 @@
 // Faces, line height and text widths of the views.
 #include "ui/controls/Type.h"
 
+#include <QFile>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sys/mman.h>
 
 Type *Type::instance()
 {
@@ -89,4 +91,30 @@ qreal Type::advance(const QString &text, const QFont &font)
     }
     layout.endLayout();
     return width;
+}
+
+void Type::releaseFontFiles()
+{
+    // Each line: start-end permissions offset device inode path.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) return;
+    const QList<QByteArray> lines = maps.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const int path = line.indexOf('/');
+        if (path < 0) continue;
+        const QByteArray file = line.mid(path).toLower();
+        if (!file.endsWith(".ttc") && !file.endsWith(".ttf") && !file.endsWith(".otf") &&
+            !file.endsWith(".otc"))
+            continue;
+        const QList<QByteArray> fields = line.left(path).simplified().split(' ');
+        // Only private read-only mappings: their pages are the file's own, never changed.
+        if (fields.size() < 2 || fields[1] != "r--p") continue;
+        const QList<QByteArray> range = fields[0].split('-');
+        if (range.size() != 2) continue;
+        bool ok = false, ok2 = false;
+        const quintptr start = range[0].toULongLong(&ok, 16);
+        const quintptr end = range[1].toULongLong(&ok2, 16);
+        if (!ok || !ok2 || end <= start) continue;
+        ::madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
+    }
 }

@@ -41,6 +41,14 @@ public:
     // The width of `text` on one line in `font`, as a Qt Quick text measures its own.
     static qreal advance(const QString &text, const QFont &font);
 
+    // Lets go of the pages of the font files that this process has read so far. FreeType reads
+    // a face from its file mapped into memory, and each read maps the 64 KiB around it: a few
+    // dozen glyphs of the CJK faces (19 MB files) leave 5 to 7 MB of each file counted to the
+    // process. The glyphs drawn so far are cached as images, so the file is read again only for
+    // a glyph not drawn before; then just the pages around it come back. Safe at any time: the
+    // mappings are read-only copies of files, which the system reads in again on the next use.
+    static void releaseFontFiles();
+
 private:
     Type() = default;
 };

@@ -9,6 +9,30 @@ Item {
     property Session s
     property SignInCardModel form
 
+    // One of the two features under the headline, written out rather than repeated: a
+    // repeater's delegate model is a cost of its own before the first frame.
+    component Feature: Row {
+        id: feature
+        required property string text
+        required property string symbol
+        spacing: 5
+        Symbol {
+            name: feature.symbol
+            size: 11
+            color: Theme.mute
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Label {
+            text: feature.text
+            font.family: Theme.sans
+            font.pixelSize: 10
+            color: Theme.mute
+            anchors.verticalCenter: parent.verticalCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+
     // From white 0.98 at the top-leading corner to paper at the bottom-trailing one.
     Shape {
         anchors.fill: parent
@@ -90,31 +114,8 @@ Item {
             Row {
                 spacing: 18
                 topPadding: 10
-                Repeater {
-                    model: [
-                        { text: "独立空间", symbol: "lock.shield" },
-                        { text: "多模型支持", symbol: "square.stack.3d.up" }
-                    ]
-                    delegate: Row {
-                        required property var modelData
-                        spacing: 5
-                        Symbol {
-                            name: parent.modelData.symbol
-                            size: 11
-                            color: Theme.mute
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
-                        Label {
-                            text: parent.modelData.text
-                            font.family: Theme.sans
-                            font.pixelSize: 10
-                            color: Theme.mute
-                            anchors.verticalCenter: parent.verticalCenter
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
-                        }
-                    }
-                }
+                Feature { text: "独立空间"; symbol: "lock.shield" }
+                Feature { text: "多模型支持"; symbol: "square.stack.3d.up" }
             }
         }
 

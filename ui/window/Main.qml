@@ -65,20 +65,30 @@ Item {
         }
     }
 
+    // The dialogs are loaded by file name, not written out here as components: a component in
+    // this file would have its file, and the controls style it imports, read and compiled with
+    // this one, before the first frame that shows none of them.
     Loader {
         id: lineTest
-        active: false
-        sourceComponent: LineTestDialog {
-            objectName: "lineTest"
-            onSend: frame.sendTest()
-            onClosed: frame.closeTest()
+        function make() {
+            if (!item)
+                setSource("LineTestDialog.qml", { objectName: "lineTest" })
+        }
+    }
+    Connections {
+        target: lineTest.item
+        function onSend() {
+            frame.sendTest()
+        }
+        function onClosed() {
+            frame.closeTest()
         }
     }
     Connections {
         target: main.s
         function onTestingChanged() {
             if (main.s.testing) {
-                lineTest.active = true
+                lineTest.make()
                 lineTest.item.show()
             } else if (lineTest.item) {
                 lineTest.item.close()
@@ -88,10 +98,11 @@ Item {
 
     Loader {
         id: logout
-        active: false
-        sourceComponent: Alert {
-            objectName: "logout"
-            onAnswered: index => main.s.answerLogout(index)
+    }
+    Connections {
+        target: logout.item
+        function onAnswered(index) {
+            main.s.answerLogout(index)
         }
     }
     Connections {
@@ -99,7 +110,8 @@ Item {
         function onLogoutAsked(message, detail, buttons) {
             // Sign-out can be asked for from the tray panel while this window is hidden.
             Shell.openWindow("relay")
-            logout.active = true
+            if (!logout.item)
+                logout.setSource("Alert.qml", { objectName: "logout" })
             logout.item.ask(message, detail, buttons)
         }
     }
@@ -112,16 +124,15 @@ Item {
         objectName: "chooser"
         session: main.s
         window: main.Window.window
-        onShowingChanged: if (showing && !folders.active) folders.active = true
+        onShowingChanged: {
+            if (showing && !folders.item) {
+                folders.setSource("FolderChooser.qml", { objectName: "folders", chooser: projectChooser })
+                folders.item.open()
+            }
+        }
     }
     Loader {
         id: folders
-        active: false
-        sourceComponent: FolderChooser {
-            objectName: "folders"
-            chooser: projectChooser
-            Component.onCompleted: if (projectChooser.showing) open()
-        }
     }
     function closeFolders() {
         projectChooser.close()

@@ -13,7 +13,7 @@ Window {
     maximumWidth: 1060
     minimumHeight: 740
     maximumHeight: 740
-    flags: Qt.Window | Qt.FramelessWindowHint
+    flags: Shell.framelessWindow
     color: Theme.paper
     visible: false
     // The application's one session, handed in by the shell and down to every view.
@@ -33,7 +33,7 @@ Window {
         anchors.right: parent.right
         anchors.top: parent.top
         height: 44
-        acceptedButtons: Qt.LeftButton
+        // The left button alone, as a mouse area accepts by default.
         onPressed: window.startSystemMove()
     }
     WindowControls {
@@ -45,8 +45,23 @@ Window {
 
     Shortcut {
         sequence: "Ctrl+Q"
-        context: Qt.ApplicationShortcut
+        context: Shell.applicationShortcut
         onActivated: Shell.quit()
+    }
+
+    // A text field keeps the keyboard focus of a hidden window, and its cursor goes on blinking
+    // there: a timer twice a second in the tray. The window gives the focus up while hidden and
+    // hands it back when shown again.
+    property Item refocus: null
+    onVisibleChanged: {
+        if (!visible) {
+            refocus = activeFocusItem
+            if (refocus)
+                refocus.focus = false
+        } else if (refocus) {
+            refocus.forceActiveFocus()
+            refocus = null
+        }
     }
 
     onClosing: Shell.closed()

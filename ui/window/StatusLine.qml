@@ -30,27 +30,30 @@ Row {
         color: Theme.danger
         anchors.verticalCenter: parent.verticalCenter
     }
-    // Selectable notice: a read-only text edit cut to three lines.
-    TextEdit {
-        id: selectableText
-        objectName: "noticeText"
+    // Selectable notice: a read-only text edit cut to three lines. Made only where the notice is
+    // selectable: a text edit brings a whole text document, which the welcome page never shows.
+    Loader {
+        active: line.selectable
         visible: line.selectable
-        width: line.textWidth
-        height: Math.min(contentHeight, metrics.height * 3)
-        clip: true
-        readOnly: true
-        selectByMouse: true
-        wrapMode: TextEdit.Wrap
-        textFormat: TextEdit.PlainText
-        text: line.notice
-        font.family: Theme.sans
-        font.pixelSize: 12
-        color: line.failed ? Theme.danger : Theme.mute
-        selectionColor: Theme.selectionBg
-        selectedTextColor: Theme.ink
         anchors.verticalCenter: parent.verticalCenter
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
+        sourceComponent: TextEdit {
+            objectName: "noticeText"
+            width: line.textWidth
+            height: Math.min(contentHeight, metrics.height * 3)
+            clip: true
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.Wrap
+            textFormat: TextEdit.PlainText
+            text: line.notice
+            font.family: Theme.sans
+            font.pixelSize: 12
+            color: line.failed ? Theme.danger : Theme.mute
+            selectionColor: Theme.selectionBg
+            selectedTextColor: Theme.ink
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
     }
     Label {
         objectName: "noticePlain"
@@ -68,8 +71,10 @@ Row {
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
+    // The selectable notice's font.
     FontMetrics {
         id: metrics
-        font: selectableText.font
+        font.family: Theme.sans
+        font.pixelSize: 12
     }
 }
