@@ -16,7 +16,7 @@ trap 'rm -rf "$scratch"' EXIT
 benchmarks=(
   "provider-auth vs secret-tool lookup|bench-provider-auth.sh|ratio|1.15"
   "start-up to first frame vs minimal window|bench-startup.sh|ratio|1.4"
-  "resident memory signed in vs minimal window|bench-memory.sh|first|80"
+  "memory signed in (10k ledger) vs minimal|bench-memory.sh|first|80"
   "orb CPU vs minimal animated window|bench-orb.sh|ratio|1.5"
   "in the tray per minute beside polls vs sleep|bench-idle.sh|idle|5/12"
 )
@@ -29,7 +29,8 @@ for entry in "${benchmarks[@]}"; do
     status=1
     continue
   fi
-  if ! bash "$here/scripts/$script" 2>&1 | tee "$scratch/$script.out"; then
+  # The memory goal holds for an account with a ledger of 10,000 records.
+  if ! BENCH_LEDGER=${BENCH_LEDGER:-10000} bash "$here/scripts/$script" 2>&1 | tee "$scratch/$script.out"; then
     status=1
   fi
 done
