@@ -214,6 +214,17 @@ private slots:
         QCOMPARE(text("pageTitle"), QStringLiteral("工作台"));
         QCOMPARE(text("accountName"), QStringLiteral("demo"));
         QTRY_VERIFY(!shown("welcome"));
+
+        // Keys typed on the home page reach no field of the hidden sign-in card, and Return
+        // there asks for nothing.
+        const int before = relay.log().size();
+        for (const char c : {'a', 'b', 'c'})
+            QTest::keyClick(window.get(), c);
+        press(Qt::Key_Return);
+        QTest::qWait(200);
+        QCOMPARE(session->password(), QString());
+        QCOMPARE(session->notice(), QString());
+        QCOMPARE(relay.log().size(), before);
     }
 
     void returnRulesInRegistration()
@@ -304,13 +315,16 @@ private slots:
     }
 
     // A field whose window is closed shows no cursor, whose blinking would wake the program
-    // twice a second in the tray: the password field of a sign-in, hidden with the welcome page
-    // but still holding the keyboard, as well.
+    // twice a second in the tray: here the redeem field, holding the keyboard when it closes.
     void closedWindowKeepsNoCursor()
     {
         signIn("demo", "demo1234");
-        QQuickItem *field = find("passwordField");
-        QVERIFY(field->property("cursorVisible").toBool());
+        QVERIFY(!find("passwordField")->property("cursorVisible").toBool());
+        click("nav1");
+        QTRY_VERIFY(session->page() == 1 && !session->busy());
+        type("codeField", "");
+        QQuickItem *field = find("codeField");
+        QTRY_VERIFY(field->property("cursorVisible").toBool());
 
         // Closed as its close control does, to the tray (which keeps the program running).
         Shell::instance()->setTray(true);
