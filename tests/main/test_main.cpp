@@ -214,17 +214,35 @@ private slots:
         QCOMPARE(text("pageTitle"), QStringLiteral("工作台"));
         QCOMPARE(text("accountName"), QStringLiteral("demo"));
         QTRY_VERIFY(!shown("welcome"));
+    }
 
-        // Keys typed on the home page reach no field of the hidden sign-in card, and Return
-        // there asks for nothing.
+    // Keys typed on one side of a sign-in or sign-out reach no field of the side it hid: not the
+    // sign-in card's password (where Return would sign in again), not the redeem field.
+    void hiddenFieldsTakeNoKeys()
+    {
+        const auto typeAbcReturn = [this] {
+            for (const char c : {'a', 'b', 'c'})
+                QTest::keyClick(window.get(), c);
+            press(Qt::Key_Return);
+            QTest::qWait(200); // a key that went astray would have changed a field by now
+        };
+        signIn("demo", "demo1234");
         const int before = relay.log().size();
-        for (const char c : {'a', 'b', 'c'})
-            QTest::keyClick(window.get(), c);
-        press(Qt::Key_Return);
-        QTest::qWait(200);
+        typeAbcReturn();
         QCOMPARE(session->password(), QString());
         QCOMPARE(session->notice(), QString());
         QCOMPARE(relay.log().size(), before);
+
+        click("nav1");
+        QTRY_VERIFY(session->page() == 1 && !session->busy());
+        type("codeField", "");
+        session->confirmLogout();
+        click("alertButton0", "logout");
+        QTRY_VERIFY(!session->isSigned());
+        QTRY_VERIFY(!shown("workspace"));
+        typeAbcReturn();
+        QCOMPARE(session->code(), QString());
+        QCOMPARE(session->name(), QString());
     }
 
     void returnRulesInRegistration()

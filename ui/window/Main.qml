@@ -15,9 +15,10 @@ Item {
     // Set by the shell after the window's first frame; the signed-in layout is then built.
     property bool settled: false
     readonly property bool signedIn: s !== null && s.signedIn
-    // The signed-in window takes the keyboard from the sign-in card it hides: keys typed on the
-    // home page must not reach a field that no one sees, nor Return sign in again.
-    onSignedInChanged: if (signedIn) content.forceActiveFocus()
+    // Each side takes the keyboard from the one it hides: keys typed on the home page must not
+    // reach the sign-in card's fields that no one sees (nor Return sign in again), and after a
+    // sign-out none may reach a field of the workspace.
+    onSignedInChanged: content.forceActiveFocus()
 
     SignInCardModel {
         id: form
