@@ -10,6 +10,7 @@
 #include "tests/support/Drive.h"
 #include "tests/support/Files.h"
 #include "tests/support/Relay.h"
+#include "tests/support/Scene.h"
 #include "ui/Shell.h"
 #include "ui/window/Chooser.h"
 
@@ -74,7 +75,7 @@ public slots:
 
 } // namespace
 
-class TestChooser : public QObject
+class TestChooser : public QObject, public Scene
 {
     Q_OBJECT
 
@@ -88,6 +89,7 @@ private:
     QProcess portal;
     std::unique_ptr<Session> session;
     std::unique_ptr<QQuickWindow> window;
+    QQuickWindow *view() const override { return window.get(); }
 
     // The real portal, reading its backends from `portals` for our desktop only, in place of any
     // portal already on the bus. Waits until it owns its name.
@@ -114,46 +116,6 @@ private:
         if (portal.state() == QProcess::NotRunning) return;
         portal.terminate();
         QVERIFY(portal.waitForFinished());
-    }
-
-    static QObject *search(QObject *root, const QString &name)
-    {
-        if (!root) return nullptr;
-        QObjectList next = root->children();
-        if (auto *item = qobject_cast<QQuickItem *>(root))
-            for (QQuickItem *child : item->childItems())
-                next.append(child);
-        if (auto *w = qobject_cast<QQuickWindow *>(root)) next.append(w->contentItem());
-        for (QObject *child : std::as_const(next))
-            if (child->objectName() == name) return child;
-        for (QObject *child : std::as_const(next))
-            if (QObject *found = search(child, name)) return found;
-        return nullptr;
-    }
-    template <typename T = QQuickItem> T *find(const QString &name)
-    {
-        return qobject_cast<T *>(search(window.get(), name));
-    }
-    static bool shown(QQuickItem *item)
-    {
-        if (!item) return false;
-        for (; item; item = item->parentItem())
-            if (!item->isVisible() || item->opacity() == 0) return false;
-        return true;
-    }
-    void click(QQuickItem *item)
-    {
-        QVERIFY2(item, "nothing to click");
-        QTRY_VERIFY(shown(item));
-        QVERIFY(QQuickTest::qWaitForPolish(window.get()));
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
-    }
-    void click(const QString &name) { click(find(name)); }
-    QString text(const QString &name)
-    {
-        QObject *item = find<QObject>(name);
-        return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
     }
 
     // The main window, signed in as demo, on its home page.

@@ -9,6 +9,7 @@
 #include "tests/support/Drive.h"
 #include "tests/support/Files.h"
 #include "tests/support/Relay.h"
+#include "tests/support/Scene.h"
 #include "ui/Shell.h"
 #include "ui/history/Export.h"
 #include "ui/history/UsageChartModel.h"
@@ -71,7 +72,7 @@ public slots:
 
 } // namespace
 
-class TestLedgerView : public QObject
+class TestLedgerView : public QObject, public Scene
 {
     Q_OBJECT
 
@@ -85,6 +86,7 @@ private:
     QProcess portal;
     std::unique_ptr<Session> session;
     std::unique_ptr<QQuickWindow> window;
+    QQuickWindow *view() const override { return window.get(); }
     int folders = 0;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
 
@@ -105,51 +107,12 @@ private:
                                   20000);
     }
 
-    static QObject *search(QObject *root, const QString &name)
-    {
-        if (!root) return nullptr;
-        QObjectList next = root->children();
-        if (auto *item = qobject_cast<QQuickItem *>(root))
-            for (QQuickItem *child : item->childItems())
-                next.append(child);
-        if (auto *w = qobject_cast<QQuickWindow *>(root)) next.append(w->contentItem());
-        for (QObject *child : std::as_const(next))
-            if (child->objectName() == name) return child;
-        for (QObject *child : std::as_const(next))
-            if (QObject *found = search(child, name)) return found;
-        return nullptr;
-    }
-    template <typename T = QQuickItem> T *find(const QString &name)
-    {
-        return qobject_cast<T *>(search(window.get(), name));
-    }
-    static bool shown(QQuickItem *item)
-    {
-        if (!item) return false;
-        for (; item; item = item->parentItem())
-            if (!item->isVisible() || item->opacity() == 0) return false;
-        return true;
-    }
-    void click(const QString &name)
-    {
-        QQuickItem *item = find(name);
-        QVERIFY2(item, qPrintable(name));
-        QTRY_VERIFY(shown(item));
-        QVERIFY(QQuickTest::qWaitForPolish(window.get()));
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
-    }
     QString accessible(const QString &name)
     {
         QAccessible::setActive(true);
         QQuickItem *item = find(name);
         QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
         return face ? face->text(QAccessible::Name) : QStringLiteral("<no %1>").arg(name);
-    }
-    QString text(const QString &name)
-    {
-        QObject *item = find<QObject>(name);
-        return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
     }
 
     // Today at 00:30 and 23:30 local time, and two days back, as the relay lists them.
