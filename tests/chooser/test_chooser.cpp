@@ -7,6 +7,7 @@
 #include "launcher/Discovery.h"
 #include "session/Session.h"
 #include "tests/support/Codex.h"
+#include "tests/support/DesktopPortal.h"
 #include "tests/support/Drive.h"
 #include "tests/support/Files.h"
 #include "tests/support/Relay.h"
@@ -14,13 +15,9 @@
 #include "ui/Shell.h"
 #include "ui/window/Chooser.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusContext>
-#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDir>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -37,10 +34,6 @@
 Q_IMPORT_QML_PLUGIN(LumoraPlugin)
 
 namespace {
-
-const QString desktop = QStringLiteral("lumora-test");
-const QString backendName = QStringLiteral("org.freedesktop.impl.portal.desktop.lumoratest");
-const QString portalName = QStringLiteral("org.freedesktop.portal.Desktop");
 
 // The desktop's side of the chooser, as the portal's backends implement it: it notes what it
 // was asked and answers at once, with `answer` chosen or, when that is empty, cancelled.
@@ -85,38 +78,10 @@ private:
     Relay relay;
     QQmlEngine engine;
     Backend backend;
-    QDBusConnection backendBus{QString()};
-    QProcess portal;
+    DesktopPortal portal;
     std::unique_ptr<Session> session;
     std::unique_ptr<QQuickWindow> window;
     QQuickWindow *view() const override { return window.get(); }
-
-    // The real portal, reading its backends from `portals` for our desktop only, in place of any
-    // portal already on the bus. Waits until it owns its name.
-    void startPortal(const QString &portals)
-    {
-        stopPortal();
-        const QString program = QStringLiteral("/usr/libexec/xdg-desktop-portal");
-        QVERIFY2(QFileInfo(program).isExecutable(), "xdg-desktop-portal is not installed");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DESKTOP_PORTAL_DIR"), portals);
-        env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
-        portal.setProcessEnvironment(env);
-        portal.setStandardOutputFile(QProcess::nullDevice());
-        portal.setStandardErrorFile(QProcess::nullDevice());
-        portal.start(program, {QStringLiteral("--replace")});
-        QVERIFY(portal.waitForStarted());
-        // Asked without starting one: the bus would otherwise start a portal of its own.
-        QDBusConnectionInterface *names = QDBusConnection::sessionBus().interface();
-        QTRY_COMPARE_WITH_TIMEOUT(names->servicePid(portalName).value(), uint(portal.processId()),
-                                  20000);
-    }
-    void stopPortal()
-    {
-        if (portal.state() == QProcess::NotRunning) return;
-        portal.terminate();
-        QVERIFY(portal.waitForFinished());
-    }
 
     // The main window, signed in as demo, on its home page.
     void openHome()
@@ -158,17 +123,8 @@ private slots:
         recordingTerminal(at("terminal"), at("terminal.log"));
 
         // The backend first, then the portal that finds it through its .portal file.
-        backendBus =
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("backend"));
-        QVERIFY(backendBus.registerObject(
-            QStringLiteral("/org/freedesktop/portal/desktop"), &backend,
-            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
-        QVERIFY(backendBus.registerService(backendName));
-        QVERIFY(writeFile(at("portals/lumoratest.portal"),
-                          "[portal]\nDBusName=" + backendName.toUtf8() +
-                              "\nInterfaces=org.freedesktop.impl.portal.FileChooser;\nUseIn=" +
-                              desktop.toUtf8() + "\n",
-                          false));
+        portal.serve(&backend, QStringLiteral("lumoratest"),
+                     QStringLiteral("org.freedesktop.impl.portal.FileChooser"), at("portals"));
         QVERIFY(QDir().mkpath(at("no-portals")));
 
         // What our own dialog starts in: folders to pick from, and what it does not list.
@@ -180,9 +136,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        stopPortal();
-        backendBus.unregisterService(backendName);
-        QDBusConnection::disconnectFromBus(QStringLiteral("backend"));
+        QVERIFY(portal.stop());
+        portal.withdraw();
     }
 
     void cleanup()
@@ -202,7 +157,7 @@ private slots:
     void desktopChooser()
     {
         QFETCH(QString, answer);
-        startPortal(at("portals"));
+        portal.start(at("portals"));
         backend.asked.clear();
         backend.answer = answer;
         openHome();
@@ -248,9 +203,9 @@ private slots:
     {
         QFETCH(QString, portals);
         if (portals.isEmpty())
-            stopPortal();
+            QVERIFY(portal.stop());
         else
-            startPortal(portals);
+            portal.start(portals);
         backend.asked.clear();
         openHome();
         auto *chooser = find<Chooser>("chooser");

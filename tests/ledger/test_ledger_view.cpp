@@ -6,6 +6,7 @@
 // the file is read back with Python's csv module.
 #include "session/Formats.h"
 #include "session/Session.h"
+#include "tests/support/DesktopPortal.h"
 #include "tests/support/Drive.h"
 #include "tests/support/Files.h"
 #include "tests/support/Relay.h"
@@ -15,8 +16,6 @@
 #include "ui/history/UsageChartModel.h"
 
 #include <QAccessible>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QDateTime>
@@ -40,10 +39,6 @@
 Q_IMPORT_QML_PLUGIN(LumoraPlugin)
 
 namespace {
-
-const QString desktop = QStringLiteral("lumora-test");
-const QString backendName = QStringLiteral("org.freedesktop.impl.portal.desktop.lumoraledger");
-const QString portalName = QStringLiteral("org.freedesktop.portal.Desktop");
 
 // The desktop's side of the save dialog, as the portal's backends implement it: it notes what
 // it was asked and answers at once with `answer` chosen or, when that is empty, cancelled.
@@ -82,30 +77,12 @@ private:
     Relay relay;
     QQmlEngine engine;
     Backend backend;
-    QDBusConnection backendBus{QString()};
-    QProcess portal;
+    DesktopPortal portal;
     std::unique_ptr<Session> session;
     std::unique_ptr<QQuickWindow> window;
     QQuickWindow *view() const override { return window.get(); }
     int folders = 0;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-
-    void startPortal()
-    {
-        const QString program = QStringLiteral("/usr/libexec/xdg-desktop-portal");
-        QVERIFY2(QFileInfo(program).isExecutable(), "xdg-desktop-portal is not installed");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DESKTOP_PORTAL_DIR"), at("portals"));
-        env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
-        portal.setProcessEnvironment(env);
-        portal.setStandardOutputFile(QProcess::nullDevice());
-        portal.setStandardErrorFile(QProcess::nullDevice());
-        portal.start(program, {QStringLiteral("--replace")});
-        QVERIFY(portal.waitForStarted());
-        QDBusConnectionInterface *names = QDBusConnection::sessionBus().interface();
-        QTRY_COMPARE_WITH_TIMEOUT(names->servicePid(portalName).value(), uint(portal.processId()),
-                                  20000);
-    }
 
     QString accessible(const QString &name)
     {
@@ -199,27 +176,14 @@ private slots:
         QVERIFY(scratch.isValid());
         Shell::applyLook();
         Shell::prepare(&engine);
-        backendBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                                   QStringLiteral("ledgerBackend"));
-        QVERIFY(backendBus.registerObject(
-            QStringLiteral("/org/freedesktop/portal/desktop"), &backend,
-            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
-        QVERIFY(backendBus.registerService(backendName));
-        QVERIFY(writeFile(at("portals/lumoraledger.portal"),
-                          "[portal]\nDBusName=" + backendName.toUtf8() +
-                              "\nInterfaces=org.freedesktop.impl.portal.FileChooser;\nUseIn=" +
-                              desktop.toUtf8() + "\n",
-                          false));
+        portal.serve(&backend, QStringLiteral("lumoraledger"),
+                     QStringLiteral("org.freedesktop.impl.portal.FileChooser"), at("portals"));
     }
 
     void cleanupTestCase()
     {
-        if (portal.state() != QProcess::NotRunning) {
-            portal.terminate();
-            portal.waitForFinished();
-        }
-        backendBus.unregisterService(backendName);
-        QDBusConnection::disconnectFromBus(QStringLiteral("ledgerBackend"));
+        portal.stop();
+        portal.withdraw();
     }
 
     void cleanup()
@@ -285,7 +249,7 @@ private slots:
     void desktopDialog()
     {
         QFETCH(bool, chosen);
-        if (portal.state() == QProcess::NotRunning) startPortal();
+        if (!portal.running()) portal.start(at("portals"));
         const QString file = at(QStringLiteral("exports/用量, \"%1\".csv").arg(folders + 1));
         QVERIFY(QDir().mkpath(at("exports")));
         backend.asked.clear();
