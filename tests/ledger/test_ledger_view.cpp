@@ -21,9 +21,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -127,18 +125,6 @@ private:
         QTRY_VERIFY(shown(find("usageChart")));
     }
 
-    // The CSV at `file` as Python's csv module reads it.
-    static QJsonArray rowsOf(const QString &file)
-    {
-        QProcess python;
-        python.start("python3", {"-c",
-                                 "import csv, json, sys\n"
-                                 "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                                 "    print(json.dumps(list(csv.reader(f, strict=True))))\n",
-                                 file});
-        if (!python.waitForFinished(30000) || python.exitCode() != 0) return {};
-        return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
-    }
     // The ledger of the session as the rows the CSV should have, times left out.
     QJsonArray expectedRows() const
     {
@@ -153,7 +139,7 @@ private:
     }
     void compareCsv(const QString &file)
     {
-        QJsonArray rows = rowsOf(file);
+        QJsonArray rows = csvRows(file);
         const QJsonArray expected = expectedRows();
         QCOMPARE(rows.size(), expected.size());
         QCOMPARE(rows.size(), qsizetype(5));
