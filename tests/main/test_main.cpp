@@ -662,6 +662,8 @@ private slots:
         QCOMPARE(home->index(), 0);
         QVERIFY(turn(home));
 
+        // The welcome page gone from the screen, so that the sign-out brings it back on.
+        QTRY_VERIFY(!shown("welcome"));
         click("logoutButton");
         QTRY_VERIFY(find<QObject>("logout")->property("opened").toBool());
         click("alertButton0", "logout");
