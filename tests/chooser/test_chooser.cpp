@@ -7,19 +7,17 @@
 #include "launcher/Discovery.h"
 #include "session/Session.h"
 #include "tests/support/Codex.h"
+#include "tests/support/DesktopPortal.h"
 #include "tests/support/Drive.h"
 #include "tests/support/Files.h"
 #include "tests/support/Relay.h"
+#include "tests/support/Scene.h"
 #include "ui/Shell.h"
 #include "ui/window/Chooser.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusContext>
-#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDir>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -36,10 +34,6 @@
 Q_IMPORT_QML_PLUGIN(LumoraPlugin)
 
 namespace {
-
-const QString desktop = QStringLiteral("lumora-test");
-const QString backendName = QStringLiteral("org.freedesktop.impl.portal.desktop.lumoratest");
-const QString portalName = QStringLiteral("org.freedesktop.portal.Desktop");
 
 // The desktop's side of the chooser, as the portal's backends implement it: it notes what it
 // was asked and answers at once, with `answer` chosen or, when that is empty, cancelled.
@@ -74,7 +68,7 @@ public slots:
 
 } // namespace
 
-class TestChooser : public QObject
+class TestChooser : public QObject, public Scene
 {
     Q_OBJECT
 
@@ -84,77 +78,10 @@ private:
     Relay relay;
     QQmlEngine engine;
     Backend backend;
-    QDBusConnection backendBus{QString()};
-    QProcess portal;
+    DesktopPortal portal;
     std::unique_ptr<Session> session;
     std::unique_ptr<QQuickWindow> window;
-
-    // The real portal, reading its backends from `portals` for our desktop only, in place of any
-    // portal already on the bus. Waits until it owns its name.
-    void startPortal(const QString &portals)
-    {
-        stopPortal();
-        const QString program = QStringLiteral("/usr/libexec/xdg-desktop-portal");
-        QVERIFY2(QFileInfo(program).isExecutable(), "xdg-desktop-portal is not installed");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DESKTOP_PORTAL_DIR"), portals);
-        env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
-        portal.setProcessEnvironment(env);
-        portal.setStandardOutputFile(QProcess::nullDevice());
-        portal.setStandardErrorFile(QProcess::nullDevice());
-        portal.start(program, {QStringLiteral("--replace")});
-        QVERIFY(portal.waitForStarted());
-        // Asked without starting one: the bus would otherwise start a portal of its own.
-        QDBusConnectionInterface *names = QDBusConnection::sessionBus().interface();
-        QTRY_COMPARE_WITH_TIMEOUT(names->servicePid(portalName).value(), uint(portal.processId()),
-                                  20000);
-    }
-    void stopPortal()
-    {
-        if (portal.state() == QProcess::NotRunning) return;
-        portal.terminate();
-        QVERIFY(portal.waitForFinished());
-    }
-
-    static QObject *search(QObject *root, const QString &name)
-    {
-        if (!root) return nullptr;
-        QObjectList next = root->children();
-        if (auto *item = qobject_cast<QQuickItem *>(root))
-            for (QQuickItem *child : item->childItems())
-                next.append(child);
-        if (auto *w = qobject_cast<QQuickWindow *>(root)) next.append(w->contentItem());
-        for (QObject *child : std::as_const(next))
-            if (child->objectName() == name) return child;
-        for (QObject *child : std::as_const(next))
-            if (QObject *found = search(child, name)) return found;
-        return nullptr;
-    }
-    template <typename T = QQuickItem> T *find(const QString &name)
-    {
-        return qobject_cast<T *>(search(window.get(), name));
-    }
-    static bool shown(QQuickItem *item)
-    {
-        if (!item) return false;
-        for (; item; item = item->parentItem())
-            if (!item->isVisible() || item->opacity() == 0) return false;
-        return true;
-    }
-    void click(QQuickItem *item)
-    {
-        QVERIFY2(item, "nothing to click");
-        QTRY_VERIFY(shown(item));
-        QVERIFY(QQuickTest::qWaitForPolish(window.get()));
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
-    }
-    void click(const QString &name) { click(find(name)); }
-    QString text(const QString &name)
-    {
-        QObject *item = find<QObject>(name);
-        return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
-    }
+    QQuickWindow *view() const override { return window.get(); }
 
     // The main window, signed in as demo, on its home page.
     void openHome()
@@ -196,17 +123,8 @@ private slots:
         recordingTerminal(at("terminal"), at("terminal.log"));
 
         // The backend first, then the portal that finds it through its .portal file.
-        backendBus =
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("backend"));
-        QVERIFY(backendBus.registerObject(
-            QStringLiteral("/org/freedesktop/portal/desktop"), &backend,
-            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
-        QVERIFY(backendBus.registerService(backendName));
-        QVERIFY(writeFile(at("portals/lumoratest.portal"),
-                          "[portal]\nDBusName=" + backendName.toUtf8() +
-                              "\nInterfaces=org.freedesktop.impl.portal.FileChooser;\nUseIn=" +
-                              desktop.toUtf8() + "\n",
-                          false));
+        portal.serve(&backend, QStringLiteral("lumoratest"),
+                     QStringLiteral("org.freedesktop.impl.portal.FileChooser"), at("portals"));
         QVERIFY(QDir().mkpath(at("no-portals")));
 
         // What our own dialog starts in: folders to pick from, and what it does not list.
@@ -218,9 +136,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        stopPortal();
-        backendBus.unregisterService(backendName);
-        QDBusConnection::disconnectFromBus(QStringLiteral("backend"));
+        QVERIFY(portal.stop());
+        portal.withdraw();
     }
 
     void cleanup()
@@ -240,7 +157,7 @@ private slots:
     void desktopChooser()
     {
         QFETCH(QString, answer);
-        startPortal(at("portals"));
+        portal.start(at("portals"));
         backend.asked.clear();
         backend.answer = answer;
         openHome();
@@ -286,9 +203,9 @@ private slots:
     {
         QFETCH(QString, portals);
         if (portals.isEmpty())
-            stopPortal();
+            QVERIFY(portal.stop());
         else
-            startPortal(portals);
+            portal.start(portals);
         backend.asked.clear();
         openHome();
         auto *chooser = find<Chooser>("chooser");

@@ -17,6 +17,7 @@
 #include "tests/support/Drive.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Relay.h"
+#include "tests/support/Windows.h"
 #include "ui/Switches.h"
 
 #include <QDBusArgument>
@@ -32,7 +33,6 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
@@ -40,22 +40,6 @@
 #include <memory>
 
 namespace {
-
-// The program's mapped top-level windows named "Lumora" (the program's, not this test's), as ids.
-QStringList shownWindows()
-{
-    QStringList found;
-    for (const QString &line :
-         outputOf(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
-             .split(u'\n')) {
-        if (!line.contains(QStringLiteral("\"Lumora\": (\"lumora\" \"lumora\")"))) continue;
-        const QString id = line.trimmed().section(u' ', 0, 0);
-        if (outputOf(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id})
-                .contains(QStringLiteral("IsViewable")))
-            found += id;
-    }
-    return found;
-}
 
 // The visible windows named "Lumora" of process `pid`.
 QStringList windowsOf(qint64 pid)
@@ -70,20 +54,13 @@ QStringList windowsOf(qint64 pid)
     return ids;
 }
 
-// The process that window `id` belongs to, as the window says (_NET_WM_PID).
-qint64 pidOf(const QString &id)
+// The process that a window of shownWindows() belongs to, as the window says (_NET_WM_PID).
+qint64 pidOf(const QString &window)
 {
+    const QString id = window.section(u' ', 0, 0);
     const QString said = outputOf(QStringLiteral("xprop"),
                                   {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_PID")});
     return said.section(u'=', 1).trimmed().toLongLong();
-}
-
-// Closes a window with its own close control, as a person would.
-void closeByControl(const QString &window)
-{
-    outputOf(QStringLiteral("xdotool"),
-             {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("20"),
-              QStringLiteral("20"), QStringLiteral("click"), QStringLiteral("1")});
 }
 
 // The id and properties of the menu entry labelled `label` in a DBusMenu layout (ia{sv}av).

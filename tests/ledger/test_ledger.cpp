@@ -18,7 +18,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -405,15 +404,8 @@ private slots:
         const QString file = scratch.filePath("export.csv");
         QVERIFY(writeFile(file, Usage::csv(entries, names, zone), false));
 
-        QProcess python;
-        python.start("python3", {"-c",
-                                 "import csv, json, sys\n"
-                                 "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                                 "    print(json.dumps(list(csv.reader(f, strict=True))))\n",
-                                 file});
-        QVERIFY(python.waitForFinished(30000));
-        QCOMPARE(python.exitCode(), 0);
-        const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+        const QJsonArray rows = csvRows(file);
+        QVERIFY2(!rows.isEmpty(), "Python's csv module did not read the file");
         QCOMPARE(rows.size(), qsizetype(entries.size()) + 1);
         QCOMPARE(rows[0].toArray().toVariantList(),
                  (QVariantList{"时间", "类型", "模型", "模型名称", "积分变动"}));

@@ -6,24 +6,22 @@
 // the file is read back with Python's csv module.
 #include "session/Formats.h"
 #include "session/Session.h"
+#include "tests/support/DesktopPortal.h"
 #include "tests/support/Drive.h"
 #include "tests/support/Files.h"
 #include "tests/support/Relay.h"
+#include "tests/support/Scene.h"
 #include "ui/Shell.h"
 #include "ui/history/Export.h"
 #include "ui/history/UsageChartModel.h"
 
 #include <QAccessible>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -39,10 +37,6 @@
 Q_IMPORT_QML_PLUGIN(LumoraPlugin)
 
 namespace {
-
-const QString desktop = QStringLiteral("lumora-test");
-const QString backendName = QStringLiteral("org.freedesktop.impl.portal.desktop.lumoraledger");
-const QString portalName = QStringLiteral("org.freedesktop.portal.Desktop");
 
 // The desktop's side of the save dialog, as the portal's backends implement it: it notes what
 // it was asked and answers at once with `answer` chosen or, when that is empty, cancelled.
@@ -71,7 +65,7 @@ public slots:
 
 } // namespace
 
-class TestLedgerView : public QObject
+class TestLedgerView : public QObject, public Scene
 {
     Q_OBJECT
 
@@ -81,75 +75,19 @@ private:
     Relay relay;
     QQmlEngine engine;
     Backend backend;
-    QDBusConnection backendBus{QString()};
-    QProcess portal;
+    DesktopPortal portal;
     std::unique_ptr<Session> session;
     std::unique_ptr<QQuickWindow> window;
+    QQuickWindow *view() const override { return window.get(); }
     int folders = 0;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
 
-    void startPortal()
-    {
-        const QString program = QStringLiteral("/usr/libexec/xdg-desktop-portal");
-        QVERIFY2(QFileInfo(program).isExecutable(), "xdg-desktop-portal is not installed");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DESKTOP_PORTAL_DIR"), at("portals"));
-        env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
-        portal.setProcessEnvironment(env);
-        portal.setStandardOutputFile(QProcess::nullDevice());
-        portal.setStandardErrorFile(QProcess::nullDevice());
-        portal.start(program, {QStringLiteral("--replace")});
-        QVERIFY(portal.waitForStarted());
-        QDBusConnectionInterface *names = QDBusConnection::sessionBus().interface();
-        QTRY_COMPARE_WITH_TIMEOUT(names->servicePid(portalName).value(), uint(portal.processId()),
-                                  20000);
-    }
-
-    static QObject *search(QObject *root, const QString &name)
-    {
-        if (!root) return nullptr;
-        QObjectList next = root->children();
-        if (auto *item = qobject_cast<QQuickItem *>(root))
-            for (QQuickItem *child : item->childItems())
-                next.append(child);
-        if (auto *w = qobject_cast<QQuickWindow *>(root)) next.append(w->contentItem());
-        for (QObject *child : std::as_const(next))
-            if (child->objectName() == name) return child;
-        for (QObject *child : std::as_const(next))
-            if (QObject *found = search(child, name)) return found;
-        return nullptr;
-    }
-    template <typename T = QQuickItem> T *find(const QString &name)
-    {
-        return qobject_cast<T *>(search(window.get(), name));
-    }
-    static bool shown(QQuickItem *item)
-    {
-        if (!item) return false;
-        for (; item; item = item->parentItem())
-            if (!item->isVisible() || item->opacity() == 0) return false;
-        return true;
-    }
-    void click(const QString &name)
-    {
-        QQuickItem *item = find(name);
-        QVERIFY2(item, qPrintable(name));
-        QTRY_VERIFY(shown(item));
-        QVERIFY(QQuickTest::qWaitForPolish(window.get()));
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
-    }
     QString accessible(const QString &name)
     {
         QAccessible::setActive(true);
         QQuickItem *item = find(name);
         QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
         return face ? face->text(QAccessible::Name) : QStringLiteral("<no %1>").arg(name);
-    }
-    QString text(const QString &name)
-    {
-        QObject *item = find<QObject>(name);
-        return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
     }
 
     // Today at 00:30 and 23:30 local time, and two days back, as the relay lists them.
@@ -187,18 +125,6 @@ private:
         QTRY_VERIFY(shown(find("usageChart")));
     }
 
-    // The CSV at `file` as Python's csv module reads it.
-    static QJsonArray rowsOf(const QString &file)
-    {
-        QProcess python;
-        python.start("python3", {"-c",
-                                 "import csv, json, sys\n"
-                                 "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                                 "    print(json.dumps(list(csv.reader(f, strict=True))))\n",
-                                 file});
-        if (!python.waitForFinished(30000) || python.exitCode() != 0) return {};
-        return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
-    }
     // The ledger of the session as the rows the CSV should have, times left out.
     QJsonArray expectedRows() const
     {
@@ -213,7 +139,7 @@ private:
     }
     void compareCsv(const QString &file)
     {
-        QJsonArray rows = rowsOf(file);
+        QJsonArray rows = csvRows(file);
         const QJsonArray expected = expectedRows();
         QCOMPARE(rows.size(), expected.size());
         QCOMPARE(rows.size(), qsizetype(5));
@@ -236,27 +162,14 @@ private slots:
         QVERIFY(scratch.isValid());
         Shell::applyLook();
         Shell::prepare(&engine);
-        backendBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                                   QStringLiteral("ledgerBackend"));
-        QVERIFY(backendBus.registerObject(
-            QStringLiteral("/org/freedesktop/portal/desktop"), &backend,
-            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
-        QVERIFY(backendBus.registerService(backendName));
-        QVERIFY(writeFile(at("portals/lumoraledger.portal"),
-                          "[portal]\nDBusName=" + backendName.toUtf8() +
-                              "\nInterfaces=org.freedesktop.impl.portal.FileChooser;\nUseIn=" +
-                              desktop.toUtf8() + "\n",
-                          false));
+        portal.serve(&backend, QStringLiteral("lumoraledger"),
+                     QStringLiteral("org.freedesktop.impl.portal.FileChooser"), at("portals"));
     }
 
     void cleanupTestCase()
     {
-        if (portal.state() != QProcess::NotRunning) {
-            portal.terminate();
-            portal.waitForFinished();
-        }
-        backendBus.unregisterService(backendName);
-        QDBusConnection::disconnectFromBus(QStringLiteral("ledgerBackend"));
+        portal.stop();
+        portal.withdraw();
     }
 
     void cleanup()
@@ -322,7 +235,7 @@ private slots:
     void desktopDialog()
     {
         QFETCH(bool, chosen);
-        if (portal.state() == QProcess::NotRunning) startPortal();
+        if (!portal.running()) portal.start(at("portals"));
         const QString file = at(QStringLiteral("exports/用量, \"%1\".csv").arg(folders + 1));
         QVERIFY(QDir().mkpath(at("exports")));
         backend.asked.clear();

@@ -6,6 +6,7 @@
 #include "session/Session.h"
 #include "tests/support/PortalMain.h"
 #include "tests/support/Relay.h"
+#include "tests/support/Scene.h"
 #include "ui/Shell.h"
 #include "ui/art/Carousel.h"
 #include "ui/art/Motion.h"
@@ -27,7 +28,7 @@
 
 Q_IMPORT_QML_PLUGIN(LumoraPlugin)
 
-class TestMain : public QObject
+class TestMain : public QObject, public Scene
 {
     Q_OBJECT
 
@@ -37,6 +38,7 @@ private:
     std::unique_ptr<Session> session;
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<PortalStandIn> portal;
+    QQuickWindow *view() const override { return window.get(); }
 
     // Sets the desktop's reduce-motion setting and waits until the views follow it.
     void reduce(bool on)
@@ -46,68 +48,8 @@ private:
         QTRY_COMPARE(Motion::instance()->reduce(), on);
     }
 
-    // The first object named `name` below `root`, through object children and visual children
-    // alike (the items a Repeater makes have no object parent).
-    static QObject *search(QObject *root, const QString &name)
-    {
-        if (!root) return nullptr;
-        QObjectList next = root->children();
-        if (auto *item = qobject_cast<QQuickItem *>(root))
-            for (QQuickItem *child : item->childItems())
-                next.append(child);
-        if (auto *w = qobject_cast<QQuickWindow *>(root)) next.append(w->contentItem());
-        for (QObject *child : std::as_const(next))
-            if (child->objectName() == name) return child;
-        for (QObject *child : std::as_const(next))
-            if (QObject *found = search(child, name)) return found;
-        return nullptr;
-    }
-    // The first object named `name`, inside the object named `within` when given.
-    template <typename T = QQuickItem> T *find(const QString &name, const QString &within = {})
-    {
-        QObject *root = window.get();
-        if (!within.isEmpty()) root = search(root, within);
-        return qobject_cast<T *>(search(root, name));
-    }
-    QString text(const QString &name, const QString &within = {})
-    {
-        QObject *item = find<QObject>(name, within);
-        return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
-    }
-    // Whether the item is on screen: it and all its ancestors visible and not faded out.
-    static bool shown(QQuickItem *item)
-    {
-        if (!item) return false;
-        for (; item; item = item->parentItem())
-            if (!item->isVisible() || item->opacity() == 0) return false;
-        return true;
-    }
-    bool shown(const QString &name, const QString &within = {})
-    {
-        return shown(find(name, within));
-    }
     // Whether the item takes input: it and all its ancestors enabled.
     static bool usable(QQuickItem *item) { return item && item->isEnabled(); }
-
-    void click(QQuickItem *item)
-    {
-        QVERIFY2(item, "nothing to click");
-        QTRY_VERIFY(shown(item));
-        // Where a control stands is settled only once its layout has run (a dialog shown again
-        // lays out its buttons anew), so nothing may be waiting to be polished.
-        QVERIFY(QQuickTest::qWaitForPolish(window.get()));
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
-    }
-    void click(const QString &name, const QString &within = {}) { click(find(name, within)); }
-    // Clicks into a field and types `keys`.
-    void type(const QString &field, const QString &keys)
-    {
-        click(field);
-        QTRY_VERIFY(find(field)->hasActiveFocus());
-        for (const QChar c : keys)
-            QTest::keyClick(window.get(), c.toLatin1());
-    }
     // The paths the relay received, oldest first, for failure messages.
     QString paths()
     {
@@ -116,7 +58,6 @@ private:
             seen << entry.toObject().value("path").toString();
         return seen.join(u' ');
     }
-    void press(Qt::Key key) { QTest::keyClick(window.get(), key); }
 
     // Switches the card's mode and waits until the confirmation has grown in or out, so that
     // the fields stand still for the next click.
@@ -753,6 +694,8 @@ private slots:
         QCOMPARE(home->index(), 0);
         QVERIFY(turn(home));
 
+        // The welcome page gone from the screen, so that the sign-out brings it back on.
+        QTRY_VERIFY(!shown("welcome"));
         click("logoutButton");
         QTRY_VERIFY(find<QObject>("logout")->property("opened").toBool());
         click("alertButton0", "logout");

@@ -1,7 +1,6 @@
-// What the session's test binaries share: the locale they read numbers and dates in, signing in,
-// the relay's request bodies, a stand-in for the desktop's URL handler and a machine for launch
-// tests. Each binary keeps one development relay for all its tests and puts it back to its seed
-// before each (Relay::reset); a test that stops the relay starts one of its own.
+// What the session's test binaries share: the base of their test classes, the locale they read
+// numbers and dates in, signing in, the relay's request bodies, a stand-in for the desktop's URL
+// handler and a machine for launch tests.
 #pragma once
 
 #include "launcher/Discovery.h"
@@ -16,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -121,6 +121,25 @@ struct Machine
         }
         Launcher::places() = {};
         qunsetenv("TERMINAL");
+    }
+};
+
+// The base of the binaries' test classes: one development relay for all of a binary's tests, put
+// back to its seed (and its launch tokens forgotten) before each; a test that stops the relay
+// starts one of its own. Numbers and dates are read in the test locale throughout.
+class SessionTest : public QObject
+{
+    Q_OBJECT
+
+protected:
+    Relay relay;
+
+private slots:
+    void initTestCase() { useTestLocale(); }
+    void init()
+    {
+        relay.reset();
+        relay.forgetLaunchTokens();
     }
 };
 

@@ -186,20 +186,11 @@ int mode(const QString &path)
 
 } // namespace
 
-class TestSessionAccount : public QObject
+class TestSessionAccount : public SessionTest
 {
     Q_OBJECT
 
-    Relay relay; // shared by the tests of this file, back to its seed before each
-
 private slots:
-    void initTestCase() { useTestLocale(); }
-    void init()
-    {
-        relay.reset();
-        relay.forgetLaunchTokens();
-    }
-
     void signInFailures_data()
     {
         QTest::addColumn<bool>("signup");

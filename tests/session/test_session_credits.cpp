@@ -45,20 +45,11 @@ QString refusedDescription()
 
 } // namespace
 
-class TestSessionCredits : public QObject
+class TestSessionCredits : public SessionTest
 {
     Q_OBJECT
 
-    Relay relay; // shared by the tests of this file, back to its seed before each
-
 private slots:
-    void initTestCase() { useTestLocale(); }
-    void init()
-    {
-        relay.reset();
-        relay.forgetLaunchTokens();
-    }
-
     void redeem_data()
     {
         QTest::addColumn<QString>("typed");

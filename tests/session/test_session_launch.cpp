@@ -18,20 +18,11 @@
 
 using namespace fixture;
 
-class TestSessionLaunch : public QObject
+class TestSessionLaunch : public SessionTest
 {
     Q_OBJECT
 
-    Relay relay; // shared by the tests of this file, back to its seed before each
-
 private slots:
-    void initTestCase() { useTestLocale(); }
-    void init()
-    {
-        relay.reset();
-        relay.forgetLaunchTokens();
-    }
-
     void startRefuses_data()
     {
         QTest::addColumn<QJsonObject>("members");

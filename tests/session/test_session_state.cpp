@@ -16,20 +16,11 @@
 using namespace std::chrono_literals;
 using namespace fixture;
 
-class TestSessionState : public QObject
+class TestSessionState : public SessionTest
 {
     Q_OBJECT
 
-    Relay relay; // shared by the tests of this file, back to its seed before each
-
 private slots:
-    void initTestCase() { useTestLocale(); }
-    void init()
-    {
-        relay.reset();
-        relay.forgetLaunchTokens();
-    }
-
     void task()
     {
         Session s(relay.base());

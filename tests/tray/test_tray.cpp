@@ -9,6 +9,7 @@
 #include "tests/support/Files.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Relay.h"
+#include "tests/support/Windows.h"
 #include "ui/Shell.h"
 #include "ui/tray/StatusImage.h"
 #include "ui/tray/Tray.h"
@@ -30,7 +31,6 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -165,33 +165,6 @@ int menuEntry(const QDBusArgument &node, const QString &label)
     node.endArray();
     node.endStructure();
     return found;
-}
-
-// The program's mapped top-level windows named "Lumora", as "<id> <width>x<height>".
-QStringList shownWindows()
-{
-    QStringList found;
-    for (const QString &line :
-         outputOf(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
-             .split(u'\n')) {
-        if (!line.contains(QStringLiteral("\"Lumora\": (\"lumora\" \"lumora\")"))) continue;
-        const QString id = line.trimmed().section(u' ', 0, 0);
-        if (!outputOf(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id})
-                 .contains(QStringLiteral("IsViewable")))
-            continue;
-        static const QRegularExpression size(QStringLiteral(" (\\d+x\\d+)\\+"));
-        found += id + u' ' + size.match(line).captured(1);
-    }
-    return found;
-}
-
-// Closes a window with its own close control, as a person would.
-void closeByControl(const QString &window)
-{
-    const QString id = window.section(u' ', 0, 0);
-    outputOf(QStringLiteral("xdotool"),
-             {QStringLiteral("mousemove"), QStringLiteral("--window"), id, QStringLiteral("20"),
-              QStringLiteral("20"), QStringLiteral("click"), QStringLiteral("1")});
 }
 
 // Whether two images carry the same picture in their opacity (to a rounding step).

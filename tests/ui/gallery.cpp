@@ -5,6 +5,7 @@
 // development relay, are rows of windows_data().
 #include "session/Session.h"
 #include "tests/support/Relay.h"
+#include "tests/support/Scene.h"
 #include "ui/Shell.h"
 
 #include <QDateTime>
@@ -105,28 +106,6 @@ class Gallery : public QObject
 private:
     QDir out;
     std::unique_ptr<Relay> relay;
-
-    // The first object named `name` below `root`, through visual and object children alike.
-    static QObject *search(QObject *root, const QString &name)
-    {
-        QList<QObject *> queue{root};
-        QSet<QObject *> seen{root};
-        for (qsizetype i = 0; i < queue.size(); ++i) {
-            QObject *at = queue.at(i);
-            if (at->objectName() == name) return at;
-            QObjectList next = at->children();
-            if (auto *item = qobject_cast<QQuickItem *>(at))
-                for (QQuickItem *child : item->childItems())
-                    next.append(child);
-            if (auto *w = qobject_cast<QQuickWindow *>(at)) next.append(w->contentItem());
-            for (QObject *child : std::as_const(next))
-                if (child && !seen.contains(child)) {
-                    seen.insert(child);
-                    queue.append(child);
-                }
-        }
-        return nullptr;
-    }
 
 private slots:
     void initTestCase()
@@ -314,7 +293,8 @@ private slots:
         QTRY_VERIFY(!session.busy());
 
         auto item = [&](const char *name) {
-            return qobject_cast<QQuickItem *>(search(window.get(), QString::fromLatin1(name)));
+            return qobject_cast<QQuickItem *>(
+                Scene::search(window.get(), QString::fromLatin1(name)));
         };
         auto settle = [&] {
             QTRY_VERIFY(!session.busy());
@@ -409,7 +389,8 @@ private slots:
         QTRY_VERIFY(!session.busy());
         session.setPage(2);
         auto item = [&](const char *name) {
-            return qobject_cast<QQuickItem *>(search(window.get(), QString::fromLatin1(name)));
+            return qobject_cast<QQuickItem *>(
+                Scene::search(window.get(), QString::fromLatin1(name)));
         };
         QTRY_VERIFY(item("usageChart"));
         QTRY_COMPARE(item("page")->opacity(), 1.0);

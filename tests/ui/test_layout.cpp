@@ -5,6 +5,7 @@
 // layout rests on, without a window: the credit figure's shrink rule and the line height.
 #include "session/Session.h"
 #include "tests/support/Relay.h"
+#include "tests/support/Scene.h"
 #include "ui/Shell.h"
 #include "ui/controls/Type.h"
 #include "ui/home/HomePageModel.h"
@@ -15,7 +16,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSet>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
@@ -43,15 +43,6 @@ bool isType(const QObject *object, const char *name)
         if (qstrcmp(m->className(), name) == 0 || QByteArray(m->className()).startsWith(prefix))
             return true;
     return false;
-}
-
-// On screen: it and all its ancestors visible and not faded out.
-bool shown(const QQuickItem *item)
-{
-    if (!item) return false;
-    for (; item; item = item->parentItem())
-        if (!item->isVisible() || item->opacity() <= 0) return false;
-    return true;
 }
 
 // Where a text's lines lie, in scene coordinates: its content box placed by its alignment within
@@ -233,7 +224,7 @@ void audit(const QQuickItem *root, QStringList &faults)
             const QQuickItem *parent = level->parentItem();
             if (!parent) break;
             for (const QQuickItem *other : parent->childItems()) {
-                if (other == level || !shown(other) || empty(other)) continue;
+                if (other == level || !Scene::shown(other) || empty(other)) continue;
                 if (isType(other, "Shadow")) continue;
                 const QRectF otherBox = other->mapRectToScene(QRectF(QPointF(), other->size()));
                 if (!overlap(box, otherBox)) continue;
@@ -261,79 +252,20 @@ void audit(const QQuickItem *root, QStringList &faults)
         if (QTest::currentTestFailed()) return;                                                    \
     } while (false)
 
-class TestLayout : public QObject
+class TestLayout : public QObject, public Scene
 {
     Q_OBJECT
+
+public:
+    // Pages here are walked with every length of figure: a person scrolls to what they click.
+    TestLayout() { scrollsToClick = true; }
 
 private:
     Relay relay;
     QQmlEngine engine;
     std::unique_ptr<Session> session;
     std::unique_ptr<QQuickWindow> window;
-
-    // The first object named `name` below `root`, breadth first, through visual children (the
-    // items a Repeater makes have no object parent) and the other object children alike.
-    static QObject *search(QObject *root, const QString &name)
-    {
-        QList<QObject *> queue{root};
-        QSet<QObject *> seen{root};
-        for (qsizetype i = 0; i < queue.size(); ++i) {
-            QObject *at = queue.at(i);
-            if (at != root && at->objectName() == name) return at;
-            QObjectList next = at->children();
-            if (auto *item = qobject_cast<QQuickItem *>(at))
-                for (QQuickItem *child : item->childItems())
-                    next.append(child);
-            if (auto *w = qobject_cast<QQuickWindow *>(at)) next.append(w->contentItem());
-            for (QObject *child : std::as_const(next))
-                if (child && !seen.contains(child)) {
-                    seen.insert(child);
-                    queue.append(child);
-                }
-        }
-        return nullptr;
-    }
-    // The first item named `name`, inside the one named `within` when given.
-    template <typename T = QQuickItem> T *find(const QString &name, const QString &within = {})
-    {
-        QObject *root = window.get();
-        if (!within.isEmpty()) root = search(root, within);
-        return qobject_cast<T *>(search(root, name));
-    }
-
-    // Scrolls the page that holds `item` until all of it is in view, as a person would.
-    void reveal(QQuickItem *item)
-    {
-        for (QQuickItem *up = item->parentItem(); up; up = up->parentItem()) {
-            if (!::inherits(up, "QQuickFlickable") || !up->property("interactive").toBool())
-                continue;
-            const QRectF box = item->mapRectToItem(up, QRectF(QPointF(), item->size()));
-            const qreal y = up->property("contentY").toReal();
-            if (box.bottom() > up->height())
-                up->setProperty("contentY", y + box.bottom() - up->height());
-            else if (box.top() < 0)
-                up->setProperty("contentY", y + box.top());
-        }
-    }
-    void click(const QString &name, const QString &within = {})
-    {
-        QQuickItem *item = find(name, within);
-        QVERIFY2(item, qPrintable("no " + name));
-        QTRY_VERIFY(shown(item));
-        QVERIFY(QQuickTest::qWaitForPolish(window.get()));
-        reveal(item);
-        QVERIFY(QQuickTest::qWaitForPolish(window.get()));
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
-    }
-    void type(const QString &field, const QString &keys)
-    {
-        click(field);
-        QTRY_VERIFY(find(field)->hasActiveFocus());
-        for (const QChar c : keys)
-            QTest::keyClick(window.get(), c.toLatin1());
-    }
-    void press(Qt::Key key) { QTest::keyClick(window.get(), key); }
+    QQuickWindow *view() const override { return window.get(); }
 
     // Waits until every transition has come to rest: the switch between the welcome page and
     // the workspace, the page's rise and fade, the sidebar's highlight, the card's mode change,
@@ -392,6 +324,7 @@ private:
         QCOMPARE(baseline(find("percent")), baseline(amount));
     }
 
+    // The item's text; empty where there is none.
     QString text(const QString &name, const QString &within = {})
     {
         QObject *item = find<QObject>(name, within);
