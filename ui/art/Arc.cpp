@@ -1,16 +1,18 @@
 // Drawing of the credit arc.
 #include "ui/art/Arc.h"
 
+#include "ui/art/FrameNode.h"
 #include "ui/art/Orb.h"
 
 #include <QPainter>
+#include <QQuickWindow>
 
 #include <cmath>
 #include <numbers>
 
-Arc::Arc(QQuickItem *parent) : QQuickPaintedItem(parent)
+Arc::Arc(QQuickItem *parent) : QQuickItem(parent)
 {
-    setAntialiasing(true);
+    setFlag(ItemHasContents);
 }
 
 void Arc::setRatio(double value)
@@ -49,8 +51,11 @@ void Arc::setClock(double value)
 
 void Arc::geometryChange(const QRectF &next, const QRectF &previous)
 {
-    QQuickPaintedItem::geometryChange(next, previous);
-    if (next.size() != previous.size()) stale = true;
+    QQuickItem::geometryChange(next, previous);
+    if (next.size() != previous.size()) {
+        stale = true;
+        update();
+    }
 }
 
 std::array<unsigned int, Arc::steps> Arc::gradient(double phase)
@@ -79,12 +84,13 @@ void Arc::layout(double dpr)
     spots.clear();
     const int w = int(std::ceil(width() * dpr)), h = int(std::ceil(height() * dpr));
     if (w <= 0 || h <= 0) {
-        frame = QImage();
+        frame = spare = QImage();
         return;
     }
     frame = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
     frame.fill(Qt::transparent);
     frame.setDevicePixelRatio(dpr);
+    spare = frame.copy();
     if (laid <= 0) return;
 
     // The stroke's coverage: the circle from 12 o'clock clockwise, round caps.
@@ -118,13 +124,13 @@ void Arc::layout(double dpr)
     }
 }
 
-void Arc::paint(QPainter *painter)
+const QImage &Arc::render(double dpr)
 {
-    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     if (stale || laid != clampRatio(share) || frame.devicePixelRatio() != dpr) layout(dpr);
-    if (spots.empty()) return;
+    if (spots.empty()) return frame;
 
     const auto table = gradient(phase(seconds));
+    std::swap(frame, spare);
     auto *bits = reinterpret_cast<QRgb *>(frame.bits());
     for (const Spot &spot : spots) {
         const QRgb c = table[spot.step];
@@ -132,10 +138,18 @@ void Arc::paint(QPainter *painter)
         bits[spot.offset] = qRgba((qRed(c) * a + 127) / 255, (qGreen(c) * a + 127) / 255,
                                   (qBlue(c) * a + 127) / 255, a);
     }
-    // A copy pixel for pixel: smooth sampling would only send it down a slower path. The item's
-    // surface has just been cleared to transparent, so the image replaces it (as blending it
-    // over nothing would, at the cost of a copy rather than a blend).
-    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter->setCompositionMode(QPainter::CompositionMode_Source);
-    painter->drawImage(QPointF(0, 0), frame);
+    return frame;
+}
+
+void Arc::paint(QPainter *painter)
+{
+    const QImage &image = render(painter->device() ? painter->device()->devicePixelRatioF() : 1.0);
+    if (!spots.empty()) painter->drawImage(QPointF(0, 0), image);
+}
+
+QSGNode *Arc::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    if (!window()) return showFrame(nullptr, old, QImage());
+    const QImage &image = render(window()->effectiveDevicePixelRatio());
+    return showFrame(window(), old, spots.empty() ? QImage() : image);
 }

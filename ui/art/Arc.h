@@ -1,17 +1,18 @@
 // The orb's credit arc: a stroked circle trimmed to the credit ratio, coloured by an angular
 // gradient of 33 colours from aiColor that stand where `clock` puts them. The arc's shape is drawn
 // once per ratio into a coverage mask; a frame only recolours the mask's pixels from a table of
-// the gradient, so the colour flow costs a pass over a few thousand pixels.
+// the gradient, so the colour flow costs a pass over a few thousand pixels; the scene shows the
+// arc's image as it is (FrameNode).
 #pragma once
 
 #include <QImage>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
 #include <vector>
 
-class Arc : public QQuickPaintedItem
+class Arc : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -43,7 +44,10 @@ public:
     // The gradient at `phase`: colour i of the 33 at i/32 of the way round, blended in between.
     static std::array<unsigned int, steps> gradient(double phase);
 
-    void paint(QPainter *painter) override;
+    // The arc as it stands, for `dpr` device pixels a point.
+    const QImage &render(double dpr);
+    // Draws the arc at the item's origin, as the scene shows it.
+    void paint(QPainter *painter);
 
 signals:
     void ratioChanged();
@@ -52,6 +56,7 @@ signals:
 
 protected:
     void geometryChange(const QRectF &next, const QRectF &previous) override;
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
 
 private:
     void layout(double dpr);
@@ -73,4 +78,7 @@ private:
     double laid = -1; // the clamped ratio the mask was drawn for
     std::vector<Spot> spots;
     QImage frame;
+    // The image before: the frame shown last still lends its pixels to the scene's texture, so
+    // the next one is drawn into the other image rather than into a copy made on writing.
+    QImage spare;
 };

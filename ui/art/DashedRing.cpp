@@ -1,7 +1,10 @@
 // Drawing of the dashed rings.
 #include "ui/art/DashedRing.h"
 
+#include "ui/art/FrameNode.h"
+
 #include <QPainter>
+#include <QQuickWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -23,11 +26,27 @@ double overlap(double a, double b, double lo, double hi)
     return std::max(0.0, std::min(b, hi) - std::max(a, lo));
 }
 
+// dashCover() for a pixel that lies wholly inside one dash or one gap, away from where the circle
+// closes: most of a ring's pixels. The result is the one dashCover() gives, to the bit, as the
+// same differences are taken; -1 where it has to look further.
+double plainCover(double along, double length, double extent)
+{
+    const double a = along - extent / 2, b = along + extent / 2;
+    // Near the closing point the copies either side of it count as well.
+    if (a < extent || b > length - extent) return -1;
+    const double start = std::floor(a / period) * period;
+    if (start > a || a - start >= period) return -1; // at the edge of a float's precision
+    const double end = std::min(start + dash, length);
+    if (b <= end) return std::min(1.0, (b - a) / extent);
+    if (a >= end && b <= start + period) return 0;
+    return -1;
+}
+
 } // namespace
 
-DashedRing::DashedRing(QQuickItem *parent) : QQuickPaintedItem(parent)
+DashedRing::DashedRing(QQuickItem *parent) : QQuickItem(parent)
 {
-    setAntialiasing(true);
+    setFlag(ItemHasContents);
 }
 
 void DashedRing::setDiameter(double value)
@@ -57,8 +76,11 @@ void DashedRing::setTurn(double value)
 
 void DashedRing::geometryChange(const QRectF &next, const QRectF &previous)
 {
-    QQuickPaintedItem::geometryChange(next, previous);
-    if (next.size() != previous.size()) stale = true;
+    QQuickItem::geometryChange(next, previous);
+    if (next.size() != previous.size()) {
+        stale = true;
+        update();
+    }
 }
 
 double DashedRing::dashCover(double along, double length, double extent)
@@ -85,12 +107,13 @@ void DashedRing::layout(double dpr)
     spots.clear();
     const int w = int(std::ceil(width() * dpr)), h = int(std::ceil(height() * dpr));
     if (w <= 0 || h <= 0) {
-        frame = QImage();
+        frame = spare = QImage();
         return;
     }
     frame = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
     frame.fill(Qt::transparent);
     frame.setDevicePixelRatio(dpr);
+    spare = frame.copy();
 
     // In device pixels: the line is dpr wide.
     const double r = across / 2 * dpr;
@@ -113,11 +136,10 @@ void DashedRing::layout(double dpr)
     }
 }
 
-void DashedRing::paint(QPainter *painter)
+const QImage &DashedRing::render(double dpr)
 {
-    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     if (stale || frame.devicePixelRatio() != dpr) layout(dpr);
-    if (frame.isNull()) return;
+    if (frame.isNull()) return frame;
 
     const double r = across / 2;
     const double length = 2 * std::numbers::pi * r;
@@ -128,19 +150,30 @@ void DashedRing::paint(QPainter *painter)
     const double alpha = qAlpha(colour) / 255.0;
     const double red = qRed(colour) * alpha, green = qGreen(colour) * alpha,
                  blue = qBlue(colour) * alpha, opaque = 255 * alpha;
+    std::swap(frame, spare);
     auto *bits = reinterpret_cast<QRgb *>(frame.bits());
     for (const Spot &spot : spots) {
         double s = spot.along - shift;
         if (s < 0) s += length;
-        const double c = spot.cover * dashCover(s, length, 1 / dpr);
+        double covered = plainCover(s, length, 1 / dpr);
+        if (covered < 0) covered = dashCover(s, length, 1 / dpr);
+        const double c = spot.cover * covered;
         bits[spot.offset] = c <= 0 ? 0
                                    : qRgba(int(red * c + 0.5), int(green * c + 0.5),
                                            int(blue * c + 0.5), int(opaque * c + 0.5));
     }
-    // A copy pixel for pixel: smooth sampling would only send it down a slower path. The item's
-    // surface has just been cleared to transparent, so the image replaces it (as blending it
-    // over nothing would, at the cost of a copy rather than a blend).
-    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter->setCompositionMode(QPainter::CompositionMode_Source);
-    painter->drawImage(QPointF(0, 0), frame);
+    return frame;
+}
+
+void DashedRing::paint(QPainter *painter)
+{
+    const QImage &image = render(painter->device() ? painter->device()->devicePixelRatioF() : 1.0);
+    if (!image.isNull()) painter->drawImage(QPointF(0, 0), image);
+}
+
+QSGNode *DashedRing::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    if (!window()) return showFrame(nullptr, old, QImage());
+    const QImage &image = render(window()->effectiveDevicePixelRatio());
+    return showFrame(window(), old, spots.empty() ? QImage() : image);
 }

@@ -1,16 +1,17 @@
 // One of the orb's dashed rings: a circle stroked 1 wide with dashes 5 on and 5 off, turned about
 // its centre. The turn is applied to the dash pattern pixel by pixel instead of rotating a stroked
-// path, so a frame costs one pass over the ring's few thousand pixels and a plain image copy.
+// path, so a frame costs one pass over the ring's few thousand pixels; the scene shows the ring's
+// image as it is (FrameNode).
 #pragma once
 
 #include <QColor>
 #include <QImage>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 #include <vector>
 
-class DashedRing : public QQuickPaintedItem
+class DashedRing : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -33,7 +34,10 @@ public:
     // start on a circle `length` round, the dashes cover.
     static double dashCover(double along, double length, double extent = 1);
 
-    void paint(QPainter *painter) override;
+    // The ring as it stands, for `dpr` device pixels a point.
+    const QImage &render(double dpr);
+    // Draws the ring at the item's origin, as the scene shows it.
+    void paint(QPainter *painter);
 
 signals:
     void shapeChanged();
@@ -41,6 +45,7 @@ signals:
 
 protected:
     void geometryChange(const QRectF &next, const QRectF &previous) override;
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
 
 private:
     void layout(double dpr);
@@ -60,4 +65,7 @@ private:
     bool stale = true;
     std::vector<Spot> spots;
     QImage frame;
+    // The image before: the frame shown last still lends its pixels to the scene's texture, so
+    // the next one is drawn into the other image rather than into a copy made on writing.
+    QImage spare;
 };

@@ -2,8 +2,9 @@
 // the credit arc with its flowing colours and carrying the model carousel. It bobs, tilts toward
 // the pointer and gives way slightly under it. With reduced motion nothing moves by itself and
 // nothing follows the pointer; with its window hidden nothing animates. The idle motion comes from
-// one clock (Orb); the parts that do not change from frame to frame are drawn once into a layer,
-// and the rings and the arc recolour only their own pixels, so a frame costs a few image copies.
+// one clock (Orb); the parts that do not change from frame to frame are drawn once into a layer
+// and kept as a plain image of it, and the rings and the arc recolour only their own pixels, so a
+// frame costs a few image copies over the rings' square.
 import QtQuick
 import Lumora
 
@@ -118,7 +119,9 @@ Item {
             y: 5 * root.py
 
             // Everything of the core that never changes, drawn once and kept as one image; larger
-            // than the square so that the shadow fits.
+            // than the square so that the shadow fits. Once drawn, it shows as a still picture
+            // (Snapshot), which costs nothing while the rings and the arc move; a change of the
+            // core's size takes a new one.
             Item {
                 id: still
                 x: -20
@@ -126,6 +129,17 @@ Item {
                 width: 290
                 height: 300
                 layer.enabled: true
+                visible: !snapshot.ready
+
+                Connections {
+                    target: root
+                    function onLiveChanged() { if (root.live && !snapshot.ready) snapshot.take() }
+                    function onCoreDiameterChanged() {
+                        snapshot.clear()
+                        Qt.callLater(function () { if (root.live) snapshot.take() })
+                    }
+                }
+                Component.onCompleted: Qt.callLater(function () { if (root.live) snapshot.take() })
 
                 Item {
                     x: 20
@@ -170,7 +184,9 @@ Item {
                         size: 23
                         color: "black"
                         x: 125 + 91 - width / 2
-                        y: 125 - 67 - height / 2
+                        // Whole points: a layer, drawn upside down, and its picture round halves
+                        // apart.
+                        y: Math.floor(125 - 67 - height / 2)
                     }
                     Item {
                         width: 10
@@ -190,6 +206,14 @@ Item {
                         }
                     }
                 }
+            }
+            Snapshot {
+                id: snapshot
+                source: still
+                x: still.x
+                y: still.y
+                width: still.width
+                height: still.height
             }
             // The arc and the carousel lie clear of each other, the sparkle and the dot, so they
             // can sit on top, each redrawn on its own.
