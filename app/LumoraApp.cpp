@@ -104,6 +104,9 @@ LumoraApp::LumoraApp(std::unique_ptr<Session> session)
         },
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 
+    // What the user's switches could not write is told with the session's notice.
+    connect(Switches::instance(), &Switches::saved, s.get(), &Session::unsaved);
+
     // The account's notifications; their "充值" shows the wallet page.
     alerts = std::make_unique<Notifier>(
         *s, [this] { return main && main->isActive(); },

@@ -354,8 +354,10 @@ QCoro::Task<> prepare(QString base, QString profile, QList<Json> models, QString
     const QDir dir(in);
     const QString catalog =
         QFileInfo(dir.filePath(QStringLiteral("ferrow-models.json"))).absoluteFilePath();
-    Files::replace(catalog, QJsonDocument(QJsonObject{{QStringLiteral("models"), entries}})
-                                .toJson(QJsonDocument::Compact));
+    Files::replace(catalog,
+                   QJsonDocument(QJsonObject{{QStringLiteral("models"), entries}})
+                       .toJson(QJsonDocument::Compact),
+                   QStringLiteral("模型目录"));
 
     if (program.isEmpty()) throw Issue{QStringLiteral("请先将应用拖入应用程序。")};
 
@@ -371,7 +373,7 @@ QCoro::Task<> prepare(QString base, QString profile, QList<Json> models, QString
     }
 
     const ProfileConfig own{model, catalog, accountName, base, program, profile};
-    Files::replace(target, config(own, old).toUtf8());
+    Files::replace(target, config(own, old).toUtf8(), QStringLiteral("Codex 配置"));
 }
 
 } // namespace Launcher

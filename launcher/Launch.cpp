@@ -92,10 +92,9 @@ QCoro::Task<> launch(std::optional<QString> folder, std::optional<QString> proje
         const auto tool = cliPath();
         if (!tool) throw Issue{QStringLiteral("没有找到 Codex，请先安装桌面版或 CLI。")};
         const QString path = QDir(*folder).filePath(QStringLiteral("Open.command"));
-        Files::replace(path, script(*project, *folder, *tool).toUtf8());
-        QFile file(path);
-        if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-            throw Issue{file.errorString()};
+        // Executable by its owner from the moment it is in place.
+        Files::replace(path, script(*project, *folder, *tool).toUtf8(),
+                       QStringLiteral("终端启动脚本"), 0700);
         openInTerminal(path);
         co_return;
     }

@@ -1,13 +1,12 @@
 // The autostart entry (see Autostart.h).
 #include "session/Autostart.h"
 
-#include "launcher/Files.h"
-#include "service/Issue.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -70,14 +69,15 @@ bool enabled(const QString &path)
     return seen && on;
 }
 
-bool set(bool on, const QString &program, const QString &path)
+Launcher::Files::Written set(bool on, const QString &program, const QString &path)
 {
-    if (!on) return !QFileInfo::exists(path) || QFile::remove(path);
-    try {
-        Launcher::Files::makePath(QFileInfo(path).absolutePath());
-    } catch (const Issue &) {
-        return false;
+    if (!on) {
+        const QByteArray native = QFile::encodeName(path);
+        if (::unlink(native.constData()) != 0 && errno != ENOENT) return {errno};
+        return {};
     }
+    if (const auto made = Launcher::Files::folders(QFileInfo(path).absolutePath()); !made)
+        return made;
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
                                         "Name=Lumora\n"
@@ -92,14 +92,14 @@ bool set(bool on, const QString &program, const QString &path)
                                         "Terminal=false\n"
                                         "NoDisplay=true\n"
                                         "X-GNOME-Autostart-enabled=true\n");
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    const QByteArray bytes = text.toUtf8();
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    // A desktop entry holds nothing private: the usual mode, or the one the user gave it.
+    return Launcher::Files::put(path, text.toUtf8(), Launcher::Files::Link::refuse, std::nullopt);
+}
+
+QString notice(Launcher::Files::Written written)
+{
+    if (written) return {};
+    return Launcher::Files::unsaved(written.code, name);
 }
 
 } // namespace Autostart

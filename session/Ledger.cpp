@@ -147,17 +147,14 @@ int Ledger::take(const QList<API::Entry> &latest, qint64 now)
     return added;
 }
 
-bool Ledger::save()
+int Ledger::save()
 {
-    if (stuck || id.isEmpty()) return false;
-    try {
-        Launcher::Files::makePath(dir);
-        Launcher::Files::replace(path(), write(id, kept));
-    } catch (const Issue &) {
-        // The entries stay in memory; the relay's list brings them again at the next start.
-        return false;
-    }
-    return true;
+    if (stuck || id.isEmpty()) return 0;
+    // The entries stay in memory; the next change (or the owner's retry) writes them again.
+    int code = Launcher::Files::folders(dir).code;
+    if (code == 0) code = Launcher::Files::put(path(), write(id, kept)).code;
+    if (written) written(code);
+    return code;
 }
 
 QByteArray Ledger::write(const QString &profile, const std::vector<API::Entry> &entries)

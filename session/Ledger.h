@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -63,9 +64,15 @@ public:
     // counter where that is taken.
     static QString aside(const QString &path);
 
-private:
-    bool save();
+    // Writes the file of the open profile now (every change does this by itself). Returns 0 when
+    // it was written, else the errno value of the failed step; the file is then as it was and
+    // the entries stay in memory. Nothing is written, and 0 returned, without an open profile or
+    // for a file that is left alone (see `stuck`).
+    int save();
+    // Told after every write of the file, with what save() returned.
+    std::function<void(int)> written;
 
+private:
     QString dir;
     QString id;
     std::vector<API::Entry> kept;

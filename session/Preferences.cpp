@@ -2,25 +2,39 @@
 //
 // Format: one JSON object. "profilesToClear" is a list of profile ids (24 lower-case hex
 // characters). "notifications" is false when the user turned the account alerts off (absent: on).
-// Members this version does not know are written back unchanged; a file that is not
-// a JSON object counts as empty.
+// Members this version does not know are written back unchanged; a file that is not a JSON
+// object is read as empty and never overwritten.
 #include "session/Preferences.h"
 
 #include "launcher/Files.h"
-#include "service/Issue.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <cerrno>
 
 namespace {
 
 const QString pendingKey = QStringLiteral("profilesToClear");
 const QString alertsKey = QStringLiteral("notifications");
+
+// The changes of this run that are not in their file yet, by file and member (undefined: the
+// member is removed). Shared by every Preferences of the file: a write by one carries them all.
+QHash<QString, QJsonObject> &held()
+{
+    static QHash<QString, QJsonObject> changes;
+    return changes;
+}
+QHash<QString, QStringList> &removed()
+{
+    static QHash<QString, QStringList> keys;
+    return keys;
+}
 
 bool profileId(const QString &text)
 {
@@ -41,33 +55,82 @@ QString Preferences::file()
 
 Preferences::Preferences(QString path) : path(std::move(path)) {}
 
-QJsonObject Preferences::read() const
+std::optional<QJsonObject> Preferences::stored(int &code) const
 {
+    if (!QFileInfo(path).exists()) return QJsonObject();
     QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) return {};
-    return QJsonDocument::fromJson(in.readAll()).object();
+    if (!in.open(QIODevice::ReadOnly)) {
+        code = errno ? errno : EIO;
+        return std::nullopt;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(in.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        code = notObject;
+        return std::nullopt;
+    }
+    return document.object();
 }
 
-bool Preferences::write(const QJsonObject &values) const
+QJsonObject Preferences::read() const
 {
-    try {
-        Launcher::Files::makePath(QFileInfo(path).absolutePath());
-    } catch (const Issue &) {
-        return false;
+    int code = 0;
+    QJsonObject values = stored(code).value_or(QJsonObject());
+    const QJsonObject changes = held().value(path);
+    for (auto member = changes.begin(); member != changes.end(); ++member)
+        values.insert(member.key(), member.value());
+    for (const QString &key : removed().value(path))
+        values.remove(key);
+    return values;
+}
+
+bool Preferences::unwritten() const
+{
+    return held().contains(path) || removed().contains(path);
+}
+
+Launcher::Files::Written Preferences::change(const QString &key, const QJsonValue &value)
+{
+    QJsonObject &changes = held()[path];
+    QStringList &gone = removed()[path];
+    if (value.isUndefined()) {
+        changes.remove(key);
+        if (!gone.contains(key)) gone.append(key);
+    } else {
+        changes.insert(key, value);
+        gone.removeAll(key);
     }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    // Before anything is written, and kept when the file takes the old one's place.
-    if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        out.cancelWriting();
-        return false;
+
+    // A file that is there but does not read as our object (a typo in a hand edit, a file of
+    // another program) is left for the user to mend; the change holds in memory meanwhile.
+    int code = 0;
+    const std::optional<QJsonObject> file = stored(code);
+    if (!file) return {code};
+    QJsonObject values = *file;
+    for (auto member = changes.begin(); member != changes.end(); ++member)
+        values.insert(member.key(), member.value());
+    for (const QString &removedKey : std::as_const(gone))
+        values.remove(removedKey);
+
+    if (const auto made = Launcher::Files::folders(QFileInfo(path).absolutePath()); !made)
+        return made;
+    const auto written =
+        Launcher::Files::put(path, QJsonDocument(values).toJson(QJsonDocument::Indented),
+                             Launcher::Files::Link::refuse, 0600);
+    if (written) {
+        held().remove(path);
+        removed().remove(path);
     }
-    const QByteArray bytes = QJsonDocument(values).toJson(QJsonDocument::Indented);
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return written;
+}
+
+QString Preferences::notice(Launcher::Files::Written written)
+{
+    if (written) return {};
+    if (written.code == notObject)
+        return QStringLiteral(
+            "偏好设置文件不是有效的 JSON 对象，未覆盖它；更改仅在本次运行中有效。");
+    return Launcher::Files::unsaved(written.code, name);
 }
 
 QStringList Preferences::pending() const
@@ -80,20 +143,15 @@ QStringList Preferences::pending() const
     return ids;
 }
 
-bool Preferences::setPending(const QStringList &ids)
+Launcher::Files::Written Preferences::setPending(const QStringList &ids)
 {
     QStringList kept;
     for (const QString &id : ids) {
         if (profileId(id) && !kept.contains(id)) kept.append(id);
     }
-    if (kept == pending()) return true;
-
-    QJsonObject values = read();
-    if (kept.isEmpty())
-        values.remove(pendingKey);
-    else
-        values.insert(pendingKey, QJsonArray::fromStringList(kept));
-    return write(values);
+    if (kept == pending() && !unwritten()) return {};
+    if (kept.isEmpty()) return change(pendingKey, QJsonValue::Undefined);
+    return change(pendingKey, QJsonArray::fromStringList(kept));
 }
 
 bool Preferences::alerts() const
@@ -101,14 +159,9 @@ bool Preferences::alerts() const
     return read().value(alertsKey).toBool(true);
 }
 
-bool Preferences::setAlerts(bool on)
+Launcher::Files::Written Preferences::setAlerts(bool on)
 {
-    if (alerts() == on) return true;
-    QJsonObject values = read();
+    if (alerts() == on && !unwritten()) return {};
     // The default is not written: a file holds only what the user changed.
-    if (on)
-        values.remove(alertsKey);
-    else
-        values.insert(alertsKey, false);
-    return write(values);
+    return change(alertsKey, on ? QJsonValue(QJsonValue::Undefined) : QJsonValue(false));
 }

@@ -1,11 +1,22 @@
 // The user's own preferences: a small JSON file in the user's configuration folder,
 // $XDG_CONFIG_HOME/Lumora/preferences.json. It is the user's, not the installation's (the relay
 // setting is in Settings), it is readable by the user only, and it never holds a token.
+//
+// The file is the user's: it is rewritten only when it reads as one JSON object, with every
+// member this version does not know kept, and never through a symbolic link. A change that cannot
+// be written (a full disk, a file that is not a JSON object) holds in memory for the rest of the
+// run, in every Preferences of that file, and goes to the file with the next write that succeeds.
 #pragma once
 
+#include "launcher/Files.h"
+
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
+
+#include <cerrno>
+#include <optional>
 
 class Preferences
 {
@@ -19,19 +30,32 @@ public:
     // Profile ids whose launch token could not be deleted because the keyring was locked; they
     // are tried again at the next start or sign-in. Only well-formed profile ids are read back.
     QStringList pending() const;
-    // Writes the file only when the list changes; false when it could not be written.
-    bool setPending(const QStringList &ids);
+    // Writes the file only when the list changes; what came of the write.
+    Launcher::Files::Written setPending(const QStringList &ids);
 
     // Whether the desktop's notifications tell the account's moments (credit running low, the
     // period ending, a payment landed); on unless the user turned them off.
     bool alerts() const;
-    // False when the file could not be written.
-    bool setAlerts(bool on);
+    Launcher::Files::Written setAlerts(bool on);
+
+    // The preferences as a notice of a failed write names them.
+    static inline const QString name = QStringLiteral("偏好设置");
+    // The code of a write refused because the file is there but is not a JSON object.
+    static constexpr int notObject = EBADMSG;
+    // What the user is told of a failed write: "磁盘空间不足，偏好设置未能保存。"; empty for
+    // a write that succeeded.
+    static QString notice(Launcher::Files::Written written);
 
 private:
-    // The file's members; members of other preferences are kept as they are.
+    // The file's members as read: empty for no file; none for a file that is there but cannot be
+    // read or is not a JSON object (`code` says which).
+    std::optional<QJsonObject> stored(int &code) const;
+    // The file's members with the changes not yet written laid over them.
     QJsonObject read() const;
-    bool write(const QJsonObject &values) const;
+    // Changes of this file are held in memory, not yet written.
+    bool unwritten() const;
+    // Sets member `key` to `value` (undefined: removes it) and writes the file.
+    Launcher::Files::Written change(const QString &key, const QJsonValue &value);
 
     QString path;
 };

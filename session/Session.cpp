@@ -11,6 +11,7 @@
 
 #include "launcher/Config.h"
 #include "launcher/Discovery.h"
+#include "launcher/Files.h"
 #include "launcher/Launch.h"
 #include "launcher/Launcher.h"
 #include "service/API.h"
@@ -34,6 +35,10 @@ struct Superseded
 };
 
 const QString refused = QStringLiteral("连接不到本机服务，请先启动 Lumora 服务。");
+
+// The ledger and the preferences as the notices of a failed save name them.
+const QString ledgerName = QStringLiteral("使用记录");
+const QString &preferencesName = Preferences::name;
 
 constexpr qint64 dayMs = 86400000;
 
@@ -80,6 +85,9 @@ Session::Session(const QString &base, Durations durations, QObject *parent)
     : QObject(parent), gateway(new Gateway(base, this)), pace(durations),
       generation(new QObject(this))
 {
+    m_ledger.written = [this](int code) {
+        unsaved(ledgerName, code ? Launcher::Files::unsaved(code, ledgerName) : QString());
+    };
     dropPending();
 }
 
@@ -154,11 +162,34 @@ void Session::setNotice(const QString &value)
     emit noticeChanged();
 }
 
+QString Session::notice() const
+{
+    QString text = m_notice;
+    for (const QString &line : m_unsaved) {
+        if (!text.isEmpty() && !text.endsWith(u'。') && !text.endsWith(u'！')) text += u'。';
+        text += line;
+    }
+    return text;
+}
+
+void Session::unsaved(const QString &what, const QString &notice)
+{
+    if (m_unsaved.value(what) == notice) return;
+    const bool failedBefore = failed();
+    if (notice.isEmpty())
+        m_unsaved.remove(what);
+    else
+        m_unsaved.insert(what, notice);
+    emit noticeChanged();
+    if (failed() != failedBefore) emit failedChanged();
+}
+
 void Session::setFailed(bool value)
 {
     if (m_failed == value) return;
+    const bool before = failed();
     m_failed = value;
-    emit failedChanged();
+    if (failed() != before) emit failedChanged();
 }
 
 void Session::setMe(const Json &value)
@@ -388,7 +419,11 @@ QCoro::Task<> Session::reread(Era era)
         }
     }
     const Json reply = co_await call(era, API::me);
+    const quint64 before = m_ledger.revision();
     setMe(checked(reply));
+    // A ledger the last write left unsaved is written again with each record read, so that it
+    // is kept once there is room again even when nothing new came.
+    if (m_ledger.revision() == before && m_unsaved.contains(ledgerName)) m_ledger.save();
     emit recordRead();
 }
 
@@ -491,7 +526,7 @@ bool Session::drop(const QString &id)
         ids.removeAll(id);
     else if (!ids.contains(id))
         ids.append(id);
-    preferences.setPending(ids);
+    unsaved(preferencesName, Preferences::notice(preferences.setPending(ids)));
     return gone;
 }
 
@@ -503,7 +538,7 @@ void Session::dropPending()
     for (const QString &id : ids) {
         if (!Launcher::clear(id)) kept.append(id);
     }
-    preferences.setPending(kept);
+    unsaved(preferencesName, Preferences::notice(preferences.setPending(kept)));
 }
 
 void Session::turnOver()
@@ -715,7 +750,8 @@ QCoro::Task<> Session::start(bool test, std::optional<QString> project)
     }
     // The new item is Codex's current token: a remembered id of this profile must not delete it.
     QStringList ids = preferences.pending();
-    if (ids.removeAll(id) > 0) preferences.setPending(ids);
+    if (ids.removeAll(id) > 0)
+        unsaved(preferencesName, Preferences::notice(preferences.setPending(ids)));
     co_await settle(era, Launcher::launch(folder, project));
     setNotice(QStringLiteral("启动请求已发送。请新建对话并在使用记录核对记录。"));
 }

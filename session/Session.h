@@ -12,6 +12,7 @@
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -88,8 +89,9 @@ public:
     QString password() const { return m_password; }
     QString confirm() const { return m_confirm; }
     QString code() const { return m_code; }
-    QString notice() const { return m_notice; }
-    bool failed() const { return m_failed; }
+    // The notice of the last action, followed by what could not be saved (see unsaved()).
+    QString notice() const;
+    bool failed() const { return m_failed || !m_unsaved.isEmpty(); }
     const Json &me() const { return m_me; }
     // Every history entry the account's records brought, kept across sign-outs and restarts.
     const Ledger &ledger() const { return m_ledger; }
@@ -124,6 +126,12 @@ public:
     // period ends); none when only a new record can change it. Views that show the line wake
     // then to read it again.
     std::optional<std::chrono::milliseconds> expiryTurn() const;
+
+    // Records that `what` (a file of ours, in the user's words: "使用记录") could not be saved,
+    // with the notice that says why, or, with an empty notice, that it was saved again. Each
+    // such notice is told once, beside the actions' notices, and stays until its file is
+    // written: a failure that repeats at every poll changes nothing on screen.
+    void unsaved(const QString &what, const QString &notice);
 
     // A credit balance in ten-thousandths as the pages write it (Formats::amount).
     Q_INVOKABLE QString amount(qint64 value) const;
@@ -276,6 +284,7 @@ private:
     QString m_code;
     QString m_notice;
     bool m_failed = false;
+    QMap<QString, QString> m_unsaved; // what could not be saved → its notice
     Json m_me;
     int m_page = 0;
     bool m_testing = false;

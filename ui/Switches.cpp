@@ -29,7 +29,7 @@ bool Switches::startAtLogin() const
 void Switches::setStartAtLogin(bool on)
 {
     // A failed write leaves the file, and so the switch, as it was.
-    Autostart::set(on, program);
+    emit saved(Autostart::name, Autostart::notice(Autostart::set(on, program)));
     reread();
 }
 
@@ -40,7 +40,8 @@ bool Switches::alerts() const
 
 void Switches::setAlerts(bool on)
 {
-    preferences.setAlerts(on);
+    // A change that cannot be written still holds for this run.
+    emit saved(Preferences::name, Preferences::notice(preferences.setAlerts(on)));
     reread();
 }
 

@@ -39,6 +39,9 @@ public:
 signals:
     void startAtLoginChanged();
     void alertsChanged();
+    // A switch's file could not be written (`notice` says why), or, with an empty notice, was
+    // written: for the session's notice of what could not be saved (Session::unsaved).
+    void saved(const QString &what, const QString &notice);
 
 private:
     Switches();

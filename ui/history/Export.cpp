@@ -1,13 +1,13 @@
 // "导出 CSV": the save dialog and the writing of the file.
 #include "ui/history/Export.h"
 
+#include "launcher/Files.h"
 #include "service/API.h"
 #include "session/Session.h"
 #include "session/Usage.h"
 
 #include <QDate>
 #include <QDir>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace {
@@ -118,11 +118,14 @@ void Export::write(const QString &file)
         names.insert(m.model, m.displayName);
     const auto &entries = s->ledger().entries();
     const QByteArray bytes = Usage::csv(entries, names, zone);
-    QSaveFile out(file);
-    const bool done =
-        out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
-    if (!done) {
-        setResult(QStringLiteral("导出失败：") + out.errorString(), true);
+    // The user chose this path: a symbolic link there is followed, and a file there keeps its
+    // mode. On failure whatever was there is left as it was.
+    const auto written =
+        Launcher::Files::put(file, bytes, Launcher::Files::Link::follow, std::nullopt);
+    if (!written) {
+        setResult(QStringLiteral("导出失败：") + Launcher::Files::reason(written.code) +
+                      QStringLiteral("，文件未写入。"),
+                  true);
         return;
     }
     setResult(QStringLiteral("已导出 ") + QString::number(entries.size()) +
