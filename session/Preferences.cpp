@@ -128,8 +128,7 @@ QString Preferences::notice(Launcher::Files::Written written)
 {
     if (written) return {};
     if (written.code == notObject)
-        return QStringLiteral(
-            "偏好设置文件不是有效的 JSON 对象，未覆盖它；更改仅在本次运行中有效。");
+        return QStringLiteral("偏好设置文件格式有误，未覆盖它；更改仅在本次运行中有效。");
     return Launcher::Files::unsaved(written.code, name);
 }
 

@@ -613,6 +613,65 @@ private slots:
         QVERIFY(!QFileInfo::exists(entry));
     }
 
+    // The user's switches whose files cannot be written: a preferences.json broken by hand is
+    // left as it is while "余额提醒" holds in memory, an autostart entry that is a symbolic link
+    // is neither written through nor replaced; the window's notice says both until each is
+    // written again.
+    void switchesThatCannotSave()
+    {
+        Relay relay;
+        LumoraApp app(std::make_unique<Session>(relay.base()));
+        Session &s = app.session();
+        const QString preferences = Preferences::file();
+        const QString entry = Autostart::file();
+        const QByteArray typo = R"({"notifications": fals)";
+        QVERIFY(QDir().mkpath(QFileInfo(preferences).absolutePath()));
+        QVERIFY(QDir().mkpath(QFileInfo(entry).absolutePath()));
+        QFile::remove(entry);
+        QFile broken(preferences);
+        QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write(typo);
+        broken.close();
+        QTemporaryDir elsewhere;
+        const QString theirs = elsewhere.filePath(QStringLiteral("theirs.desktop"));
+        QVERIFY(QFile::link(theirs, entry));
+
+        Switches *switches = Switches::instance();
+        switches->setAlerts(false);
+        switches->setStartAtLogin(true);
+        QVERIFY(!switches->alerts());
+        QVERIFY(!switches->startAtLogin());
+        QCOMPARE(s.notice(),
+                 QStringLiteral("偏好设置文件格式有误，未覆盖它；更改仅在本次运行中有效。"
+                                "目标是符号链接，登录时启动项未能保存。"));
+        QVERIFY(s.failed());
+        QFile again(preferences);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), typo);
+        QVERIFY(QFileInfo(entry).isSymLink());
+        QVERIFY(!QFileInfo::exists(theirs));
+
+        // As the window shows it, for a person to look at.
+        app.showWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(app.window()));
+        const QString gallery = qEnvironmentVariable("LUMORA_GALLERY");
+        if (!gallery.isEmpty() && QDir().mkpath(gallery)) {
+            QQuickTest::qWaitForPolish(app.window());
+            app.window()->grabWindow().save(gallery + QStringLiteral("/unsaved-notice.png"));
+        }
+
+        // Mended: the next change of each writes it, and its line goes.
+        QVERIFY(QFile::remove(entry));
+        QVERIFY(QFile::remove(preferences));
+        switches->setAlerts(true);
+        QCOMPARE(s.notice(), QStringLiteral("目标是符号链接，登录时启动项未能保存。"));
+        switches->setStartAtLogin(false);
+        QCOMPARE(s.notice(), QString());
+        QVERIFY(!s.failed());
+        QVERIFY(switches->alerts());
+        app.window()->hide();
+    }
+
     // The shell in this process, signed in to the development relay, polling quickly: the test's
     // notification server receives exactly the crossings of the account's records as the relay
     // changes them, and the "充值" action shows the wallet page.

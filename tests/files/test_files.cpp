@@ -39,8 +39,7 @@ const QString preferencesFull = QStringLiteral("磁盘空间不足，偏好设�
 int mode(const QString &path)
 {
     struct stat info;
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777)
-                                                                    : -1;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
 // The data and configuration folders of the case on `disk`; put back at the end.
@@ -116,9 +115,9 @@ private slots:
         else
             QCOMPARE(readFile(target), dangling ? QByteArray() : QByteArray("theirs\n"));
         QCOMPARE(QFileInfo::exists(target), code == 0 || !dangling);
-        QCOMPARE(Disk::files(dir.path()),
-                 QFileInfo::exists(target) ? QStringList({"elsewhere/theirs.txt", "ours.txt"})
-                                           : QStringList({"ours.txt"}));
+        QCOMPARE(Disk::files(dir.path()), QFileInfo::exists(target)
+                                              ? QStringList({"elsewhere/theirs.txt", "ours.txt"})
+                                              : QStringList({"ours.txt"}));
     }
 
     // A run killed after writing its temporary and before renaming it left a full-size copy
@@ -134,9 +133,9 @@ private slots:
 
         QVERIFY(Launcher::Files::put(file, "new\n"));
         QCOMPARE(readFile(file), "new\n");
-        QCOMPARE(Disk::files(dir.path()), QStringList({".ledger.lumora-short",
-                                                       ".other.lumora-k1LLed", "ledger",
-                                                       "ledger.backup"}));
+        QCOMPARE(Disk::files(dir.path()),
+                 QStringList(
+                     {".ledger.lumora-short", ".other.lumora-k1LLed", "ledger", "ledger.backup"}));
     }
 
     // The new file's mode: the one given, else the old file's, else 0666 less the umask.
@@ -236,7 +235,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes"); // empty: a symbolic link to a file of another's
         QTest::addColumn<QString>("told");     // empty: written
         const QString broken =
-            QStringLiteral("偏好设置文件不是有效的 JSON 对象，未覆盖它；更改仅在本次运行中有效。");
+            QStringLiteral("偏好设置文件格式有误，未覆盖它；更改仅在本次运行中有效。");
         QTest::newRow("a typo") << QByteArray(R"({"notifications": fals)") << broken;
         QTest::newRow("not an object") << QByteArray("[1, 2]") << broken;
         QTest::newRow("symbolic link")
@@ -323,8 +322,8 @@ private slots:
         QCOMPARE(notices.size(), 0);
         QCOMPARE(readFile(ledger), old);
 
-        const QString leftover =
-            QFileInfo(ledger).absolutePath() + "/." + QFileInfo(ledger).fileName() + ".lumora-k1LLed";
+        const QString leftover = QFileInfo(ledger).absolutePath() + "/." +
+                                 QFileInfo(ledger).fileName() + ".lumora-k1LLed";
         disk.free();
         QVERIFY(writeFile(leftover, QByteArray(1 << 16, 'x'), false));
         QTRY_COMPARE_WITH_TIMEOUT(s.notice(), QStringLiteral("兑换成功，100 积分已到账。"), 15000);
