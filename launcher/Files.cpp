@@ -129,6 +129,8 @@ Written put(const QString &path, const QByteArray &bytes, Link link,
         }
         bool existed = ::stat(native.constData(), &old) == 0;
         if (existed && S_ISDIR(old.st_mode)) return {EISDIR};
+        // A device or a pipe is not replaced by a file of the same name.
+        if (existed && !S_ISREG(old.st_mode)) return {EINVAL};
         if (!existed && errno != ENOENT) return {errno};
 
         const qsizetype slash = native.lastIndexOf('/');
@@ -208,6 +210,8 @@ QString reason(int code)
         return QStringLiteral("目标是符号链接");
     case EISDIR:
         return QStringLiteral("目标是文件夹");
+    case EINVAL:
+        return QStringLiteral("目标不是普通文件");
     case ENOENT:
         return QStringLiteral("所在文件夹不存在");
     case ENOTDIR:

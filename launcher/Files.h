@@ -35,7 +35,8 @@ enum class Link {
 // synced after. On any failure the temporary file is removed and `path` is untouched (the old
 // bytes, or no file). Temporaries of this name pattern beside `path` that an earlier, killed
 // run left are removed first. `mode` is the new file's mode; without one an existing file's
-// mode is kept and a new file gets 0666 less the umask. `path` must not be a folder (EISDIR).
+// mode is kept and a new file gets 0666 less the umask. An existing `path` must be a regular
+// file (a folder: EISDIR; a device, pipe or socket: EINVAL).
 Written put(const QString &path, const QByteArray &bytes, Link link = Link::refuse,
             std::optional<mode_t> mode = 0600) noexcept;
 

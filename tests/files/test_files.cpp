@@ -95,6 +95,33 @@ private slots:
         QTest::newRow("chosen path, dangling link followed") << int(Link::follow) << true << 0;
     }
 
+    // What is not a regular file is never replaced, also at a path the user chose.
+    void notFiles_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("code");
+        QTest::newRow("a folder") << "folder" << EISDIR;
+        QTest::newRow("a device") << "/dev/null" << EINVAL;
+        QTest::newRow("a pipe") << "pipe" << EINVAL;
+        QTest::newRow("no such folder") << "missing/file" << ENOENT;
+    }
+
+    void notFiles()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, code);
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath("folder")));
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+        const QString at = path.startsWith('/') ? path : dir.filePath(path);
+        QFileInfo before(at);
+        QCOMPARE(Launcher::Files::put(at, "x", Link::follow, std::nullopt).code, code);
+        QFileInfo after(at);
+        QCOMPARE(after.exists(), before.exists());
+        QCOMPARE(after.isFile(), before.isFile());
+        QCOMPARE(Disk::files(dir.path()), QStringList({"pipe"}));
+    }
+
     void links()
     {
         QFETCH(int, link);
