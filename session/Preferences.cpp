@@ -14,8 +14,8 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-
 #include <QRegularExpression>
+
 #include <cerrno>
 
 namespace {
@@ -23,17 +23,26 @@ namespace {
 const QString pendingKey = QStringLiteral("profilesToClear");
 const QString alertsKey = QStringLiteral("notifications");
 
-// The changes of this run that are not in their file yet, by file and member (undefined: the
-// member is removed). Shared by every Preferences of the file: a write by one carries them all.
-QHash<QString, QJsonObject> &held()
+// The changes of this run that are not in their file yet: members set and members removed.
+struct Changes
 {
-    static QHash<QString, QJsonObject> changes;
+    QJsonObject set;
+    QStringList removed;
+
+    void onto(QJsonObject &values) const
+    {
+        for (auto member = set.begin(); member != set.end(); ++member)
+            values.insert(member.key(), member.value());
+        for (const QString &key : removed)
+            values.remove(key);
+    }
+};
+
+// By file, shared by every Preferences of that file: a write by one carries them all.
+QHash<QString, Changes> &held()
+{
+    static QHash<QString, Changes> changes;
     return changes;
-}
-QHash<QString, QStringList> &removed()
-{
-    static QHash<QString, QStringList> keys;
-    return keys;
 }
 
 bool profileId(const QString &text)
@@ -76,29 +85,24 @@ QJsonObject Preferences::read() const
 {
     int code = 0;
     QJsonObject values = stored(code).value_or(QJsonObject());
-    const QJsonObject changes = held().value(path);
-    for (auto member = changes.begin(); member != changes.end(); ++member)
-        values.insert(member.key(), member.value());
-    for (const QString &key : removed().value(path))
-        values.remove(key);
+    held().value(path).onto(values);
     return values;
 }
 
 bool Preferences::unwritten() const
 {
-    return held().contains(path) || removed().contains(path);
+    return held().contains(path);
 }
 
 Launcher::Files::Written Preferences::change(const QString &key, const QJsonValue &value)
 {
-    QJsonObject &changes = held()[path];
-    QStringList &gone = removed()[path];
+    Changes &changes = held()[path];
     if (value.isUndefined()) {
-        changes.remove(key);
-        if (!gone.contains(key)) gone.append(key);
+        changes.set.remove(key);
+        if (!changes.removed.contains(key)) changes.removed.append(key);
     } else {
-        changes.insert(key, value);
-        gone.removeAll(key);
+        changes.set.insert(key, value);
+        changes.removed.removeAll(key);
     }
 
     // A file that is there but does not read as our object (a typo in a hand edit, a file of
@@ -107,20 +111,14 @@ Launcher::Files::Written Preferences::change(const QString &key, const QJsonValu
     const std::optional<QJsonObject> file = stored(code);
     if (!file) return {code};
     QJsonObject values = *file;
-    for (auto member = changes.begin(); member != changes.end(); ++member)
-        values.insert(member.key(), member.value());
-    for (const QString &removedKey : std::as_const(gone))
-        values.remove(removedKey);
+    changes.onto(values);
 
     if (const auto made = Launcher::Files::folders(QFileInfo(path).absolutePath()); !made)
         return made;
     const auto written =
         Launcher::Files::put(path, QJsonDocument(values).toJson(QJsonDocument::Indented),
                              Launcher::Files::Link::refuse, 0600);
-    if (written) {
-        held().remove(path);
-        removed().remove(path);
-    }
+    if (written) held().remove(path);
     return written;
 }
 
