@@ -25,12 +25,15 @@ Disk::Disk(qint64 bytes)
     }
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
     if (::mount("tmpfs", QFile::encodeName(dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                options.constData()) != 0) {
-        failure = QStringLiteral("cannot mount a tmpfs (needs CAP_SYS_ADMIN): ") +
-                  QString::fromLocal8Bit(std::strerror(errno));
+                options.constData()) == 0) {
+        mounted = true;
         return;
     }
-    mounted = true;
+    failure = QStringLiteral("cannot mount a tmpfs (needs CAP_SYS_ADMIN): ") +
+              QString::fromLocal8Bit(std::strerror(errno));
+    // No mount here: the write shim of tests/support/mounts.sh answers for the folder instead.
+    marks = QFile::decodeName(qgetenv("LUMORA_FULL_MARKS"));
+    if (!marks.isEmpty()) mounted = true;
 }
 
 Disk::~Disk()
@@ -45,6 +48,13 @@ QString Disk::path(const QString &relative) const
 
 bool Disk::fill()
 {
+    if (!marks.isEmpty()) {
+        QFile list(marks);
+        if (!list.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+        list.write(QFile::encodeName(dir.path()) + '\n');
+        list.close();
+        return probe();
+    }
     const QByteArray name = QFile::encodeName(dir.path()) + fillerName;
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) return false;
@@ -55,6 +65,11 @@ bool Disk::fill()
         }
     }
     ::close(fd);
+    return probe();
+}
+
+bool Disk::probe() const
+{
     // The proof: a new file takes not one byte.
     const QByteArray probe = QFile::encodeName(dir.path()) + "/.probe";
     const int test = ::open(probe.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -69,6 +84,19 @@ bool Disk::fill()
 
 void Disk::free()
 {
+    if (!marks.isEmpty()) {
+        QFile list(marks);
+        if (!list.open(QIODevice::ReadOnly)) return;
+        QList<QByteArray> lines = list.readAll().split('\n');
+        list.close();
+        lines.removeAll(QFile::encodeName(dir.path()));
+        lines.removeAll(QByteArray());
+        if (list.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            for (const QByteArray &line : lines)
+                list.write(line + '\n');
+        }
+        return;
+    }
     QFile::remove(dir.path() + QLatin1String(fillerName));
 }
 

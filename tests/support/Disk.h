@@ -2,6 +2,8 @@
 // write there really ends with ENOSPC, as on a full disk. Mounting takes CAP_SYS_ADMIN (the test
 // machine runs its tests as root); binaries that use it are registered with MOUNTS, which runs
 // them in a mount namespace of their own, so the mount ends with the test whatever happens.
+// Where no namespace can be made, the folder is a plain one that the preloaded write shim
+// (tests/support/FullDisk.cpp) answers with ENOSPC once it is filled.
 #pragma once
 
 #include <QString>
@@ -31,6 +33,10 @@ public:
 
 private:
     QTemporaryDir dir;
+    bool probe() const;
+
     bool mounted = false;
     QString failure;
+    // The shim's list of full folders, where it stands in for the mount.
+    QString marks;
 };

@@ -1,8 +1,8 @@
 # lumora_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [MOUNTS])
 # Builds one QtTest binary that links the core and the test support, and registers it with CTest.
 # Tests find the built programs through the environment set here, never through fixed paths.
-# MOUNTS runs the binary in a mount namespace of its own (unshare), for tests that mount file
-# systems (tests/support/Disk.h): their mounts end with the process.
+# MOUNTS runs the binary in a mount namespace of its own (tests/support/mounts.sh), for tests that
+# mount file systems (tests/support/Disk.h): their mounts end with the process.
 function(lumora_test name)
   cmake_parse_arguments(T "MOUNTS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -14,7 +14,9 @@ function(lumora_test name)
     endif()
   endforeach()
   if(T_MOUNTS)
-    add_test(NAME ${name} COMMAND unshare --mount --propagation private $<TARGET_FILE:${name}>)
+    add_dependencies(${name} lumora_full_disk)
+    add_test(NAME ${name} COMMAND sh ${PROJECT_SOURCE_DIR}/tests/support/mounts.sh
+      $<TARGET_FILE:lumora_full_disk> $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()
