@@ -113,10 +113,12 @@ QString DoctorModel::summary() const
     }
     if (!ran) return {};
     const int failed = current->failedAt();
-    if (failed >= 0)
-        return QStringLiteral("第 %1 步“%2”未通过，后续步骤未运行。")
-            .arg(failed + 1)
-            .arg(list.at(failed).title);
+    if (failed >= 0) {
+        const QString head =
+            QStringLiteral("第 %1 步“%2”未通过").arg(failed + 1).arg(list.at(failed).title);
+        return head + (failed + 1 < list.size() ? QStringLiteral("，后续步骤未运行。")
+                                                : QStringLiteral("。"));
+    }
     if (!list.isEmpty() && list.last().state == Doctor::State::Waiting)
         return QStringLiteral("诊断已停止。");
     return whole ? QStringLiteral("全部 %1 步通过。").arg(list.size())
