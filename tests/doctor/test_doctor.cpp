@@ -558,7 +558,7 @@ private slots:
         machine(codexBinary());
         Session session(relay.base());
         signIn(session);
-        relay.fault(QStringLiteral("/me"), {{"delay", 3000}});
+        relay.fault(QStringLiteral("/me"), {{"delay", 30000}}); // past any sign-out
         Doctor doctor(session, true);
         QSignalSpy finished(&doctor, &Doctor::finished);
         doctor.run();
@@ -568,9 +568,14 @@ private slots:
         QTRY_VERIFY(!session.isSigned());
         QCOMPARE(finished.count(), 1);
         QVERIFY(!doctor.running());
-        QCOMPARE(marks(doctor), QStringLiteral("PPN----"));
-        QTest::qWait(3500); // past the delayed answer: the run must not write it
-        QCOMPARE(marks(doctor), QStringLiteral("PPN----"));
+        QVERIFY2(marks(doctor) == QStringLiteral("PPN----"), qPrintable(doctor.report()));
+        // The account read was dropped with its connection: the relay found no one to answer.
+        const auto abandoned = [&] {
+            const QList<QJsonObject> reads = relay.requests(QStringLiteral("/me"));
+            return !reads.isEmpty() && reads.last().value("abandoned").toBool();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(abandoned(), 15000);
+        QVERIFY2(marks(doctor) == QStringLiteral("PPN----"), qPrintable(doctor.report()));
         QCOMPARE(relay.count(QStringLiteral("/probe")), 0);
         // Signed out, a full run is not started.
         doctor.run();
