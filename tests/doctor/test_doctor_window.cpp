@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkProxy>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -171,6 +172,8 @@ private slots:
     {
         QVERIFY(scratch.isValid());
         qputenv("TZ", "UTC");
+        // A proxy of the machine's environment plays no part here.
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
         Shell::applyLook();
         Shell::prepare(&engine);
         const QString dir = qEnvironmentVariable("LUMORA_GALLERY");
