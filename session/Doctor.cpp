@@ -119,6 +119,8 @@ Doctor::Doctor(Session &session, bool full, QObject *parent)
     connect(&session, &Session::signedChanged, this, [this] {
         if (whole) stop();
     });
+    // The session goes before its requests (its children) end: a run must not resume into it.
+    connect(&session, &QObject::destroyed, this, &Doctor::stop);
 }
 
 Doctor::~Doctor()
@@ -358,7 +360,9 @@ QString Doctor::report() const
     const QString version = QCoreApplication::applicationVersion();
     lines.append(QStringLiteral("Lumora 线路诊断") +
                  (version.isEmpty() ? QString() : QStringLiteral("（Lumora %1）").arg(version)));
-    lines.append(QStringLiteral("时间：") + QDateTime::currentDateTime().toString(Qt::ISODate));
+    const QDateTime now = QDateTime::currentDateTime();
+    lines.append(QStringLiteral("时间：") +
+                 now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate));
     lines.append(QStringLiteral("中继服务：") + session.api().base());
     if (!route.isEmpty()) lines.append(QStringLiteral("线路：") + route);
     lines.append(QStringLiteral("系统：%1，Qt %2").arg(QSysInfo::prettyProductName(), qVersion()));
