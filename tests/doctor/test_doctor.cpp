@@ -10,6 +10,7 @@
 #include "service/Gateway.h"
 #include "session/Doctor.h"
 #include "session/Session.h"
+#include "tests/doctor/Tls.h"
 #include "tests/support/Codex.h"
 #include "tests/support/Files.h"
 #include "tests/support/Relay.h"
@@ -34,42 +35,6 @@
 #include <memory>
 
 namespace {
-
-QString source(const QString &relative)
-{
-    return qEnvironmentVariable("LUMORA_SOURCE") + u'/' + relative;
-}
-
-QByteArray fixture(const QString &name)
-{
-    QFile file(source(QStringLiteral("tests/doctor/tls/") + name));
-    if (!file.open(QIODevice::ReadOnly)) qFatal("missing TLS fixture %s", qPrintable(name));
-    return file.readAll();
-}
-
-// A TLS listener on 127.0.0.1 with one of the fixture certificates; it takes the handshake and
-// then closes, as a relay would after nothing was asked.
-class TlsListener
-{
-public:
-    explicit TlsListener(const QString &certificate)
-    {
-        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-        config.setLocalCertificate(QSslCertificate(fixture(certificate + QStringLiteral(".pem"))));
-        config.setPrivateKey(QSslKey(fixture(QStringLiteral("key.pem")), QSsl::Ec));
-        config.setPeerVerifyMode(QSslSocket::VerifyNone);
-        server.setSslConfiguration(config);
-        QObject::connect(&server, &QSslServer::pendingConnectionAvailable, &server, [this] {
-            while (QTcpSocket *s = server.nextPendingConnection())
-                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-        });
-        if (!server.listen(QHostAddress::LocalHost)) qFatal("no TLS listener");
-    }
-    quint16 port() const { return server.serverPort(); }
-
-private:
-    QSslServer server;
-};
 
 // An HTTP proxy on 127.0.0.1 that tunnels every CONNECT to one port of this machine, whatever
 // host it names (the proxy resolves the relay's name, so the test's own name needs no DNS), or

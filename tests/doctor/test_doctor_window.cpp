@@ -7,6 +7,7 @@
 #include "launcher/Discovery.h"
 #include "service/Gateway.h"
 #include "session/Session.h"
+#include "tests/doctor/Tls.h"
 #include "tests/support/Codex.h"
 #include "tests/support/Files.h"
 #include "tests/support/Relay.h"
@@ -40,36 +41,6 @@
 Q_IMPORT_QML_PLUGIN(LumoraPlugin)
 
 namespace {
-
-QByteArray fixture(const QString &name)
-{
-    QFile file(qEnvironmentVariable("LUMORA_SOURCE") + QStringLiteral("/tests/doctor/tls/") + name);
-    if (!file.open(QIODevice::ReadOnly)) qFatal("missing TLS fixture %s", qPrintable(name));
-    return file.readAll();
-}
-
-// A TLS listener whose certificate expired in 2020.
-class Expired
-{
-public:
-    Expired()
-    {
-        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-        config.setLocalCertificate(QSslCertificate(fixture(QStringLiteral("expired.pem"))));
-        config.setPrivateKey(QSslKey(fixture(QStringLiteral("key.pem")), QSsl::Ec));
-        config.setPeerVerifyMode(QSslSocket::VerifyNone);
-        server.setSslConfiguration(config);
-        QObject::connect(&server, &QSslServer::pendingConnectionAvailable, &server, [this] {
-            while (QTcpSocket *s = server.nextPendingConnection())
-                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-        });
-        if (!server.listen(QHostAddress::LocalHost)) qFatal("no TLS listener");
-    }
-    quint16 port() const { return server.serverPort(); }
-
-private:
-    QSslServer server;
-};
 
 QString accessibleName(QObject *item)
 {
@@ -216,7 +187,7 @@ private slots:
         QFETCH(QString, base);
         QFETCH(int, step);
         QFETCH(QString, line);
-        Expired tls;
+        TlsListener tls(QStringLiteral("expired"));
         // The expired certificate is of a known issuer: its expiry is the fault, nothing else.
         QSslConfiguration config = QSslConfiguration::defaultConfiguration();
         const QList<QSslCertificate> before = config.caCertificates();
