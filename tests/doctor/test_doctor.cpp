@@ -380,6 +380,20 @@ private slots:
         QVERIFY(report.contains(QStringLiteral("7. Codex：通过")));
     }
 
+    // A relay whose account record carries no history: the doctor reads none, so every step
+    // shows as it does with one.
+    void withoutHistory()
+    {
+        machine(codexBinary());
+        Session session(relay.base());
+        signIn(session);
+        relay.fault(QStringLiteral("/me"), {{"omit", QJsonArray{"history"}}});
+        Doctor doctor(session, true);
+        runToEnd(doctor);
+        QCOMPARE(marks(doctor), QStringLiteral("PPNPPPP"));
+        QCOMPARE(doctor.steps().at(3).line, QStringLiteral("中继服务已接受登录：账号 demo。"));
+    }
+
     // Steps 4 to 6 failing at the relay: the run ends there, later steps not run.
     void relaySteps_data()
     {
