@@ -451,7 +451,7 @@ private slots:
     void codexStep_data()
     {
         QTest::addColumn<QString>(
-            "codex"); // a version of .cache/codex-<version>, "pinned", "none", "hangs"
+            "codex"); // a version of .cache/codex-<version>, "pinned", "none", "desktop", "hangs"
         QTest::addColumn<bool>("passes");
         QTest::addColumn<QString>("line");
         const QString pinned =
@@ -471,6 +471,10 @@ private slots:
         }
         QTest::newRow("none") << "none" << false
                               << QStringLiteral("未找到 Codex：请先安装 Codex。");
+        QTest::newRow("desktop only")
+            << "desktop" << true
+            << QStringLiteral("找到 Codex 桌面应用；未找到命令行工具，无法检查版本；"
+                              "本次登录尚未启动 Codex，启动凭证将在启动时生成。");
         QTest::newRow("hangs") << "hangs" << false
                                << QStringLiteral(
                                       "codex --version 在 1 秒内没有答复：请重新安装 Codex。");
@@ -483,6 +487,10 @@ private slots:
         if (codex == u"hangs") {
             QVERIFY(writeFile(at("hanging-codex"), "#!/bin/sh\nexec sleep 30\n", true));
             machine(at("hanging-codex"));
+        } else if (codex == u"desktop") {
+            machine(QString());
+            QVERIFY(writeFile(at("desk/codex-desktop"), "#!/bin/sh\nexit 0\n", true));
+            codexDesktopEntry(at("data/applications"), at("desk/codex-desktop"));
         } else {
             machine(codex == u"none"     ? QString()
                     : codex == u"pinned" ? codexOf({})
@@ -493,8 +501,14 @@ private slots:
         Doctor doctor(session, true);
         doctor.codexLimit = std::chrono::seconds(codex == u"hangs" ? 1 : 20);
         runToEnd(doctor);
-        QCOMPARE(marks(doctor), passes ? QStringLiteral("PPNPPPP") : QStringLiteral("PPNPPPF"));
+        const QString last = codex == u"desktop" ? QStringLiteral("N")
+                             : passes            ? QStringLiteral("P")
+                                                 : QStringLiteral("F");
+        QCOMPARE(marks(doctor), QStringLiteral("PPNPPP") + last);
         QVERIFY2(doctor.steps().at(6).line == line, qPrintable(doctor.report()));
+        if (codex == u"desktop")
+            QVERIFY(doctor.steps().at(6).details.contains(QStringLiteral("桌面应用：") +
+                                                          at("desk/codex-desktop")));
     }
 
     // provider-auth for this account: answered once a token is stored, a failure when a launch of

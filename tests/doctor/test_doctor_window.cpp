@@ -120,6 +120,20 @@ class DoctorWindow : public QObject, public Scene
         return popup;
     }
 
+    // No text of the dialog is cut: every line wraps within its width.
+    void uncut(QObject *popup)
+    {
+        auto *top = popup->property("contentItem").value<QQuickItem *>();
+        QVERIFY(top);
+        QList<QQuickItem *> items{top};
+        while (!items.isEmpty()) {
+            QQuickItem *item = items.takeFirst();
+            items += item->childItems();
+            if (item->isVisible() && item->property("truncated").toBool())
+                QFAIL(qPrintable(QStringLiteral("cut: ") + item->property("text").toString()));
+        }
+    }
+
     void picture(const QString &name)
     {
         const QImage shot = window->grabWindow();
@@ -211,6 +225,7 @@ private slots:
             expected[i] = QStringLiteral("passed");
         expected[step] = QStringLiteral("failed");
         QCOMPARE(states(popup), expected);
+        uncut(popup);
         QCOMPARE(text(QStringLiteral("doctorSummary"), dialog),
                  QStringLiteral("第 %1 步“%2”未通过%3")
                      .arg(step + 1)
@@ -285,6 +300,7 @@ private slots:
                      QStringLiteral("全部 7 步通过。"));
         }
         QCOMPARE(states(popup), expected);
+        uncut(popup);
         picture(QString::fromLatin1(QTest::currentDataTag()));
 
         // "复制诊断信息": the whole report, with no token or password in it.
