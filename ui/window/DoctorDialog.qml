@@ -172,6 +172,19 @@ T.Dialog {
                             color: row.modelData.state === "failed" ? Theme.ink : Theme.mute
                             Accessible.ignored: true
                         }
+                        // What was found on the way: the Codex paths and version, the issuer.
+                        Label {
+                            objectName: "doctorDetails" + row.index
+                            width: parent.width
+                            visible: text !== ""
+                            text: row.modelData.details
+                            wrapMode: Text.WrapAnywhere
+                            spacing: 2
+                            font.family: Theme.sans
+                            font.pixelSize: 10
+                            color: Theme.mute
+                            Accessible.ignored: true
+                        }
                     }
                 }
             }

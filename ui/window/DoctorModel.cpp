@@ -85,6 +85,7 @@ QVariantList DoctorModel::steps() const
             QStringLiteral("%1. %2：%3").arg(i + 1).arg(step.title, Doctor::word(step.state));
         if (!time.isEmpty()) spoken += QStringLiteral("，") + time;
         if (!step.line.isEmpty()) spoken += QStringLiteral("。") + step.line;
+        if (!step.details.isEmpty()) spoken += u' ' + step.details.join(QStringLiteral("；"));
         rows.append(QVariantMap{{QStringLiteral("title"), step.title},
                                 {QStringLiteral("state"), name(step.state)},
                                 {QStringLiteral("time"), time},
