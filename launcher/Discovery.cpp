@@ -442,11 +442,16 @@ std::optional<QString> cliPath()
     return std::nullopt;
 }
 
-QString folder(const QString &profile)
+QString folderPath(const QString &profile)
 {
     const QString data = dataHome();
-    if (data.isEmpty()) Files::fail(ENOENT);
-    const QString path = data + QStringLiteral("/Ferrow/Profiles/") + profile;
+    return data.isEmpty() ? QString() : data + QStringLiteral("/Ferrow/Profiles/") + profile;
+}
+
+QString folder(const QString &profile)
+{
+    const QString path = folderPath(profile);
+    if (path.isEmpty()) Files::fail(ENOENT);
     Files::makePath(path);
     return path;
 }

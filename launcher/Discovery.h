@@ -63,6 +63,10 @@ std::optional<QString> cliPath();
 // Throws Issue with the system's description when a folder cannot be made.
 QString folder(const QString &profile);
 
+// Where folder() puts the profile folder of `profile`, without making anything; empty when there
+// is no data folder.
+QString folderPath(const QString &profile);
+
 // `text` as one single-quoted word for a POSIX shell.
 QString quoted(const QString &text);
 

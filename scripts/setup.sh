@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Lumora need, and the pinned
-# Codex CLI into the build cache. Safe to run again: it only installs what is missing.
+# Installs every Debian package that building, running and testing Lumora need, the pinned
+# Codex CLI into the build cache, and beside it the other Codex versions the line doctor's tests
+# meet (scripts/codex-also). Safe to run again: it only installs what is missing.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -56,3 +57,15 @@ if [ ! -x "$codex_root/node_modules/.bin/codex" ] ||
      --prefix "$codex_root" "@openai/codex@$codex_version" >/dev/null)
   echo "$codex_version" >"$codex_root/installed"
 fi
+
+# Codex versions beside the pinned one, for the line doctor's tests: the last one without the
+# provider's command auth and the newest at the time of writing. Each has a folder of its own.
+while read -r other; do
+  [ -n "$other" ] || continue
+  other_root="$here/.cache/codex-$other"
+  if [ ! -x "$other_root/node_modules/.bin/codex" ]; then
+    mkdir -p "$other_root"
+    (cd "$other_root" && npm install --no-audit --no-fund --loglevel=error \
+       --prefix "$other_root" "@openai/codex@$other" >/dev/null)
+  fi
+done <"$here/scripts/codex-also"

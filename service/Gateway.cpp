@@ -281,7 +281,8 @@ QCoro::Task<Json> Gateway::send(QString path, Json body, QObject *scope)
     if (!document.isObject()) throw Issue{QStringLiteral("服务响应格式异常")};
     const Json object(document.object());
     if (status(reply.get()) == 200) co_return object;
-    throw Issue{object.obj(QStringLiteral("error")).s(QStringLiteral("message"))};
+    throw Issue{object.obj(QStringLiteral("error")).s(QStringLiteral("message")),
+                status(reply.get()).value_or(0)};
 }
 
 bool Gateway::completes(QByteArrayView line)
@@ -383,7 +384,9 @@ QCoro::Task<> Gateway::probe(QString model, QString key, QObject *scope)
     const QJsonDocument document = QJsonDocument::fromJson(progress->kept);
     if (document.isObject())
         throw Issue{
-            Json(document.object()).obj(QStringLiteral("error")).s(QStringLiteral("message"))};
+            Json(document.object()).obj(QStringLiteral("error")).s(QStringLiteral("message")),
+            code.value_or(0)};
     throw Issue{QStringLiteral("线路测试失败（HTTP %1），请检查模型、余额和 Responses 支持。")
-                    .arg(code.value_or(0))};
+                    .arg(code.value_or(0)),
+                code.value_or(0)};
 }

@@ -8,6 +8,7 @@
 struct Issue
 {
     QString text;
+    int status = 0; // the HTTP status of a relay's refusal; 0 for the program's own
 };
 
 // The HTTP client failed: no connection, time-out, TLS, a broken stream.

@@ -102,6 +102,8 @@ public:
     QString payPlan() const { return m_payPlan; }
     QString payURL() const { return pay.url; }
     QString customPoints() const { return m_customPoints; }
+    // Whether a launch of this sign-in stored a launch token for profile `id`.
+    bool launchedHere(const QString &id) const { return launched.contains(id); }
 
     void setSignup(bool value);
     void setName(const QString &value);

@@ -49,10 +49,11 @@ FRAME = WINDOW + [
 ]
 SIGN_IN = WINDOW + [
     (FIELD, "账号", ON), (SECRET, "密码", ON), (BUTTON, "继续", ON), (BUTTON, "立即注册", ON),
+    (BUTTON, "线路诊断", ON),
 ]
 REGISTER = WINDOW + [
     (FIELD, "账号", ON), (SECRET, "密码", ON), (SECRET, "确认密码", ON),
-    (BUTTON, "注册并登录", ON), (BUTTON, "去登录", ON),
+    (BUTTON, "注册并登录", ON), (BUTTON, "去登录", ON), (BUTTON, "线路诊断", ON),
 ]
 # The seed's plans; each tile's button is told apart by its plan's name.
 PLANS = [(BUTTON, "立即充值", plan, ON) for plan in ("基础版", "专业版", "团队版", "年度版")]
@@ -367,7 +368,7 @@ class ScreenReader(unittest.TestCase):
         # Redeemed, the window shows the home page, ready to launch.
         usable = FRAME + [
             (BUTTON, "启动 Codex", ON), (BUTTON, "兑换积分  →", ON), (BUTTON, "终端", ON),
-            (BUTTON, "测试连接", ON), (BUTTON, "用原配置启动 ↗", ON),
+            (BUTTON, "测试连接", ON), (BUTTON, "线路诊断", ON), (BUTTON, "用原配置启动 ↗", ON),
         ]
         self.expect("home, ready to launch", usable)
         # The code is used up, so its button is dimmed again; the account now has models, so
@@ -382,12 +383,19 @@ class ScreenReader(unittest.TestCase):
         self.press(BUTTON, "取消")
         self.expect("home after the dialog", usable)
 
+        self.press(BUTTON, "线路诊断")
+        self.expect("line doctor", usable + [
+            (BUTTON, "开始诊断", ON), (BUTTON, "关闭", ON), (BUTTON, "复制诊断信息", ON),
+        ])
+        self.press(BUTTON, "关闭")
+        self.expect("home after the line doctor", usable)
+
         # The credit runs out: the launch buttons of the model card are dimmed.
         self.relay.control("account", {"name": name, "members": {"credit": 0}})
         self.press(BUTTON, "刷新")
         self.expect("home, credit used up", FRAME + [
             (BUTTON, "兑换积分额度", ON), (BUTTON, "兑换积分  →", ON), (BUTTON, "终端", OFF),
-            (BUTTON, "测试连接", OFF), (BUTTON, "用原配置启动 ↗", ON),
+            (BUTTON, "测试连接", OFF), (BUTTON, "线路诊断", ON), (BUTTON, "用原配置启动 ↗", ON),
         ])
 
         self.press(BUTTON, "使用记录")

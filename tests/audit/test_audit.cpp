@@ -1,11 +1,13 @@
 // Secrets audit: after a whole flow (sign in, a Terminal launch that stores the launch token and
-// prepares the profile, the line test, sign out) the sign-in token, both launch tokens and the
-// password appear in no file that the flow could have written and on neither output stream of
-// this process; the built program prints the launch token in provider-auth mode and nowhere else.
+// prepares the profile, the line test, the line doctor's seven steps, sign out) the sign-in
+// token, the launch tokens and the password appear in no file that the flow could have written,
+// on neither output stream of this process and not in the doctor's report; the built program
+// prints the launch token in provider-auth mode and nowhere else.
 // The Secret Service keeps its own items elsewhere (the desktop session's keyring), on purpose.
 #include "launcher/Discovery.h"
 #include "launcher/Launcher.h"
 #include "launcher/Store.h"
+#include "session/Doctor.h"
 #include "session/Session.h"
 #include "tests/support/Codex.h"
 #include "tests/support/Files.h"
@@ -21,6 +23,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -178,7 +181,9 @@ private slots:
         QByteArray stored;
         Ran signedIn;
         Ran signedOut;
-        QString failure; // the first step that did not go as expected
+        QString report; // the line doctor's, as "复制诊断信息" copies it
+        qsizetype doctorFrom = -1, doctorTo = -1; // its requests in the relay's log
+        QString failure;                          // the first step that did not go as expected
         {
             Capture capture(at("streams"));
             // Shows in the captured files that the streams really went there.
@@ -216,6 +221,18 @@ private slots:
                            s.notice() == QStringLiteral("线路测试通过，已收到模型回复。"),
                        "line test");
 
+                // The line doctor runs every step, provider-auth answering with the stored token.
+                doctorFrom = relay.log().size();
+                Doctor doctor(s, true);
+                QSignalSpy ended(&doctor, &Doctor::finished);
+                doctor.run();
+                expect(ended.wait(120000) && doctor.failedAt() < 0 &&
+                           doctor.steps().last().line.endsWith(
+                               QStringLiteral("lumora --provider-auth 应答正常。")),
+                       "line doctor");
+                report = doctor.report();
+                doctorTo = relay.log().size();
+
                 s.confirmLogout();
                 s.answerLogout(0);
                 expect(QTest::qWaitFor([&] { return !s.isSigned(); }, 15000) &&
@@ -231,11 +248,16 @@ private slots:
         // The secrets, as the relay saw them: the sign-in token from the Authorization header of
         // the account requests, the line test's launch token from the Responses request.
         QSet<QByteArray> bearers;
-        QSet<QByteArray> streamed; // Codex's with the stored token, the line test's with its own
-        for (const QJsonValue &entry : relay.log()) {
-            const QJsonObject request = entry.toObject();
+        // Codex's with the stored token, the line test's and the doctor's with their own.
+        QSet<QByteArray> streamed;
+        QByteArray doctored; // the doctor's probe token
+        const QJsonArray log = relay.log();
+        for (qsizetype i = 0; i < log.size(); ++i) {
+            const QJsonObject request = log.at(i).toObject();
             if (request["path"].toString() == "/v1/responses") {
-                streamed.insert(request["launchToken"].toString().toUtf8());
+                const QByteArray token = request["launchToken"].toString().toUtf8();
+                streamed.insert(token);
+                if (i >= doctorFrom && i < doctorTo) doctored = token;
                 continue;
             }
             const QString header = request["headers"].toObject()["authorization"].toString();
@@ -243,10 +265,12 @@ private slots:
         }
         QByteArray probed;
         for (const QByteArray &token : std::as_const(streamed)) {
-            if (token != stored) probed = token;
+            if (token != stored && token != doctored) probed = token;
         }
-        QList<Secret> secrets{
-            {"password", password}, {"launch token", stored}, {"line-test token", probed}};
+        QList<Secret> secrets{{"password", password},
+                              {"launch token", stored},
+                              {"line-test token", probed},
+                              {"doctor's probe token", doctored}};
         if (bearers.size() == 1) secrets.prepend({"sign-in token", *bearers.begin()});
 
         // What the flow printed, with the secrets masked, so that its messages are not lost.
@@ -260,7 +284,13 @@ private slots:
         for (const Secret &secret : secrets)
             QVERIFY2(secret.value.size() >= 16 || secret.name == "password",
                      qPrintable(secret.name + QStringLiteral(" is too short to search for")));
-        QCOMPARE(streamed, (QSet<QByteArray>{stored, probed}));
+        QCOMPARE(streamed, (QSet<QByteArray>{stored, probed, doctored}));
+
+        // The doctor's report holds none of them.
+        QVERIFY(report.contains(QStringLiteral("7. Codex：通过")));
+        for (const Secret &secret : secrets)
+            QVERIFY2(!report.toUtf8().contains(secret.value),
+                     qPrintable(secret.name + " in the doctor's report"));
 
         // Provider-auth mode prints exactly the stored launch token, and after the sign-out
         // nothing at all.

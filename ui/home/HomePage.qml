@@ -301,6 +301,11 @@ Flickable {
                     enabled: home.usable
                     onClicked: figures.askTest()
                 }
+                Secondary {
+                    objectName: "doctorButton"
+                    text: "线路诊断"
+                    onClicked: doctorDialog.show()
+                }
             }
         }
 
@@ -328,6 +333,16 @@ Flickable {
             objectName: "note"
             visible: text !== ""
             text: figures.note
+        }
+    }
+
+    // The line doctor, made the first time it is asked for.
+    Loader {
+        id: doctorDialog
+        function show() {
+            if (!item)
+                setSource("DoctorDialog.qml", { objectName: "doctor", s: home.s, full: true })
+            item.open()
         }
     }
 }

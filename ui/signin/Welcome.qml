@@ -139,6 +139,23 @@ Item {
                     anchors.centerIn: parent
                 }
             }
+            // The line doctor's first three steps need no account.
+            Quiet {
+                objectName: "doctorEntry"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "线路诊断"
+                symbol: "waveform.path"
+                onClicked: doctorDialog.show()
+            }
+        }
+    }
+
+    Loader {
+        id: doctorDialog
+        function show() {
+            if (!item)
+                setSource("DoctorDialog.qml", { objectName: "signedOutDoctor", s: welcome.s, full: false })
+            item.open()
         }
     }
 }

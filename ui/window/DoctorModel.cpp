@@ -1,0 +1,152 @@
+// The line-doctor dialog's model.
+#include "ui/window/DoctorModel.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QVariantMap>
+
+namespace {
+
+QString name(Doctor::State state)
+{
+    switch (state) {
+    case Doctor::State::Waiting:
+        return QStringLiteral("waiting");
+    case Doctor::State::Running:
+        return QStringLiteral("running");
+    case Doctor::State::Passed:
+        return QStringLiteral("passed");
+    case Doctor::State::Failed:
+        return QStringLiteral("failed");
+    case Doctor::State::Noted:
+        return QStringLiteral("noted");
+    }
+    return {};
+}
+
+} // namespace
+
+DoctorModel::DoctorModel(QObject *parent) : QObject(parent), ViewModel(this) {}
+
+DoctorModel::~DoctorModel() = default;
+
+void DoctorModel::setFull(bool value)
+{
+    if (value == whole) return;
+    whole = value;
+    remake();
+    emit fullChanged();
+}
+
+void DoctorModel::follow(Session &) {}
+
+void DoctorModel::sessionSet()
+{
+    remake();
+    emit sessionChanged();
+}
+
+void DoctorModel::remake()
+{
+    current.reset();
+    ran = false;
+    copied = false;
+    if (s) {
+        current = std::make_unique<Doctor>(*s, whole);
+        connect(current.get(), &Doctor::changed, this, [this] {
+            copied = false;
+            emit changed();
+        });
+        connect(current.get(), &Doctor::finished, this, [this] {
+            ran = true;
+            emit changed();
+        });
+    }
+    emit changed();
+}
+
+QString DoctorModel::intro() const
+{
+    if (whole)
+        return QStringLiteral("依次检查地址解析、连接、证书、登录、模型、流式回复和 Codex。"
+                              "第 6 步将向上游发送一次简短请求，按正常价格结算。");
+    return QStringLiteral("依次检查地址解析、连接和证书，无需登录。");
+}
+
+QVariantList DoctorModel::steps() const
+{
+    QVariantList rows;
+    if (!current) return rows;
+    const QList<Doctor::Step> &list = current->steps();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const Doctor::Step &step = list.at(i);
+        const QString time = Doctor::elapsed(step.ms);
+        QString spoken =
+            QStringLiteral("%1. %2：%3").arg(i + 1).arg(step.title, Doctor::word(step.state));
+        if (!time.isEmpty()) spoken += QStringLiteral("，") + time;
+        if (!step.line.isEmpty()) spoken += QStringLiteral("。") + step.line;
+        if (!step.details.isEmpty()) spoken += u' ' + step.details.join(QStringLiteral("；"));
+        rows.append(QVariantMap{{QStringLiteral("title"), step.title},
+                                {QStringLiteral("state"), name(step.state)},
+                                {QStringLiteral("time"), time},
+                                {QStringLiteral("line"), step.line},
+                                {QStringLiteral("details"), step.details.join(u'\n')},
+                                {QStringLiteral("spoken"), spoken}});
+    }
+    return rows;
+}
+
+bool DoctorModel::running() const
+{
+    return current && current->running();
+}
+
+QString DoctorModel::summary() const
+{
+    if (!current) return {};
+    if (copied) return QStringLiteral("诊断信息已复制，可直接粘贴给客服。");
+    const QList<Doctor::Step> &list = current->steps();
+    if (current->running()) {
+        for (const Doctor::Step &step : list)
+            if (step.state == Doctor::State::Running)
+                return QStringLiteral("正在检查%1…").arg(step.title);
+        return QStringLiteral("正在检查…");
+    }
+    if (!ran) return {};
+    const int failed = current->failedAt();
+    if (failed >= 0) {
+        const QString head =
+            QStringLiteral("第 %1 步“%2”未通过").arg(failed + 1).arg(list.at(failed).title);
+        return head + (failed + 1 < list.size() ? QStringLiteral("，后续步骤未运行。")
+                                                : QStringLiteral("。"));
+    }
+    if (!list.isEmpty() && list.last().state == Doctor::State::Waiting)
+        return QStringLiteral("诊断已停止。");
+    return whole ? QStringLiteral("全部 %1 步通过。").arg(list.size())
+                 : QStringLiteral("地址解析、连接和证书均正常。");
+}
+
+QString DoctorModel::startText() const
+{
+    return ran ? QStringLiteral("重新诊断") : QStringLiteral("开始诊断");
+}
+
+void DoctorModel::start()
+{
+    if (current) current->run();
+}
+
+void DoctorModel::stop()
+{
+    if (current) current->stop();
+}
+
+void DoctorModel::copy()
+{
+    if (!current) return;
+    if (QClipboard *clipboard = QGuiApplication::clipboard()) {
+        clipboard->setText(current->report());
+        copied = true;
+        emit changed();
+    }
+}
