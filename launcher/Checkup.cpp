@@ -190,7 +190,7 @@ QCoro::Task<Finding> checkCodex(CodexAccount account, std::chrono::milliseconds 
         // and its command auth alone, then without the auth's command, then the whole file.
         const QStringList list{QStringLiteral("features"), QStringLiteral("list")};
         const auto loads = [&](const QString &text) -> QCoro::Task<Ran> {
-            Files::replace(path, text.toUtf8());
+            Files::replace(path, text.toUtf8(), QStringLiteral("诊断用的 Codex 配置"));
             co_return co_await run(*cli, list, codexEnvironment(home), home, limit);
         };
         const auto refused = [&](const Ran &ran, QString line) {
