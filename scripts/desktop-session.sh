@@ -19,6 +19,9 @@
 #   DISPLAY, QT_QPA_PLATFORM=xcb, QT_QUICK_BACKEND=software
 #   LUMORA_DESKTOP_SERVICES         the bus's own service folder: a test may write a .service file
 #                                   there to make a name activatable (the bus rereads it on a miss)
+#   LUMORA_DESKTOP_BUS_CONFIG       a configuration for one more bus just as closed, for a test that
+#                                   needs a session bus of its own:
+#                                   dbus-run-session --config-file="$LUMORA_DESKTOP_BUS_CONFIG" -- ...
 #   LUMORA_DESKTOP_LOG              the file that the desktop's own programs write their output to
 #   LUMORA_DESKTOP_SCRATCH          the scratch folder (removed at the end)
 #
@@ -84,14 +87,15 @@ if [ -x /usr/libexec/at-spi-bus-launcher ]; then
     >"$services/org.a11y.Bus.service"
 fi
 xml() { sed 's/&/\&amp;/g; s/</\&lt;/g; s/>/\&gt;/g' <<<"$1"; }
-{
+# busconfig <listen address>: the configuration, with no service folder but those named here.
+busconfig() {
   cat <<EOF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
   <keep_umask/>
-  <listen>unix:path=$(xml "$scratch/bus")</listen>
+  <listen>$(xml "$1")</listen>
   <auth>EXTERNAL</auth>
   <servicedir>$(xml "$services")</servicedir>
 EOF
@@ -116,7 +120,10 @@ EOF
   <limit name="max_replies_per_connection">50000</limit>
 </busconfig>
 EOF
-} >"$scratch/bus.conf"
+}
+busconfig "unix:path=$scratch/bus" >"$scratch/bus.conf"
+busconfig "unix:dir=$scratch" >"$scratch/bus-extra.conf"
+export LUMORA_DESKTOP_BUS_CONFIG="$scratch/bus-extra.conf"
 exec 6>"$scratch/bus-address"
 dbus-daemon --config-file="$scratch/bus.conf" --nofork --nopidfile --print-address=6 \
   >>"$log" 2>&1 &
