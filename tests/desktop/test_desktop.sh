@@ -108,7 +108,13 @@ check "a service written into LUMORA_DESKTOP_SERVICES can be started" \
 check "the other bus's configuration is as closed" \
   bash -c "! grep -q standard_session_servicedirs '$LUMORA_DESKTOP_BUS_CONFIG' &&
            grep -qF '<servicedir>$LUMORA_DESKTOP_SERVICES</servicedir>' '$LUMORA_DESKTOP_BUS_CONFIG'"
-check "a fresh home" test "$HOME" != / -a -z "$(ls -A "$XDG_CONFIG_HOME")"
+# (Earlier tests of the same run may have written there: the folders are the desktop's own.)
+inside() { case "$1" in "$LUMORA_DESKTOP_SCRATCH"/*) true ;; *) false ;; esac; }
+check "a home of the desktop's own" inside "$HOME"
+check "data, settings, cache and runtime folders of its own" bash -c "$(declare -f inside)
+  LUMORA_DESKTOP_SCRATCH='$LUMORA_DESKTOP_SCRATCH'
+  inside '$XDG_DATA_HOME' && inside '$XDG_CONFIG_HOME' && inside '$XDG_CACHE_HOME' &&
+    inside '$XDG_RUNTIME_DIR' && inside '$XDG_CONFIG_DIRS'"
 check "no settings folder of the machine's" test "$(ls -A "$XDG_CONFIG_DIRS" | wc -l)" -eq 0
 check "GSettings in memory" test "$GSETTINGS_BACKEND" = memory
 check "the desktop's services write to its log" grep -q 'dbus-daemon' "$LUMORA_DESKTOP_LOG"
