@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -20,12 +21,36 @@ int refuse(const QString &line)
     return 2;
 }
 
+// While the platform starts, Qt's lines are held back: when it cannot reach the display it
+// says so over several lines and aborts, where this program says one line and exits with 2.
+QStringList held;
+QtMessageHandler earlier = nullptr;
+
+void holdWhileStarting(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type != QtFatalMsg) {
+        held.append(qFormatLogMessage(type, context, text));
+        return;
+    }
+    const QByteArray display =
+        qgetenv("WAYLAND_DISPLAY").isEmpty() ? qgetenv("DISPLAY") : qgetenv("WAYLAND_DISPLAY");
+    std::fprintf(stderr, "Lumora：无法连接到图形会话的显示 %s，无法打开窗口。\n",
+                 display.isEmpty() ? "（未设置）" : display.constData());
+    std::fflush(stderr);
+    ::_exit(2);
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) int lumora_app_main(int argc, char **argv)
 {
+    earlier = qInstallMessageHandler(holdWhileStarting);
     // A QApplication, not a QGuiApplication: the tray item needs QtWidgets.
     QApplication app(argc, argv);
+    qInstallMessageHandler(earlier);
+    for (const QString &line : std::as_const(held))
+        std::fputs(qPrintable(line + u'\n'), stderr);
+    held.clear();
     // A start at login, into the tray (the autostart entry's).
     const bool background = app.arguments().contains(QStringLiteral("--background"));
 

@@ -52,32 +52,46 @@ namespace Store {
 
 std::optional<std::string> lookup(const std::string &account)
 {
+    std::string secret;
+    if (read(account, secret) != Found::Token) return std::nullopt;
+    return secret;
+}
+
+Found read(const std::string &account, std::string &secret)
+{
     SecretService *service = connect();
-    if (!service) return std::nullopt;
+    if (!service) return Found::Unreachable;
 
     // Only items that are already unlocked are read: a locked one is skipped rather than
-    // unlocked, since unlocking may raise a prompt. Reading by object path costs the same D-Bus
-    // round trips as secret-tool (search, session, secret), with no item proxies in between.
+    // unlocked, since unlocking may raise a prompt; it is only counted, to say why there is
+    // nothing. Reading by object path costs the same D-Bus round trips as secret-tool (search,
+    // session, secret), with no item proxies in between.
     GHashTable *attributes = query(account);
     gchar **unlocked = nullptr;
+    gchar **locked = nullptr;
     GError *error = nullptr;
-    secret_service_search_for_dbus_paths_sync(service, &schema, attributes, nullptr, &unlocked,
-                                              nullptr, &error);
+    const bool searched = secret_service_search_for_dbus_paths_sync(
+        service, &schema, attributes, nullptr, &unlocked, &locked, &error);
     g_hash_table_unref(attributes);
     g_clear_error(&error);
 
-    std::optional<std::string> found;
-    for (gchar **path = unlocked; path && *path && !found; ++path) {
+    Found found = !searched                 ? Found::Unreachable
+                  : (unlocked && *unlocked) ? Found::Unreachable
+                  : (locked && *locked)     ? Found::Locked
+                                            : Found::Nothing;
+    for (gchar **path = unlocked; path && *path && found != Found::Token; ++path) {
         SecretValue *value =
             secret_service_get_secret_for_dbus_path_sync(service, *path, nullptr, &error);
         g_clear_error(&error);
         if (!value) continue;
         gsize length = 0;
         const gchar *bytes = secret_value_get(value, &length);
-        found.emplace(bytes, length);
+        secret.assign(bytes, length);
+        found = Found::Token;
         secret_value_unref(value);
     }
     g_strfreev(unlocked);
+    g_strfreev(locked);
     g_object_unref(service);
     return found;
 }

@@ -15,6 +15,18 @@ inline constexpr const char *service = "app.ferrow.mac";
 // the Secret Service cannot be reached. Never unlocks, so it never prompts.
 std::optional<std::string> lookup(const std::string &account);
 
+// What a read of an account's item found.
+enum class Found {
+    Token,       // the stored bytes
+    Nothing,     // no item of the account
+    Locked,      // the account's items are all in locked collections
+    Unreachable, // no Secret Service on the session bus, or it failed to answer
+};
+
+// lookup() with the reason when there are no bytes: `secret` holds them when it says Token.
+// Never unlocks, so it never prompts.
+Found read(const std::string &account, std::string &secret);
+
 // Replaces the item of `account` with one holding `secret` in the default collection: every
 // matching item is deleted first, then one is added. False when the add fails; the earlier item
 // is gone either way.

@@ -12,7 +12,7 @@
 # request reaches the relay is counted as the poll's and left out of the idle figure (and shown
 # on its own line). Each sample is one whole minute, after the window has been closed for 35 s
 # (the thread pool's threads end 30 s after their last work).
-#   dbus-run-session -- bash scripts/desktop-session.sh bash scripts/bench-idle.sh
+#   bash scripts/desktop-session.sh bash scripts/bench-idle.sh
 # Programs come from $LUMORA_BUILD (default build/); lumora may be given as $LUMORA_BIN;
 # BENCH_MINUTES sets the number of samples (default 2).
 set -euo pipefail

@@ -7,7 +7,7 @@
 # over its samples and rounds. With BENCH_LEDGER=N the demo account starts with a ledger of N
 # history entries (spread over the last 400 days), written before each of Lumora's runs into a
 # data folder of its own. Needs the test desktop:
-#   dbus-run-session -- bash scripts/desktop-session.sh bash scripts/bench-memory.sh
+#   bash scripts/desktop-session.sh bash scripts/bench-memory.sh
 # Programs come from $LUMORA_BUILD (default build/); lumora may be given as $LUMORA_BIN.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

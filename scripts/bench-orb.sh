@@ -10,7 +10,7 @@ seconds=${2:-10}
 
 # Without a display, run inside the project's throwaway desktop (Xvfb, software rendering).
 if [ -z "${DISPLAY:-}" ]; then
-  exec dbus-run-session -- bash "$here/scripts/desktop-session.sh" bash "$0" "$build" "$seconds"
+  exec bash "$here/scripts/desktop-session.sh" bash "$0" "$build" "$seconds"
 fi
 export QT_QUICK_BACKEND=software
 

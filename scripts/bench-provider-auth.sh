@@ -2,7 +2,7 @@
 # Compares provider-auth mode with the desktop's own Secret Service lookup: stores one item, times
 # `lumora --provider-auth <id>` and `secret-tool lookup` side by side with hyperfine, prints both
 # medians and their ratio, and removes the item again. Needs a running, unlocked Secret Service:
-#   dbus-run-session -- bash scripts/desktop-session.sh bash scripts/bench-provider-auth.sh
+#   bash scripts/desktop-session.sh bash scripts/bench-provider-auth.sh
 # The program is $LUMORA_BIN, else bin/lumora of $LUMORA_BUILD (default build/).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -3,7 +3,7 @@
 # (bench-window), alternating within one run. Both run with the benchmark hook preloaded, which
 # prints CLOCK_MONOTONIC at the window's first swapped frame and ends the process; the time is
 # from just before the process is started to that frame. Needs the test desktop:
-#   dbus-run-session -- bash scripts/desktop-session.sh bash scripts/bench-startup.sh
+#   bash scripts/desktop-session.sh bash scripts/bench-startup.sh
 # Programs come from $LUMORA_BUILD (default build/); lumora may be given as $LUMORA_BIN.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -3,7 +3,7 @@
 # runs both of its sides in the same run and prints two medians and their ratio (the idle one,
 # whose reference uses nothing, bounds Lumora's own CPU time and switches). Needs the test
 # desktop:
-#   dbus-run-session -- bash scripts/desktop-session.sh bash scripts/bench.sh
+#   bash scripts/desktop-session.sh bash scripts/bench.sh
 # Programs come from $LUMORA_BUILD (default build/).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Lumora need, the pinned
-# Codex CLI into the build cache, and beside it the other Codex versions the line doctor's tests
-# meet (scripts/codex-also). Safe to run again: it only installs what is missing.
+# Installs every Debian package that building, running and testing Lumora need (with apt-get,
+# through sudo unless run as root), the pinned Codex CLI from npm into .cache/codex, and beside it
+# the other Codex versions the line doctor's tests meet (scripts/codex-also). Safe to run again:
+# it only installs what is missing.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -28,7 +29,10 @@ packages=(
   # fuzzing and the formatting check
   clang libclang-rt-14-dev clang-format util-linux procps ca-certificates
   # packaging and benchmarks
-  dpkg-dev file appstream desktop-file-utils xdotool x11-utils
+  dpkg-dev file appstream desktop-file-utils xdotool x11-utils lintian man-db
+  # test extras: desktop services that a machine may have, which the throwaway desktop must keep
+  # out (its bus can activate none of them); the suite passes with them as without them
+  dunst xfce4-notifyd xdg-desktop-portal-gtk
 )
 
 missing=()
@@ -41,7 +45,14 @@ done
 
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null 2>&1 || {
+      echo "setup.sh: these Debian packages are missing and there is no sudo; install them as root:" >&2
+      echo "  apt-get install --no-install-recommends ${missing[*]}" >&2
+      exit 1
+    }
+    sudo=(sudo)
+  fi
   export DEBIAN_FRONTEND=noninteractive
   "${sudo[@]}" apt-get update -q
   "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,12 +1,29 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test inside a private D-Bus session with an unlocked
-# gnome-keyring and an Xvfb display. Extra arguments go to ctest.
-set -euo pipefail
+# Sets up, builds and runs every test inside the throwaway desktop (scripts/desktop-session.sh),
+# then runs the fuzz targets. Extra arguments go to ctest.
+#
+# Every stage runs even after an earlier one failed, and the run ends with one block: each stage,
+# passed or failed, with its time, where the test desktop's own services wrote their output, and
+# as the very last line "N passed, N failed", tests and fuzz targets counted together (a stage
+# that failed before anything of it could be counted counts as one failure). The status is
+# non-zero when anything failed. A test added to ctest, with any label, is counted like the rest.
+set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-bash "$here/scripts/setup.sh"
-bash "$here/scripts/build.sh"
 build=${LUMORA_BUILD:-$here/build}
-dbus-run-session -- bash "$here/scripts/desktop-session.sh" \
+mkdir -p "$build"
+export LUMORA_DESKTOP_LOG="$build/desktop.log"
+: >"$LUMORA_DESKTOP_LOG"
+output="$build/test-output"
+mkdir -p "$output"
+source "$here/scripts/stages.sh"
+
+stage setup bash "$here/scripts/setup.sh"
+counted "" "" ""
+stage build bash "$here/scripts/build.sh"
+counted "" "" ""
+stage ctest bash "$here/scripts/desktop-session.sh" \
   ctest --test-dir "$build" --output-on-failure --no-tests=error "$@"
-# The fuzz targets, each for a bounded time over the repository's corpus.
-bash "$here/scripts/fuzz.sh"
+counted_ctest
+stage fuzzing bash "$here/scripts/fuzz.sh"
+counted_fuzzing
+finish

@@ -1,4 +1,4 @@
-// Reader of the installed settings file (see Settings.h).
+// Reader of the settings files (see Settings.h).
 //
 // Format: UTF-8 text, one `name=value` per line; blank lines and lines starting with "#" are
 // ignored; spaces around name and value are dropped. Anything else is an error rather than a
@@ -28,15 +28,34 @@ const QString key = QStringLiteral("RelayEndpoint");
 
 namespace Settings {
 
-QString file()
+QStringList files()
 {
-    const QString dir = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
-    return QDir::cleanPath(dir + QStringLiteral("/../share/lumora/lumora.conf"));
+    const QString name = QStringLiteral("/Lumora/lumora.conf");
+    QStringList found;
+    // Relative folders in these variables are to be ignored, as the base directory rule says.
+    QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(home)) home = QDir::homePath() + QStringLiteral("/.config");
+    found << QDir::cleanPath(home + name);
+    QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    if (dirs.isEmpty()) dirs = QStringLiteral("/etc/xdg");
+    for (const QString &dir : dirs.split(u':', Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(dir)) found << QDir::cleanPath(dir + name);
+    found << QStringLiteral("/etc/lumora/lumora.conf");
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
+    found << QDir::cleanPath(self + QStringLiteral("/../share/lumora/lumora.conf"));
+    return found;
 }
 
 QString relayEndpoint()
 {
-    return relayEndpoint(file());
+    return relayEndpoint(files());
+}
+
+QString relayEndpoint(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        if (QFileInfo::exists(path)) return relayEndpoint(path);
+    fail(QStringLiteral("找不到设置文件（依次查找了 %1）。").arg(paths.join(QStringLiteral("、"))));
 }
 
 QString relayEndpoint(const QString &path)
@@ -70,7 +89,7 @@ QString relayEndpoint(const QString &path)
     if (value->isEmpty()) fail(QStringLiteral("设置文件 %1 中的值为空。").arg(path));
     const QString refusal = Gateway::refusal(*value);
     // The reason only: a refused value may carry a user name and password, which stay off stderr.
-    if (!refusal.isEmpty()) fail(refusal);
+    if (!refusal.isEmpty()) fail(QStringLiteral("设置文件 %1：%2").arg(path, refusal));
     return *value;
 }
 

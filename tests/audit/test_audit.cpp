@@ -293,12 +293,14 @@ private slots:
                      qPrintable(secret.name + " in the doctor's report"));
 
         // Provider-auth mode prints exactly the stored launch token, and after the sign-out
-        // nothing at all.
+        // nothing on stdout and only the line saying there is no launch token.
         QCOMPARE(signedIn.status, 0);
         QVERIFY(signedIn.out == stored);
         QVERIFY(signedIn.err.isEmpty());
         QCOMPARE(signedOut.status, 1);
-        QVERIFY(signedOut.out.isEmpty() && signedOut.err.isEmpty());
+        QVERIFY(signedOut.out.isEmpty());
+        QCOMPARE(signedOut.err,
+                 QByteArray("Lumora：此账号没有启动凭证，请在 Lumora 中重新启动 Codex。\n"));
         QVERIFY(!Store::lookup(profile.toStdString()).has_value());
 
         // Nothing on this process's streams.

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -927,6 +928,44 @@ private slots:
         while (socket.waitForReadyRead(5000))
             got += socket.readAll();
         QVERIFY2(got.startsWith("HTTP/1.1 404"), got.constData());
+        process.kill();
+        process.waitForFinished();
+    }
+
+    // Started with a port file (as scripts/run.sh starts it), the port goes there and the
+    // output is for a person alone, in the README's order: where it listens, the accounts, the
+    // codes, what to do next, how to stop, where messages and data go.
+    void portFileAndBanner()
+    {
+        QTemporaryDir dir;
+        const QString portFile = dir.filePath(QStringLiteral("port"));
+        QProcess process;
+        QStringList args{"--port", "0", "--port-file", portFile};
+        if (!qEnvironmentVariable("LUMORA_SOURCE").isEmpty())
+            args << "--seed" << qEnvironmentVariable("LUMORA_SOURCE") + "/devrelay/seed.json";
+        process.start(qEnvironmentVariable("LUMORA_DEVRELAY"), args);
+        QVERIFY(process.waitForStarted());
+        QByteArray out;
+        while (!out.contains("控制接口") && process.waitForReadyRead(10000))
+            out += process.readAllStandardOutput();
+        QFile file(portFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        bool ok = false;
+        const uint port = file.readAll().trimmed().toUInt(&ok);
+        QVERIFY(ok && port > 0);
+        const QString text = QString::fromUtf8(out);
+        QVERIFY2(
+            text.startsWith(
+                QStringLiteral("Lumora 开发用中转服务已启动：http://127.0.0.1:%1\n").arg(port)),
+            out.constData());
+        qsizetype at = 0;
+        for (const char *part :
+             {"演示账户", "demo / demo1234", "empty / empty1234", "兑换码", "LUMORA-TRY-100",
+              "接下来", "停止", "Ctrl+C", "消息", "不写日志文件"}) {
+            const qsizetype found = text.indexOf(QString::fromUtf8(part), at);
+            QVERIFY2(found >= 0, part);
+            at = found;
+        }
         process.kill();
         process.waitForFinished();
     }

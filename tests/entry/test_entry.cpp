@@ -1,12 +1,16 @@
 // The program entry and token store: the profile id, save/clear against the real Secret Service,
-// provider-auth mode of the built executable (output bytes, silence on failure, no Qt loaded,
-// interplay with secret-tool), the argument rule, and the start-up check of the settings file.
+// provider-auth mode of the built executable (output bytes, one line on stderr and nothing on
+// stdout on failure, no Qt loaded, interplay with secret-tool), the command line, the start
+// without a display, the settings files' lookup and the start-up check of the settings, and the
+// configure-time check of the relay address.
 #define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 #include "launcher/Launcher.h"
 #include "launcher/Store.h"
+#include "service/Gateway.h"
 #include "service/Issue.h"
+#include "session/Settings.h"
 #include "tests/support/Processes.h"
 
 #include <QDir>
@@ -19,9 +23,19 @@
 
 namespace {
 
-Ran run(const QString &program, const QStringList &args, const QByteArray &input = {})
+// `environment` changes the test's own: a name with a null value is removed.
+Ran run(const QString &program, const QStringList &args, const QByteArray &input = {},
+        const QHash<QString, QString> &environment = {})
 {
     QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (auto it = environment.begin(); it != environment.end(); ++it) {
+        if (it.value().isNull())
+            env.remove(it.key());
+        else
+            env.insert(it.key(), it.value());
+    }
+    process.setProcessEnvironment(env);
     process.start(program, args);
     if (!process.waitForStarted(30000)) return {};
     process.write(input);
@@ -32,10 +46,12 @@ Ran run(const QString &program, const QStringList &args, const QByteArray &input
 // Runs `program` as the application: it counts as started once its main window, titled
 // "Lumora", is mapped on the test display (the application never ends by itself, so it is
 // stopped then). Otherwise it is the finished process's result. `started` says which.
-Ran runApplication(const QString &program, const QStringList &args, bool &started)
+Ran runApplication(const QString &program, const QStringList &args, bool &started,
+                   const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     started = false;
     QProcess process;
+    process.setProcessEnvironment(env);
     process.start(program, args);
     if (!process.waitForStarted(30000)) return {};
     process.closeWriteChannel();
@@ -252,6 +268,23 @@ bool oneLineNaming(const QByteArray &err, const QByteArray &name)
     return err.endsWith('\n') && err.count('\n') == 1 && err.contains(name);
 }
 
+const QByteArray noToken = "Lumora：此账号没有启动凭证，请在 Lumora 中重新启动 Codex。\n";
+const QByteArray lockedKeyring = "Lumora：钥匙串已锁定，请解锁后重试。\n";
+
+// The usage as --help prints it.
+QByteArray usage()
+{
+    return run(lumora(), {QStringLiteral("--help")}).out;
+}
+
+// Writes `content` to `path`, making its folder.
+bool put(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
 } // namespace
 
 class TestEntry : public QObject
@@ -334,15 +367,16 @@ private slots:
         QCOMPARE(read.err, QByteArray());
     }
 
-    void providerAuthWithoutItemFailsSilently()
+    // Codex shows the user only that its auth command failed, and what it said on stderr.
+    void providerAuthWithoutItemSaysWhatToDo()
     {
         const Ran read = run(lumora(), {QStringLiteral("--provider-auth"), freshAccount()});
         QCOMPARE(read.status, 1);
         QCOMPARE(read.out, QByteArray());
-        QCOMPARE(read.err, QByteArray());
+        QCOMPARE(read.err, noToken);
     }
 
-    void providerAuthWithoutSecretServiceFailsSilently()
+    void providerAuthWithoutSecretServiceSaysSo()
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -354,11 +388,12 @@ private slots:
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 1);
         QCOMPARE(process.readAllStandardOutput(), QByteArray());
-        QCOMPARE(process.readAllStandardError(), QByteArray());
+        const QByteArray err = process.readAllStandardError();
+        QVERIFY2(oneLineNaming(err, "Secret Service"), err.constData());
     }
 
     // An item in a locked collection is not read, and reading it raises no unlock prompt (the
-    // process ends by itself with status 1 and says nothing).
+    // process ends by itself with status 1 and says in one line that the keyring is locked).
     void providerAuthLeavesLockedCollectionAlone()
     {
         Collection box;
@@ -371,7 +406,7 @@ private slots:
         QCOMPARE(items(account), 1); // the item is there, only locked
         QCOMPARE(read.status, 1);
         QCOMPARE(read.out, QByteArray());
-        QCOMPARE(read.err, QByteArray());
+        QCOMPARE(read.err, lockedKeyring);
     }
 
     // A save whose add fails reports its fixed message, and the earlier item is gone all the
@@ -444,24 +479,16 @@ private slots:
         QVERIFY2(!deps.out.contains("libQt"), deps.out.constData());
     }
 
-    void otherArgumentsStartTheApplication_data()
+    void startArgumentsStartTheApplication_data()
     {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("no arguments") << QStringList{};
-        QTest::newRow("--provider-auth alone") << QStringList{"--provider-auth"};
-        QTest::newRow("an extra argument") << QStringList{"--provider-auth", "ID", "more"};
-        QTest::newRow("capitalised") << QStringList{"--Provider-Auth", "ID"};
-        QTest::newRow("upper case") << QStringList{"--PROVIDER-AUTH", "ID"};
-        QTest::newRow("profile id first") << QStringList{"ID", "--provider-auth"};
+        QTest::newRow("--background") << QStringList{"--background"};
     }
 
-    void otherArgumentsStartTheApplication()
+    void startArgumentsStartTheApplication()
     {
         QFETCH(QStringList, args);
-        const QString account = freshAccount();
-        args.replaceInStrings(QStringLiteral("ID"), account);
-        Launcher::save(QStringLiteral("must-not-be-printed"), account);
-
         // A refused endpoint stops the application's start: proof that it was the one started.
         Tree refused("RelayEndpoint=http://localhost:8787\n");
         QVERIFY(refused.ok);
@@ -469,15 +496,113 @@ private slots:
         QCOMPARE(stopped.status, 2);
         QVERIFY2(oneLineNaming(stopped.err, "RelayEndpoint"), stopped.err.constData());
         QCOMPARE(stopped.out, QByteArray());
+    }
 
-        Tree valid("RelayEndpoint=http://127.0.0.1:8787\n");
-        QVERIFY(valid.ok);
-        bool window = false;
-        const Ran started = runApplication(valid.program(), args, window);
+    // Anything but the argument lists of the usage is refused before any mode starts: the usage
+    // on stderr, status 2, nothing on stdout, and no token read.
+    void otherArgumentsAreUsageErrors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("named"); // what the first line names
+        QTest::newRow("--provider-auth alone")
+            << QStringList{"--provider-auth"} << QByteArray("--provider-auth");
+        QTest::newRow("--provider-auth with an empty id")
+            << QStringList{"--provider-auth", ""} << QByteArray("--provider-auth");
+        QTest::newRow("an extra argument")
+            << QStringList{"--provider-auth", "ID", "more"} << QByteArray("more");
+        QTest::newRow("capitalised")
+            << QStringList{"--Provider-Auth", "ID"} << QByteArray("--Provider-Auth");
+        QTest::newRow("upper case")
+            << QStringList{"--PROVIDER-AUTH", "ID"} << QByteArray("--PROVIDER-AUTH");
+        QTest::newRow("profile id first")
+            << QStringList{"ID", "--provider-auth"} << QByteArray("ID");
+        QTest::newRow("joined with =")
+            << QStringList{"--provider-auth=ID"} << QByteArray("--provider-auth=");
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << QByteArray("--bogus");
+        QTest::newRow("unknown short option") << QStringList{"-x"} << QByteArray("-x");
+        QTest::newRow("--help with more") << QStringList{"--help", "x"} << QByteArray("x");
+        QTest::newRow("-v with more") << QStringList{"-v", "-h"} << QByteArray("-h");
+        QTest::newRow("--background twice")
+            << QStringList{"--background", "--background"} << QByteArray("--background");
+        QTest::newRow("a Qt option") << QStringList{"-platform", "xcb"} << QByteArray("-platform");
+    }
+
+    void otherArgumentsAreUsageErrors()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, named);
+        const QString account = freshAccount();
+        args.replaceInStrings(QStringLiteral("ID"), account);
+        named.replace("ID", account.toUtf8());
+        Launcher::save(QStringLiteral("must-not-be-printed"), account);
+        // Without a display too: the refusal comes before anything needs one.
+        const Ran ran = run(lumora(), args, {},
+                            {{QStringLiteral("DISPLAY"), QString()},
+                             {QStringLiteral("WAYLAND_DISPLAY"), QString()}});
         Launcher::clear(account);
-        QVERIFY(window);
-        QVERIFY(!started.out.contains("must-not-be-printed"));
-        QVERIFY(!started.err.contains("must-not-be-printed"));
+        QCOMPARE(ran.status, 2);
+        QCOMPARE(ran.out, QByteArray());
+        const qsizetype end = ran.err.indexOf('\n');
+        QVERIFY2(end > 0 && ran.err.left(end).contains(named), ran.err.constData());
+        QVERIFY2(ran.err.endsWith(usage()), ran.err.constData());
+        QVERIFY(!ran.err.contains("must-not-be-printed"));
+    }
+
+    // -h and -v are --help and --version; none of them needs a display.
+    void helpAndVersion_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("same");
+        QTest::newRow("-h") << "-h"
+                            << "--help";
+        QTest::newRow("-v") << "-v"
+                            << "--version";
+    }
+
+    void helpAndVersion()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, same);
+        const QHash<QString, QString> noDisplay{{QStringLiteral("DISPLAY"), QString()},
+                                                {QStringLiteral("WAYLAND_DISPLAY"), QString()}};
+        const Ran alias = run(lumora(), {option}, {}, noDisplay);
+        const Ran full = run(lumora(), {same}, {}, noDisplay);
+        QCOMPARE(alias.status, 0);
+        QCOMPARE(full.status, 0);
+        QCOMPARE(alias.err, QByteArray());
+        QCOMPARE(alias.out, full.out);
+        if (same == u"--version")
+            QCOMPARE(alias.out, QByteArray("Lumora " LUMORA_VERSION "\n"));
+        else
+            QVERIFY(alias.out.startsWith("用法：lumora"));
+    }
+
+    // Without a graphical session the application says so in one line and exits with 2: no
+    // display set at all, or one that cannot be reached (Qt would abort there).
+    void applicationWithoutDisplay_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("display"); // null: DISPLAY unset
+        QTest::addColumn<QByteArray>("named");
+        QTest::newRow("no display") << QStringList{} << QString() << QByteArray("DISPLAY");
+        QTest::newRow("no display, --background")
+            << QStringList{"--background"} << QString() << QByteArray("DISPLAY");
+        QTest::newRow("a display nobody serves") << QStringList{} << ":4711" << QByteArray(":4711");
+    }
+
+    void applicationWithoutDisplay()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, display);
+        QFETCH(QByteArray, named);
+        QHash<QString, QString> env{{QStringLiteral("DISPLAY"), display},
+                                    {QStringLiteral("WAYLAND_DISPLAY"), QString()}};
+        if (display.isNull()) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString());
+        const Ran ran = run(lumora(), args, {}, env);
+        QCOMPARE(ran.status, 2);
+        QCOMPARE(ran.out, QByteArray());
+        QVERIFY2(ran.err.startsWith("Lumora：") && oneLineNaming(ran.err, named),
+                 ran.err.constData());
     }
 
     void settingsDecideTheStart_data()
@@ -541,6 +666,189 @@ private slots:
         QVERIFY2(oneLineNaming(result.err, "RelayEndpoint"), result.err.constData());
     }
 
+    // The settings files in the order they are looked for: the user's, each of the desktop's,
+    // the system's, the build's own default. Relative folders in the variables are ignored.
+    void settingsFilesInOrder_data()
+    {
+        QTest::addColumn<QString>("configHome"); // null: unset
+        QTest::addColumn<QString>("configDirs"); // null: unset
+        QTest::addColumn<QStringList>("expected");
+        const QString self = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                             QStringLiteral("/../share/lumora/lumora.conf"));
+        const QString etc = QStringLiteral("/etc/lumora/lumora.conf");
+        const QString home = QDir::homePath();
+        QTest::newRow("both set") << "/u/config"
+                                  << "/d/one:/d/two"
+                                  << QStringList{"/u/config/Lumora/lumora.conf",
+                                                 "/d/one/Lumora/lumora.conf",
+                                                 "/d/two/Lumora/lumora.conf", etc, self};
+        QTest::newRow("relative and empty entries ignored")
+            << "relative"
+            << "/d/one::relative:/d/two/"
+            << QStringList{home + "/.config/Lumora/lumora.conf", "/d/one/Lumora/lumora.conf",
+                           "/d/two/Lumora/lumora.conf", etc, self};
+        QTest::newRow("both unset") << QString() << QString()
+                                    << QStringList{home + "/.config/Lumora/lumora.conf",
+                                                   "/etc/xdg/Lumora/lumora.conf", etc, self};
+    }
+
+    void settingsFilesInOrder()
+    {
+        QFETCH(QString, configHome);
+        QFETCH(QString, configDirs);
+        QFETCH(QStringList, expected);
+        const QByteArray earlierHome = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray earlierDirs = qgetenv("XDG_CONFIG_DIRS");
+        const auto set = [](const char *name, const QString &value) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value.toUtf8());
+        };
+        set("XDG_CONFIG_HOME", configHome);
+        set("XDG_CONFIG_DIRS", configDirs);
+        const QStringList files = Settings::files();
+        qputenv("XDG_CONFIG_HOME", earlierHome);
+        qputenv("XDG_CONFIG_DIRS", earlierDirs);
+        QCOMPARE(files, expected);
+    }
+
+    // The first file that exists is read, and only it: each one here holds an address that is
+    // refused, so the refusal says which file was read. An accepted address in the user's file
+    // starts the program over a refused default.
+    void firstSettingsFileDecides_data()
+    {
+        QTest::addColumn<QStringList>("present"); // of home, one, two, build
+        QTest::addColumn<QString>("read");        // the one named; empty: none exists
+        QTest::newRow("all") << QStringList{"home", "one", "two", "build"} << "home";
+        QTest::newRow("the desktop's first") << QStringList{"one", "two", "build"} << "one";
+        QTest::newRow("the desktop's second") << QStringList{"two", "build"} << "two";
+        QTest::newRow("the build's default") << QStringList{"build"} << "build";
+        QTest::newRow("none") << QStringList{} << "";
+    }
+
+    void firstSettingsFileDecides()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QString, read);
+        Tree tree(present.contains(u"build") ? QByteArray("RelayEndpoint=http://localhost:1\n")
+                                             : QByteArray());
+        QVERIFY(tree.ok);
+        QTemporaryDir dir;
+        const QHash<QString, QString> paths{
+            {QStringLiteral("home"), dir.path() + QStringLiteral("/home/Lumora/lumora.conf")},
+            {QStringLiteral("one"), dir.path() + QStringLiteral("/one/Lumora/lumora.conf")},
+            {QStringLiteral("two"), dir.path() + QStringLiteral("/two/Lumora/lumora.conf")},
+            {QStringLiteral("build"), QDir::cleanPath(tree.settings())}};
+        for (const QString &name : present)
+            if (name != u"build")
+                QVERIFY(put(paths[name], "RelayEndpoint=http://localhost:" +
+                                             QByteArray::number(qHash(name) % 1000) + "\n"));
+        const QHash<QString, QString> env{
+            {QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/home")},
+            {QStringLiteral("XDG_CONFIG_DIRS"),
+             dir.path() + QStringLiteral("/one:") + dir.path() + QStringLiteral("/two")}};
+        const Ran ran = run(tree.program(), {}, {}, env);
+        QCOMPARE(ran.status, 2);
+        QCOMPARE(ran.out, QByteArray());
+        QVERIFY2(oneLineNaming(ran.err, "RelayEndpoint"), ran.err.constData());
+        if (read.isEmpty()) {
+            // None exists: the line names every file looked for.
+            for (const QString &path : paths)
+                QVERIFY2(ran.err.contains(path.toUtf8()), ran.err.constData());
+        } else {
+            for (auto it = paths.begin(); it != paths.end(); ++it)
+                QVERIFY2(ran.err.contains(it.value().toUtf8()) == (it.key() == read),
+                         ran.err.constData());
+        }
+    }
+
+    void usersSettingsFileStartsTheProgram()
+    {
+        Tree tree("RelayEndpoint=http://localhost:1\n");
+        QVERIFY(tree.ok);
+        QTemporaryDir dir;
+        QVERIFY(put(dir.path() + QStringLiteral("/Lumora/lumora.conf"),
+                    "RelayEndpoint=http://127.0.0.1:8787\n"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+        bool window = false;
+        const Ran ran = runApplication(tree.program(), {}, window, env);
+        QVERIFY2(window, ran.err.constData());
+        QCOMPARE(ran.err, QByteArray());
+    }
+
+    // Configure applies the program's rule to -DLUMORA_RELAY_ENDPOINT: the two agree on every
+    // address here, and a refused one stops the configure before anything is generated.
+    void configureAgreesWithTheProgram_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("https") << "https://relay.example" << true;
+        QTest::newRow("https with port") << "https://relay.example:8443" << true;
+        QTest::newRow("http on 127.0.0.1") << "http://127.0.0.1:8787" << true;
+        QTest::newRow("non-ASCII host") << "https://中继.example" << true;
+        QTest::newRow("IPv6") << "https://[::1]:8443" << true;
+        QTest::newRow("trailing slash") << "https://relay.example.com/" << false;
+        QTest::newRow("path") << "https://relay.example/v1" << false;
+        QTest::newRow("query") << "https://relay.example?x=1" << false;
+        QTest::newRow("fragment") << "https://relay.example#x" << false;
+        QTest::newRow("localhost over http") << "http://localhost:8787" << false;
+        QTest::newRow("http elsewhere") << "http://relay.example" << false;
+        QTest::newRow("user and password") << "https://me:hunter2@relay.example" << false;
+        QTest::newRow("other scheme") << "ftp://relay.example" << false;
+        QTest::newRow("no scheme") << "relay.example" << false;
+        QTest::newRow("no host") << "https://" << false;
+        QTest::newRow("space in host") << "https://re lay.example" << false;
+        QTest::newRow("upper-case scheme") << "HTTPS://relay.example" << false;
+    }
+
+    void configureAgreesWithTheProgram()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, accepted);
+        QCOMPARE(Gateway::refusal(url).isEmpty(), accepted);
+        const Ran rule =
+            run(QStringLiteral("cmake"), {QStringLiteral("-DURL=") + url, QStringLiteral("-P"),
+                                          qEnvironmentVariable("LUMORA_SOURCE") +
+                                              QStringLiteral("/cmake/RelayEndpoint.cmake")});
+        QCOMPARE(rule.status, 0);
+        QCOMPARE(rule.err.trimmed() == "accepted", accepted);
+    }
+
+    void configureRefusesARefusedAddress()
+    {
+        QTemporaryDir build;
+        const Ran ran =
+            run(QStringLiteral("cmake"),
+                {QStringLiteral("-S"), qEnvironmentVariable("LUMORA_SOURCE"), QStringLiteral("-B"),
+                 build.path(), QStringLiteral("-G"), QStringLiteral("Ninja"),
+                 QStringLiteral("-DLUMORA_RELAY_ENDPOINT=https://relay.example.com/")});
+        QVERIFY(ran.status != 0);
+        QVERIFY2(ran.err.contains("LUMORA_RELAY_ENDPOINT=https://relay.example.com/ would be "
+                                  "refused"),
+                 ran.err.constData());
+        QVERIFY(!QFileInfo::exists(build.filePath(QStringLiteral("build.ninja"))));
+    }
+
+    // A release build that names no relay warns at configure, and still configures.
+    void releaseWithoutAddressWarns()
+    {
+        QTemporaryDir build;
+        const Ran ran = run(QStringLiteral("cmake"),
+                            {QStringLiteral("-S"), qEnvironmentVariable("LUMORA_SOURCE"),
+                             QStringLiteral("-B"), build.path(), QStringLiteral("-G"),
+                             QStringLiteral("Ninja"), QStringLiteral("-DCMAKE_BUILD_TYPE=Release"),
+                             QStringLiteral("-DLUMORA_TESTS=OFF")});
+        QCOMPARE(ran.status, 0);
+        QVERIFY2(ran.err.contains("CMake Warning") &&
+                     ran.err.contains("No -DLUMORA_RELAY_ENDPOINT=https://<relay host> given"),
+                 ran.err.constData());
+        QFile settings(build.filePath(QStringLiteral("share/lumora/lumora.conf")));
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains("\nRelayEndpoint=http://127.0.0.1:8787\n"));
+    }
+
     void missingApplicationLibraryIsReported()
     {
         Tree tree("RelayEndpoint=http://127.0.0.1:8787\n");
@@ -553,7 +861,7 @@ private slots:
         // Provider-auth mode does not need the library.
         const Ran auth = run(tree.program(), {QStringLiteral("--provider-auth"), freshAccount()});
         QCOMPARE(auth.status, 1);
-        QCOMPARE(auth.err, QByteArray());
+        QCOMPARE(auth.err, noToken);
     }
 };
 

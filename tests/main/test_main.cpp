@@ -734,8 +734,8 @@ private slots:
     void gallery_data()
     {
         QTest::addColumn<QString>("state");
-        for (const char *state : {"welcome-signin-failure", "welcome-signup-failure", "home-new",
-                                  "home-usable-note", "line-test-dialog"})
+        for (const char *state : {"welcome", "welcome-signin-failure", "welcome-signup-failure",
+                                  "home-new", "home-usable-note", "line-test-dialog"})
             QTest::newRow(state) << QString::fromLatin1(state);
     }
     void gallery()
@@ -745,7 +745,9 @@ private slots:
         if (folder.isEmpty()) QSKIP("LUMORA_GALLERY names the folder for the pictures");
         QVERIFY(QDir().mkpath(folder));
 
-        if (state.startsWith("welcome")) {
+        if (state == "welcome") {
+            // As a first start shows it: nothing typed yet.
+        } else if (state.startsWith("welcome")) {
             if (state.contains("signup")) {
                 switchMode();
                 type("nameField", "ab");

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The Debian package as a user gets it: builds the .deb with CPack, checks its control fields and
-# files, unpacks it into a scratch root, then runs the unpacked program in provider-auth mode
-# against the real Secret Service and in application mode on the test display until its window
-# "Lumora" is up. Needs the test desktop (scripts/desktop-session.sh) and, from CTest,
+# The Debian package as a user gets it: builds the .deb with CPack, checks it with lintian, its
+# control fields and files, installs, upgrades and purges it with dpkg into a scratch root, unpacks
+# it, then runs the unpacked program in provider-auth mode against the real Secret Service and in
+# application mode on the test display until its window "Lumora" is up. Needs the test desktop (scripts/desktop-session.sh) and, from CTest,
 # LUMORA_CPACK_CONFIG (the build's CPackConfig.cmake) and LUMORA_VERSION.
 set -euo pipefail
 
@@ -56,7 +56,14 @@ for need in libqt6quick6 libqt6widgets6 libsecret-1-0 libqcoro6core0 \
 done
 check "Recommends a Secret Service provider" \
   grep -Eq '(^|, )gnome-keyring \| keepassxc \| kwalletmanager(,|$)' <<<"$recommends"
-check "Recommends zsh" has zsh <<<"$recommends"
+# The terminal mode's script runs under zsh.
+check "Depends names zsh" has zsh <<<"$depends"
+check "Section is net" test "$(field Section)" = net
+description=$(field Description)
+check "extended description: lines of at most 80 characters" \
+  bash -c "! awk 'length > 80' <<<\"\$1\" | grep -q ." _ "$description"
+check "extended description is there and short" \
+  test "$(tail -n +2 <<<"$description" | wc -l)" -ge 1 -a "$(tail -n +2 <<<"$description" | wc -l)" -le 6
 check "Recommends xdg-desktop-portal" has xdg-desktop-portal <<<"$recommends"
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 while read -r group; do
@@ -64,6 +71,13 @@ while read -r group; do
   for name in $(tr '|' ' ' <<<"$group"); do installed "$name" && ok=true; done
   check "dependency '$group' is an installed Debian package" $ok
 done < <(names <<<"$depends")
+
+# lintian: no errors and no warnings (informational tags are shown, not counted).
+lintian --info "$deb" >"$scratch/lintian.log" 2>&1 || true
+{ grep -v '^running with root privileges' "$scratch/lintian.log" || true; } | sed 's/^/      lintian: /'
+check "lintian reports no errors or warnings" bash -c "! grep -Eq '^[EWX]: ' '$scratch/lintian.log'"
+check "no maintainer script calls ldconfig (the library is private)" \
+  bash -c "! dpkg-deb --ctrl-tarfile '$deb' | tar -xO 2>/dev/null | grep -q ldconfig"
 
 # apt resolves the package's dependencies on this machine (a simulation: nothing is installed).
 simulate() { apt-get install --simulate -q --no-install-recommends "$deb" >"$scratch/apt.log" 2>&1; }
@@ -75,9 +89,23 @@ dpkg -x "$deb" "$root"
 usr="$root/usr"
 id=app.lumora.Lumora
 for file in bin/lumora lib/lumora/liblumora-app.so share/lumora/lumora.conf \
-            share/applications/$id.desktop share/metainfo/$id.metainfo.xml; do
+            share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
+            share/doc/lumora/copyright share/doc/lumora/changelog.gz share/man/man1/lumora.1.gz; do
   check "installs $file" test -s "$usr/$file"
 done
+check "installs etc/lumora/lumora.conf" test -s "$root/etc/lumora/lumora.conf"
+check "etc/lumora/lumora.conf is the package's one conffile" \
+  test "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)" = /etc/lumora/lumora.conf
+check "the copyright file is machine-readable" \
+  grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  "$usr/share/doc/lumora/copyright"
+manual=$(zcat "$usr/share/man/man1/lumora.1.gz" | MANWIDTH=100 man -l - 2>"$scratch/man.err")
+check "the manual page renders without warnings" test ! -s "$scratch/man.err"
+for needle in --provider-auth --background /etc/lumora/lumora.conf RelayEndpoint XDG_CONFIG_HOME \
+              "EXIT STATUS"; do
+  check "the manual page tells of $needle" grep -qF -- "$needle" <<<"$manual"
+done
+check "/etc and the build's default agree" cmp -s "$root/etc/lumora/lumora.conf" "$usr/share/lumora/lumora.conf"
 check "lumora is executable" test -x "$usr/bin/lumora"
 for size in 48 64 128 256 512; do
   icon="$usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
@@ -94,12 +122,43 @@ check "metainfo is valid" appstreamcli validate --no-net "$usr/share/metainfo/$i
 check "metainfo launches the desktop entry" \
   grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$usr/share/metainfo/$id.metainfo.xml"
 check "installed settings name the relay" grep -q '^RelayEndpoint=http' "$usr/share/lumora/lumora.conf"
+
+# dpkg into a root of its own: an administrator's edit of /etc/lumora/lumora.conf survives a
+# reinstall, a purge removes /etc/lumora, and a user's files stay. (Maintainer scripts run
+# outside the root with DPKG_ROOT set, as dpkg does for such a root.)
+sys="$scratch/sys"
+mkdir -p "$sys/var/lib/dpkg/updates" "$sys/var/lib/dpkg/info"
+: >"$sys/var/lib/dpkg/status"
+sysdpkg() {
+  dpkg --root="$sys" --force-script-chrootless --force-depends --force-not-root \
+    --log=/dev/null --no-triggers "$@" >>"$scratch/dpkg.log" 2>&1
+}
+check "dpkg installs the package" sysdpkg --install "$deb"
+echo "RelayEndpoint=https://relay.example" >"$sys/etc/lumora/lumora.conf"
+mkdir -p "$sys/home/user/.config/Lumora" "$sys/home/user/.local/share/Ferrow/Ledger"
+echo '{}' >"$sys/home/user/.config/Lumora/preferences.json"
+echo 'RelayEndpoint=https://mine.example' >"$sys/home/user/.config/Lumora/lumora.conf"
+echo 'record' >"$sys/home/user/.local/share/Ferrow/Ledger/record"
+check "dpkg upgrades the package in place" sysdpkg --install "$deb"
+check "the administrator's edit survives the upgrade" \
+  grep -qx "RelayEndpoint=https://relay.example" "$sys/etc/lumora/lumora.conf"
+check "dpkg removes the package" sysdpkg --remove lumora
+check "removing keeps /etc/lumora/lumora.conf" test -f "$sys/etc/lumora/lumora.conf"
+check "dpkg purges the package" sysdpkg --purge lumora
+check "purging removes /etc/lumora" test ! -e "$sys/etc/lumora"
+check "purging leaves the user's files" test -f "$sys/home/user/.config/Lumora/preferences.json" \
+  -a -f "$sys/home/user/.config/Lumora/lumora.conf" -a -f "$sys/home/user/.local/share/Ferrow/Ledger/record"
+check "nothing of the package is left" test ! -e "$sys/usr/bin/lumora" -a ! -e "$sys/usr/lib/lumora"
 check "the entry links no Qt library" bash -c "! ldd '$usr/bin/lumora' | grep -q libQt6"
 
-# Provider-auth mode: the stored bytes exactly (non-ASCII, no trailing newline), or exit 1 and
-# nothing when there is no item.
-check "provider-auth without an item: exit 1, no output" bash -c \
-  "out=\$('$usr/bin/lumora' --provider-auth '$account' 2>&1); test \$? -eq 1 && test -z \"\$out\""
+# Provider-auth mode: the stored bytes exactly (non-ASCII, no trailing newline), or exit 1, one
+# line on stderr and nothing on stdout when there is no item.
+status=0
+"$usr/bin/lumora" --provider-auth "$account" >"$scratch/printed" 2>"$scratch/stderr" || status=$?
+check "provider-auth without an item: exit 1" test "$status" -eq 1
+check "provider-auth without an item: nothing on stdout" test ! -s "$scratch/printed"
+check "provider-auth without an item: says what to do on stderr" \
+  test "$(cat "$scratch/stderr")" = "Lumora：此账号没有启动凭证，请在 Lumora 中重新启动 Codex。"
 printf 'pkg-令牌-%s' "$account" >"$scratch/token"
 secret-tool store --label "lumora package test" service app.ferrow.mac account "$account" <"$scratch/token"
 status=0

@@ -1,3 +1,13 @@
+# lumora_watch_qml(<test>...)
+# A warning of the program's own QML (a TypeError, a binding loop, an unknown property: any line
+# that names one of its files by resource path) fails the test whose output carries it, whichever
+# process of the test printed it. lumora_test() does this for its tests; a test registered with
+# add_test() calls it itself.
+set(LUMORA_QML_WARNING "qrc:/qt/qml/Lumora/[^ :]+[.]qml:[0-9]+")
+function(lumora_watch_qml)
+  set_tests_properties(${ARGN} PROPERTIES FAIL_REGULAR_EXPRESSION "${LUMORA_QML_WARNING}")
+endfunction()
+
 # lumora_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [MOUNTS])
 # Builds one QtTest binary that links the core and the test support, and registers it with CTest.
 # Tests find the built programs through the environment set here, never through fixed paths.
@@ -26,4 +36,5 @@ function(lumora_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "LUMORA_BIN=$<TARGET_FILE:lumora>;LUMORA_DEVRELAY=$<TARGET_FILE:devrelay>;LUMORA_SOURCE=${PROJECT_SOURCE_DIR};LUMORA_CODEX_ROOT=${PROJECT_SOURCE_DIR}/.cache/codex"
     LABELS "${T_LABELS}")
+  lumora_watch_qml(${name})
 endfunction()

@@ -1007,7 +1007,12 @@ private slots:
 
         // A desktop without a tray (a session bus of its own, without the watcher): the window
         // alone, and closing it quits.
-        Child alone(QStringLiteral("dbus-run-session"), {QStringLiteral("--"), program});
+        // (As closed as the test desktop's own bus: nothing of the machine's can be started.)
+        QStringList bus{QStringLiteral("--"), program};
+        if (const QString config = qEnvironmentVariable("LUMORA_DESKTOP_BUS_CONFIG");
+            !config.isEmpty())
+            bus.prepend(QStringLiteral("--config-file=") + config);
+        Child alone(QStringLiteral("dbus-run-session"), bus);
         QVERIFY(alone.waitForStarted());
         QTRY_COMPARE_WITH_TIMEOUT(shownWindows().size(), 1, 15000);
         closeByControl(shownWindows().constFirst());

@@ -136,10 +136,11 @@ Item {
                     function onLiveChanged() { if (root.live && !snapshot.ready) snapshot.take() }
                     function onCoreDiameterChanged() {
                         snapshot.clear()
-                        Qt.callLater(function () { if (root.live) snapshot.take() })
+                        // Later, the orb may be gone (its context cleared): root is null then.
+                        Qt.callLater(function () { if (root && root.live) snapshot.take() })
                     }
                 }
-                Component.onCompleted: Qt.callLater(function () { if (root.live) snapshot.take() })
+                Component.onCompleted: Qt.callLater(function () { if (root && root.live) snapshot.take() })
 
                 Item {
                     x: 20

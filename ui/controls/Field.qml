@@ -23,7 +23,7 @@ T.TextField {
     placeholderTextColor: Theme.white(0.62)
     selectionColor: Theme.selectionBg
     selectedTextColor: masked ? "transparent" : Theme.ink
-    validator: OneLine {}
+    validator: OneLine { id: oneLine }
     passwordCharacter: "\u2022"
 
     // A hidden entry shows dots as tall as the small letters of the text beside it. The font's
@@ -84,5 +84,8 @@ T.TextField {
     // The caption the field stands under, or what it holds: its accessible name (the placeholder
     // is its description). Read also where Qt withholds the name of a password field.
     property string label
+    // What a value bound to the text shows: bind `text: line(value)` where the value may hold
+    // line breaks, which the field drops (its validator changing the text under its binding).
+    function line(value) { return oneLine.line(value) }
     Accessible.name: label !== "" ? label : placeholderText
 }

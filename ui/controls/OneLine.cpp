@@ -35,3 +35,11 @@ QValidator::State OneLine::validate(QString &input, int &pos) const
     pos -= removed;
     return Acceptable;
 }
+
+QString OneLine::line(const QString &text) const
+{
+    QString kept = text;
+    int pos = 0;
+    validate(kept, pos);
+    return kept;
+}

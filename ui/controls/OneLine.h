@@ -17,4 +17,8 @@ public:
     // Removes every line break (LF, CR, NEL, line and paragraph separators, vertical tab and
     // form feed) and moves `pos` back by those removed before it. Always acceptable.
     State validate(QString &input, int &pos) const override;
+
+    // `text` as the field holds it: without its line breaks. A field bound to a value with line
+    // breaks shows this, so the validator has nothing to change under the binding.
+    Q_INVOKABLE QString line(const QString &text) const;
 };

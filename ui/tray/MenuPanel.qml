@@ -236,7 +236,7 @@ Window {
                     objectName: "code"
                     label: "积分兑换码"
                     placeholderText: "FW-XXXX-..."
-                    text: panel.s.code
+                    text: line(panel.s.code)
                     onTextEdited: panel.s.code = text
                     onAccepted: if (facts.redeemable) panel.s.redeem()
                     Layout.fillWidth: true

@@ -307,7 +307,7 @@ Flickable {
                     objectName: "codeField"
                     Layout.fillWidth: true
                     placeholderText: "FW-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX"
-                    text: page.s ? page.s.code : ""
+                    text: line(page.s ? page.s.code : "")
                     onTextEdited: page.s.code = text
                     label: "积分兑换码"
                     Accessible.description: placeholderText
