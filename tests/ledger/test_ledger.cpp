@@ -5,6 +5,7 @@
 // the days and models of the history page's chart across day boundaries and time zones, today's
 // spend, and the CSV export read back with Python's csv module.
 #include "service/Gateway.h"
+#include "session/Formats.h"
 #include "session/Ledger.h"
 #include "session/Session.h"
 #include "session/Usage.h"
@@ -18,6 +19,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -548,6 +551,185 @@ private slots:
                 kept[i] == 4 ? Entries{ancient, older, x, y} : Entries{older, x, y};
             QCOMPARE(onDisk(ledger->path()).entries, expected);
         }
+    }
+    // A file this version cannot read in full is still read: what a later version added is
+    // kept byte for byte, a line that cannot be read is skipped and kept beside the ledger, and
+    // nothing is set aside. The relay then lists a and b, which the file did not hold.
+    void readForward_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");    // "<profile>" stands for the profile id
+        QTest::addColumn<Entries>("read");        // the file's entries as this version reads them
+        QTest::addColumn<QByteArrayList>("kept"); // lines found again, unchanged, after a write
+        QTest::addColumn<QByteArray>("damaged");  // the side file, or empty for none
+        const QByteArray head = "{\"ledger\":1,\"profile\":\"<profile>\"}";
+        const Entry early{"模型调用", "luna-mini", now - 5000, -30};
+        const Entry earlier{"兑换码", "", now - 6000, 20000};
+        const QByteArray extra =
+            "{\"kind\":\"模型调用\",\"model\":\"luna-mini\",\"ts\":" +
+            QByteArray::number(now - 5000) +
+            ",\"delta\":-30,\"tokens\":{\"in\":12,\"out\":[3,4]},\"note\":\"é\\u00e9\"}";
+        QTest::newRow("a later version with members of its own")
+            << "{\"ledger\":2,\"profile\":\"<profile>\",\"zone\":\"Asia/Shanghai\"}\n" +
+                   lineOf(earlier) + '\n' + extra + '\n'
+            << Entries{earlier, early}
+            << QByteArrayList{"{\"ledger\":2,\"profile\":\"<profile>\",\"zone\":\"Asia/Shanghai\"}",
+                              extra}
+            << QByteArray();
+        QTest::newRow("a line with members of its own")
+            << head + '\n' + lineOf(earlier) + '\n' + extra + '\n'
+            << Entries{earlier, early} << QByteArrayList{head, extra} << QByteArray();
+        QTest::newRow("a torn last line")
+            << head + '\n' + lineOf(earlier) + "\n{\"kind\":\"模型调用\",\"mo" << Entries{earlier}
+            << QByteArrayList{head} << QByteArray("{\"kind\":\"模型调用\",\"mo\n");
+        QTest::newRow("an entry missing a field, between two good ones")
+            << head + '\n' + lineOf(earlier) + "\n{\"kind\":\"x\",\"model\":\"\",\"ts\":1}\n" +
+                   lineOf(early) + '\n'
+            << Entries{earlier, early} << QByteArrayList{head}
+            << QByteArray("{\"kind\":\"x\",\"model\":\"\",\"ts\":1}\n");
+        QTest::newRow("a line that is not JSON")
+            << head + "\n\x89PNG\x1a\n" + lineOf(early) + '\n'
+            << Entries{early} << QByteArrayList{head} << QByteArray("\x89PNG\x1a\n");
+    }
+    void readForward()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(Entries, read);
+        QFETCH(QByteArrayList, kept);
+        QFETCH(QByteArray, damaged);
+        freshData();
+        history({});
+        const QString profile = [&] {
+            Session s(relay.base());
+            if (!signInAs(s, QStringLiteral("demo"), QStringLiteral("demo1234"))) return QString();
+            return s.profile();
+        }();
+        QVERIFY(!profile.isEmpty());
+        const QString file = Ledger::folder() + u'/' + profile;
+        bytes.replace("<profile>", profile.toUtf8());
+        QVERIFY(writeFile(file, bytes, false));
+
+        history({b, a});
+        Session s(relay.base());
+        QVERIFY(signInAs(s, QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QCOMPARE(s.notice(), QString());
+        QVERIFY(QDir(Ledger::folder())
+                    .entryList({profile + QStringLiteral(".unreadable-*")})
+                    .isEmpty());
+        const Entries all = read + Entries{a, b};
+        QCOMPARE(Entries(s.ledger().entries().begin(), s.ledger().entries().end()), all);
+        // Written with the relay's two: every line read again by a JSON parser, what it did not
+        // know still there as it was.
+        const QByteArray now = readFile(file);
+        QList<QByteArray> lines = now.split('\n');
+        QCOMPARE(lines.takeLast(), QByteArray());
+        QCOMPARE(lines.size(), all.size() + 1);
+        for (QByteArray line : kept)
+            QVERIFY2(lines.contains(line.replace("<profile>", profile.toUtf8())), line.constData());
+        for (const QByteArray &line : std::as_const(lines))
+            QVERIFY2(QJsonDocument::fromJson(line).isObject(), line.constData());
+        QCOMPARE(onDisk(file).entries, all);
+        const QStringList side =
+            QDir(Ledger::folder()).entryList({profile + QStringLiteral(".damaged-*")});
+        if (damaged.isEmpty()) {
+            QVERIFY(side.isEmpty());
+        } else {
+            QCOMPARE(side.size(), qsizetype(1));
+            QCOMPARE(readFile(Ledger::folder() + u'/' + side.first()), damaged);
+        }
+
+        // Read again at the next start: the same, and nothing more set aside.
+        s.signOut();
+        QTRY_VERIFY(!s.isSigned());
+        Session again(relay.base());
+        QVERIFY(signInAs(again, QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QCOMPARE(Entries(again.ledger().entries().begin(), again.ledger().entries().end()), all);
+        QCOMPARE(readFile(file), now);
+        QCOMPARE(QDir(Ledger::folder()).entryList({profile + QStringLiteral(".damaged-*")}), side);
+    }
+
+    // Deltas at the ends of the 64-bit range add up to what they are: no day or model total
+    // wraps, and the pages write every digit of it.
+    void overflow()
+    {
+        constexpr qint64 most = std::numeric_limits<qint64>::max();
+        constexpr qint64 least = std::numeric_limits<qint64>::min();
+        const QTimeZone zone("Asia/Shanghai");
+        const qint64 at = QDateTime(QDate(2026, 3, 10), QTime(12, 0), zone).toSecsSinceEpoch();
+        const std::vector<Entry> entries{
+            {"模型调用", "m", at - 60, -most}, {"模型调用", "m", at - 50, -most},
+            {"模型调用", "n", at - 40, least}, {"模型调用", "n", at - 30, least},
+            {"模型调用", "n", at - 20, least}, {"充值", "", at - 10, most},
+            {"充值", "", at - 5, most},
+        };
+        const Usage::Sum spent = Usage::Sum(most) * 2 + -(Usage::Sum(least) * 3);
+        const std::vector<Usage::Day> days = Usage::days(entries, at, zone);
+        QVERIFY(days.back().spent == spent);
+        QVERIFY(days.back().gained == Usage::Sum(most) * 2);
+        QVERIFY(Usage::today(entries, at, zone) == spent);
+        const std::vector<Usage::Model> models = Usage::models(entries, at, zone);
+        QCOMPARE(models.size(), size_t(2));
+        QCOMPARE(models[0].model, QStringLiteral("n"));
+        QVERIFY(models[0].month == -(Usage::Sum(least) * 3));
+        QVERIFY(models[1].week == Usage::Sum(most) * 2);
+        // 46116860184273879038 ten-thousandths: 4,611,686,018,427,387.9038 credits.
+        const QLocale locale;
+        const QString g = locale.groupSeparator();
+        QCOMPARE(Usage::amount(spent), "4" + g + "611" + g + "686" + g + "018" + g + "427" + g +
+                                           "387" + locale.decimalPoint() + "9038");
+        QCOMPARE(Usage::amount(-Usage::Sum(most) * 2), locale.negativeSign() + "1" + g + "844" + g +
+                                                           "674" + g + "407" + g + "370" + g +
+                                                           "955" + locale.decimalPoint() + "1614");
+        QCOMPARE(Usage::amount(Usage::Sum(most) * 3 + 3), "2" + g + "767" + g + "011" + g + "611" +
+                                                              g + "056" + g + "432" +
+                                                              locale.decimalPoint() + "7424");
+        QCOMPARE(Usage::amount(12345), Formats::amount(12345));
+        QCOMPARE(Usage::amount(least), Formats::amount(least));
+    }
+
+    // A spreadsheet opens the export as data: LibreOffice, headless, reads the CSV with its
+    // default import and finds no formula, while the same cells written as they are would be
+    // formulas there; the numbers stay numbers.
+    void spreadsheet()
+    {
+        const QStringList hostile{"=3+3",
+                                  "+SUM(1,2)",
+                                  "-2+3",
+                                  "@SUM(1)",
+                                  "\t=1+1",
+                                  "\r=1+1",
+                                  "=HYPERLINK(\"http://127.0.0.1/?x=\"&A1,\"click\")"};
+        std::vector<Entry> entries;
+        QHash<QString, QString> names;
+        for (qsizetype i = 0; i < hostile.size(); ++i) {
+            const QString model = QStringLiteral("model-") + QString::number(i);
+            entries.push_back({hostile[i], hostile[i] + model, 1767625380 + i, -12345 - i});
+            names.insert(hostile[i] + model, hostile[i]);
+        }
+        const QTimeZone zone("Asia/Shanghai");
+        const QString safe = scratch.filePath("safe.csv");
+        QVERIFY(writeFile(safe, Usage::csv(entries, names, zone), false));
+        // The control: the first cell as it came, the way the export wrote it before.
+        const QString raw = scratch.filePath("raw.csv");
+        QVERIFY(writeFile(raw, "a,b\r\n=3+3,1\r\n", false));
+
+        const QString out = scratch.filePath("sheets");
+        QProcess office;
+        office.start("soffice", {"-env:UserInstallation=file://" + scratch.filePath("office"),
+                                 "--headless", "--convert-to", "fods", "--outdir", out, safe, raw});
+        QVERIFY2(office.waitForFinished(240000), "LibreOffice did not finish");
+        QCOMPARE(office.exitCode(), 0);
+        const QByteArray rawSheet = readFile(out + "/raw.fods");
+        QVERIFY2(rawSheet.contains("table:formula="), "the control has no formula");
+        const QByteArray sheet = readFile(out + "/safe.fods");
+        QVERIFY2(sheet.contains("<table:table-cell"), "LibreOffice wrote no sheet");
+        QVERIFY(!sheet.contains("table:formula="));
+        QVERIFY(!sheet.contains("HYPERLINK\" "));
+        QVERIFY(!sheet.contains("text:a "));
+        // The deltas as numbers: -1.2345 to -1.2351.
+        for (qsizetype i = 0; i < hostile.size(); ++i)
+            QVERIFY2(sheet.contains("office:value-type=\"float\" office:value=\"" +
+                                    QByteArray::number(double(-12345 - i) / 10000) + "\""),
+                     qPrintable(Usage::exact(-12345 - i)));
     }
 };
 
