@@ -23,6 +23,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <charconv>
 #include <numeric>
 #include <optional>
 
@@ -255,23 +256,44 @@ bool Ledger::take(const QList<Entry> &latest, qint64 now)
     }
     steps += qint64(next.size());
 
-    const qsizetype start = from - kept.begin();
-    const bool same = std::equal(next.begin(), next.end(), from, kept.end());
-    steps += std::min<qint64>(qint64(next.size()), qint64(kept.end() - from));
-    if (same) return false;
+    // Only what differs is replaced: the entries before the first difference and after the
+    // last stay as they are (a poll changes one or two entries of thousands).
+    const auto old = from;
+    const auto [nextHead, oldHead] = std::mismatch(next.begin(), next.end(), old, kept.end());
+    steps += qint64(nextHead - next.begin()) + 1;
+    if (nextHead == next.end() && oldHead == kept.end()) return false;
+    auto nextTail = next.end();
+    auto oldTail = kept.end();
+    while (nextTail != nextHead && oldTail != oldHead && *(nextTail - 1) == *(oldTail - 1)) {
+        --nextTail;
+        --oldTail;
+        ++steps;
+    }
+    const size_t first = size_t(oldHead - kept.begin());
+    const size_t last = size_t(oldTail - kept.begin());
 
     // Entries that stay keep the line they were read with.
     QHash<Entry, QList<QByteArray>> own;
-    for (qsizetype i = start; i < qsizetype(lines.size()); ++i)
-        if (!lines[size_t(i)].isEmpty()) own[kept[size_t(i)]].append(lines[size_t(i)]);
-    steps += qint64(lines.size()) - start;
-    kept.resize(size_t(start));
-    lines.resize(size_t(start));
-    for (const Entry &e : next) {
-        kept.push_back(sharedEntry(e));
-        auto at = own.isEmpty() ? own.end() : own.find(e);
-        lines.push_back(at != own.end() && !at->isEmpty() ? at->takeFirst() : QByteArray());
+    for (size_t i = first; i < last; ++i)
+        if (!lines[i].isEmpty()) own[kept[i]].append(lines[i]);
+    std::vector<Entry> in;
+    std::vector<QByteArray> inLines;
+    in.reserve(size_t(nextTail - nextHead));
+    inLines.reserve(in.capacity());
+    for (auto e = nextHead; e != nextTail; ++e) {
+        in.push_back(sharedEntry(*e));
+        auto at = own.isEmpty() ? own.end() : own.find(*e);
+        inLines.push_back(at != own.end() && !at->isEmpty() ? at->takeFirst() : QByteArray());
     }
+    steps += qint64(last - first) + qint64(in.size());
+    // Moving what follows counts as well.
+    steps += qint64(kept.size() - last);
+    kept.erase(kept.begin() + qsizetype(first), kept.begin() + qsizetype(last));
+    kept.insert(kept.begin() + qsizetype(first), std::make_move_iterator(in.begin()),
+                std::make_move_iterator(in.end()));
+    lines.erase(lines.begin() + qsizetype(first), lines.begin() + qsizetype(last));
+    lines.insert(lines.begin() + qsizetype(first), std::make_move_iterator(inLines.begin()),
+                 std::make_move_iterator(inLines.end()));
     ++turns;
     save();
     return true;
@@ -299,18 +321,38 @@ QByteArray Ledger::write(const QString &profile, const File &file)
         bytes += '}';
     }
     bytes += '\n';
-    bytes.reserve(bytes.size() + qsizetype(file.entries.size()) * 80);
+    bytes.reserve(bytes.size() + qsizetype(file.entries.size()) * 90);
+    // The few kinds and models recur on every line, each one text shared by all of them: each
+    // is quoted once.
+    QHash<const QChar *, QByteArray> texts;
+    auto text = [&texts](const QString &t) -> const QByteArray & {
+        auto at = texts.find(t.constData());
+        if (at == texts.end()) {
+            QByteArray q;
+            quoted(q, t);
+            at = texts.insert(t.constData(), q);
+        }
+        return *at;
+    };
+    char number[24];
+    auto integer = [&](qint64 value) {
+        const auto end = std::to_chars(number, number + sizeof number, value).ptr;
+        bytes.append(number, end - number);
+    };
     for (size_t i = 0; i < file.entries.size(); ++i) {
         if (i < file.lines.size() && !file.lines[i].isEmpty()) {
             bytes += file.lines[i];
         } else {
             const Entry &e = file.entries[i];
             bytes += "{\"kind\":";
-            quoted(bytes, e.kind);
+            bytes += text(e.kind);
             bytes += ",\"model\":";
-            quoted(bytes, e.model);
-            bytes += ",\"ts\":" + QByteArray::number(e.ts) +
-                     ",\"delta\":" + QByteArray::number(e.delta) + '}';
+            bytes += text(e.model);
+            bytes += ",\"ts\":";
+            integer(e.ts);
+            bytes += ",\"delta\":";
+            integer(e.delta);
+            bytes += '}';
         }
         bytes += '\n';
     }

@@ -37,13 +37,10 @@ class TestDay : public QObject
     {
         const QString file = qEnvironmentVariable("FAKETIME_TIMESTAMP_FILE");
         QVERIFY(!file.isEmpty());
-        QVERIFY(writeFile(file, (seconds < 0 ? "" : "+") + QByteArray::number(seconds) + '\n',
-                          false));
+        QVERIFY(
+            writeFile(file, (seconds < 0 ? "" : "+") + QByteArray::number(seconds) + '\n', false));
     }
-    qint64 offset() const
-    {
-        return QDateTime::currentMSecsSinceEpoch() - steady.elapsed();
-    }
+    qint64 offset() const { return QDateTime::currentMSecsSinceEpoch() - steady.elapsed(); }
     static void setZone(const char *zone)
     {
         qputenv("TZ", zone);
@@ -70,8 +67,9 @@ private slots:
         relay.patchAccount(
             QStringLiteral("demo"),
             {{"ends", now + 10 * 86400 + 3600},
-             {"history", QJsonArray{QJsonObject{
-                             {"kind", "模型调用"}, {"model", "luna-mini"}, {"ts", now}, {"delta", -2500}}}}});
+             {"history",
+              QJsonArray{QJsonObject{
+                  {"kind", "模型调用"}, {"model", "luna-mini"}, {"ts", now}, {"delta", -2500}}}}});
         Session s(relay.base());
         QVERIFY(signInAs(s, QStringLiteral("demo"), QStringLiteral("demo1234")));
 
@@ -89,7 +87,8 @@ private slots:
         const QDate today = QDateTime::currentDateTime().date();
         QCOMPARE(panel.today(), QStringLiteral("今日已用 0.25 积分"));
         QCOMPARE(lastDay(), UsageChartModel::dayName(today));
-        QVERIFY2(validity.text().startsWith(QStringLiteral("剩余 11 天")), qPrintable(validity.text()));
+        QVERIFY2(validity.text().startsWith(QStringLiteral("剩余 11 天")),
+                 qPrintable(validity.text()));
 
         // A day ahead, as after a night asleep. The panel's line is read again when the panel
         // says it changed, as its view reads it.
