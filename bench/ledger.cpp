@@ -3,8 +3,8 @@
 // least a poll that writes must do, writing the same bytes through the same file helper.
 //   ledger-bench [runs]
 // Prints the medians of `runs` polls of each kind, alternated with the reference.
-#include "launcher/Files.h"
 #include "session/Ledger.h"
+#include "launcher/Files.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -64,7 +64,8 @@ int main(int argc, char **argv)
         list.removeLast();
         slid.push_back(timed([&] { ledger.take(list, next); }));
         // The reference: the file's bytes written alone.
-        const QByteArray bytes = Ledger::write(ledger.profile(), {true, {}, ledger.entries(), {}, {}});
+        const QByteArray bytes =
+            Ledger::write(ledger.profile(), {true, {}, ledger.entries(), {}, {}, {}});
         const QString path = folder.filePath(QStringLiteral("reference"));
         reference.push_back(timed([&] { Launcher::Files::replace(path, bytes); }));
     }

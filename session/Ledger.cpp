@@ -126,6 +126,7 @@ void Ledger::open(const QString &profile, qint64 now)
     kept.clear();
     lines.clear();
     head.clear();
+    foreign.clear();
     longest = 0;
     ++turns;
     stuck = false;
@@ -140,6 +141,7 @@ void Ledger::open(const QString &profile, qint64 now)
             kept = std::move(file.entries);
             lines = std::move(file.lines);
             head = std::move(file.head);
+            foreign = std::move(file.foreign);
             bool changed = false;
             if (!file.damaged.isEmpty()) {
                 // The lines go beside the ledger as they were before the ledger is written
@@ -304,7 +306,7 @@ bool Ledger::save()
     if (stuck || id.isEmpty()) return false;
     try {
         Launcher::Files::makePath(dir);
-        Launcher::Files::replace(path(), write(id, {true, head, kept, lines, {}}));
+        Launcher::Files::replace(path(), write(id, {true, head, kept, lines, foreign, {}}));
     } catch (const Issue &) {
         // The entries stay in memory; the relay's list brings them again at the next start.
         return false;
@@ -321,6 +323,8 @@ QByteArray Ledger::write(const QString &profile, const File &file)
         bytes += '}';
     }
     bytes += '\n';
+    for (const QByteArray &line : file.foreign)
+        bytes += line + '\n';
     bytes.reserve(bytes.size() + qsizetype(file.entries.size()) * 90);
     // The few kinds and models recur on every line, each one text shared by all of them: each
     // is quoted once.
@@ -364,6 +368,7 @@ Ledger::File Ledger::read(const QString &profile, const QByteArray &bytes)
     File file;
     qsizetype start = 0;
     bool first = true;
+    bool later = false;
     while (start < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', start);
         if (end < 0) end = bytes.size(); // a last line cut short is read like any other
@@ -381,7 +386,8 @@ Ledger::File Ledger::read(const QString &profile, const QByteArray &bytes)
                 o.value(profileKey).toString() != profile)
                 return {};
             file.ours = true;
-            if (*number != version || o.size() != 2) file.head = line;
+            later = *number > version;
+            if (later || o.size() != 2) file.head = line;
             continue;
         }
         if (line.isEmpty()) continue;
@@ -390,7 +396,9 @@ Ledger::File Ledger::read(const QString &profile, const QByteArray &bytes)
         const auto ts = integer(o.value(QStringLiteral("ts")));
         const auto delta = integer(o.value(QStringLiteral("delta")));
         if (!object || !kind.isString() || !model.isString() || !ts || !delta) {
-            file.damaged.append(line);
+            // A later version may write lines of a kind this one does not know: they are its
+            // own, not damage.
+            (later ? file.foreign : file.damaged).append(line);
             continue;
         }
         file.entries.push_back(sharedEntry({kind.toString(), model.toString(), *ts, *delta}));

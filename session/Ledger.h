@@ -68,13 +68,16 @@ public:
 
     // A ledger file as read: the entries, each one's line where it holds members of its own
     // (written back exactly as read), the first line where this program may not write its own
-    // (a later version's, or one with members of its own), and the lines that could not be read.
+    // (a later version's, or one with members of its own), the lines of a later version that
+    // are not entries this version knows (written back after the first line, as read), and the
+    // lines of this version that could not be read.
     struct File
     {
         bool ours = false; // false: not a ledger of this profile at all
         QByteArray head;
         std::vector<API::Entry> entries;
         std::vector<QByteArray> lines;
+        QList<QByteArray> foreign;
         QList<QByteArray> damaged;
     };
     static File read(const QString &profile, const QByteArray &bytes);
@@ -94,6 +97,7 @@ private:
     // Parallel to `kept`: the line as read, for an entry that came with members of its own.
     std::vector<QByteArray> lines;
     QByteArray head;
+    QList<QByteArray> foreign;
     // The most entries one list has held since the ledger was opened.
     qsizetype longest = 0;
     // The file could be neither read nor set aside: it is left alone, and this ledger is kept

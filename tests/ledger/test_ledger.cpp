@@ -100,6 +100,8 @@ OnDisk onDisk(const QString &path)
             out.head = o;
             continue;
         }
+        // A later version's lines of another kind are not entries.
+        if (!o.contains("ts")) continue;
         out.entries.append({o.value("kind").toString(), o.value("model").toString(),
                             o.value("ts").toInteger(), o.value("delta").toInteger()});
     }
@@ -568,13 +570,12 @@ private slots:
             "{\"kind\":\"模型调用\",\"model\":\"luna-mini\",\"ts\":" +
             QByteArray::number(now - 5000) +
             ",\"delta\":-30,\"tokens\":{\"in\":12,\"out\":[3,4]},\"note\":\"é\\u00e9\"}";
-        QTest::newRow("a later version with members of its own")
-            << "{\"ledger\":2,\"profile\":\"<profile>\",\"zone\":\"Asia/Shanghai\"}\n" +
-                   lineOf(earlier) + '\n' + extra + '\n'
-            << Entries{earlier, early}
-            << QByteArrayList{"{\"ledger\":2,\"profile\":\"<profile>\",\"zone\":\"Asia/Shanghai\"}",
-                              extra}
-            << QByteArray();
+        const QByteArray later =
+            "{\"ledger\":2,\"profile\":\"<profile>\",\"zone\":\"Asia/Shanghai\"}";
+        const QByteArray unknown = "{\"budget\":{\"month\":5000000}}";
+        QTest::newRow("a later version with members and lines of its own")
+            << later + '\n' + lineOf(earlier) + '\n' + unknown + '\n' + extra + '\n'
+            << Entries{earlier, early} << QByteArrayList{later, unknown, extra} << QByteArray();
         QTest::newRow("a line with members of its own")
             << head + '\n' + lineOf(earlier) + '\n' + extra + '\n'
             << Entries{earlier, early} << QByteArrayList{head, extra} << QByteArray();
@@ -622,7 +623,7 @@ private slots:
         const QByteArray now = readFile(file);
         QList<QByteArray> lines = now.split('\n');
         QCOMPARE(lines.takeLast(), QByteArray());
-        QCOMPARE(lines.size(), all.size() + 1);
+        QCOMPARE(lines.size(), all.size() + 1 + (bytes.startsWith("{\"ledger\":2") ? 1 : 0));
         for (QByteArray line : kept)
             QVERIFY2(lines.contains(line.replace("<profile>", profile.toUtf8())), line.constData());
         for (const QByteArray &line : std::as_const(lines))
