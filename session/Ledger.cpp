@@ -215,8 +215,9 @@ bool Ledger::take(const QList<Entry> &latest, qint64 now)
         if (e->ts >= oldest) list.push_back(*e);
     steps += latest.size();
     // A list that holds fewer entries than one before holds all the relay has back to its
-    // oldest second; one as long may have been cut inside that second.
-    const bool whole = latest.size() < longest;
+    // oldest second; one as long may have been cut inside that second. What is left of a list
+    // that reached beyond the bound holds its oldest second whole.
+    const bool whole = latest.size() < longest || list.size() < size_t(latest.size());
     longest = std::max(longest, latest.size());
     if (list.empty()) return false;
     // A relay lists newest first; one that does not is still the truth for its span.
