@@ -67,10 +67,9 @@ std::optional<qint64> integer(const QJsonValue &value)
     return i;
 }
 
-// A JSON string: quotes, backslashes and control characters escaped, the rest as UTF-8.
-void quoted(QByteArray &out, const QString &text)
+// The UTF-8 of `text` for a JSON string: quotes, backslashes and control characters escaped.
+void escaped(QByteArray &out, QStringView text)
 {
-    out += '"';
     const QByteArray bytes = text.toUtf8();
     for (const char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
@@ -86,6 +85,21 @@ void quoted(QByteArray &out, const QString &text)
             out += c;
         }
     }
+}
+
+// A JSON string. UTF-16 surrogates are written as escapes, so that a text read with one that
+// has no partner (JSON allows it) is read back the same and not as a replacement character.
+void quoted(QByteArray &out, const QString &text)
+{
+    out += '"';
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text.at(i).isSurrogate()) continue;
+        escaped(out, QStringView(text).mid(run, i - run));
+        out += "\\u" + QByteArray::number(text.at(i).unicode(), 16);
+        run = i + 1;
+    }
+    escaped(out, QStringView(text).mid(run));
     out += '"';
 }
 
