@@ -3,8 +3,8 @@
 // line and a later version's lines), with nothing left damaged; and a second write changes
 // nothing. Whatever the bytes, reading neither crashes nor loses a line: every line after the
 // first is an entry, a later version's line or damage.
-#include "fuzz/check.h"
 #include "session/Ledger.h"
+#include "fuzz/check.h"
 
 #include <QByteArray>
 #include <QString>

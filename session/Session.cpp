@@ -21,6 +21,7 @@
 #include "session/Settings.h"
 
 #include <QDateTime>
+#include <QDir>
 
 #include <algorithm>
 #include <limits>
@@ -170,9 +171,13 @@ void Session::setMe(const Json &value)
         const quint64 before = m_ledger.revision();
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         m_ledger.open(profile(), now);
-        if (const QString aside = m_ledger.takeAside(); !aside.isEmpty())
+        if (QString aside = m_ledger.takeAside(); !aside.isEmpty()) {
+            // Where the user finds it, in the short form of a path under the home folder.
+            const QString home = QDir::homePath() + u'/';
+            if (aside.startsWith(home)) aside = QStringLiteral("~/") + aside.mid(home.size());
             setNotice(QStringLiteral("使用记录文件无法读取，已另存为 ") + aside +
                       QStringLiteral(" 并重新开始记录。"));
+        }
         m_ledger.take(API::history(m_me), now);
         if (m_ledger.revision() != before) emit ledgerChanged();
     }

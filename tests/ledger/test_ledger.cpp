@@ -330,7 +330,11 @@ private slots:
             QCOMPARE(readFile(kept), bytes);
         // The fresh ledger holds the relay's list.
         QCOMPARE(onDisk(file).entries, (Entries{a, b}));
-        QCOMPARE(s.notice(), QStringLiteral("使用记录文件无法读取，已另存为 ") + kept +
+        // Named as the user finds it: under the home folder from "~".
+        QString named = kept;
+        if (named.startsWith(QDir::homePath() + u'/'))
+            named = QStringLiteral("~") + named.mid(QDir::homePath().size());
+        QCOMPARE(s.notice(), QStringLiteral("使用记录文件无法读取，已另存为 ") + named +
                                  QStringLiteral(" 并重新开始记录。"));
         // Once: the next record finds the fresh ledger.
         refresh(s);
