@@ -1,9 +1,12 @@
 // The account's ledger against the development relay: the account records a sign-in, refresh,
 // poll, redeem and paid status bring, scripted on the relay, give exactly the ledger expected on
-// disk (read back with a JSON parser, line by line); it survives sign-out and a restart; a file
-// that is not a ledger is set aside and a fresh one started. Then what the ledger adds up to:
-// the days and models of the history page's chart across day boundaries and time zones, today's
-// spend, and the CSV export read back with Python's csv module.
+// disk (read back with a JSON parser, line by line), also when the relay reorders, amends or
+// drops records; 100,000 records cost a poll work in proportion to them; it survives sign-out, a
+// restart and a clock set wrong; a later version's file and damaged lines are read around; a
+// file that is not a ledger is set aside, a fresh one started and the user told. Then what the
+// ledger adds up to: the days and models of the history page's chart across day boundaries and
+// time zones, today's spend, sums at the ends of the 64-bit range, and the CSV export read back
+// with Python's csv module and opened in LibreOffice.
 #include "service/Gateway.h"
 #include "session/Formats.h"
 #include "session/Ledger.h"
