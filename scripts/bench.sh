@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the five benchmarks one after another and prints their figures as one table. Each script
+# Runs the six benchmarks one after another and prints their figures as one table. Each script
 # runs both of its sides in the same run and prints two medians and their ratio (the idle one,
 # whose reference uses nothing, bounds Lumora's own CPU time and switches). Needs the test
 # desktop:
@@ -19,6 +19,7 @@ benchmarks=(
   "memory signed in (10k ledger) vs minimal|bench-memory.sh|first|80"
   "orb CPU vs minimal animated window|bench-orb.sh|ratio|1.5"
   "in the tray per minute beside polls vs sleep|bench-idle.sh|idle|5/12"
+  "ledger poll with a change, 100k records|bench-ledger.sh|first|50"
 )
 status=0
 for entry in "${benchmarks[@]}"; do

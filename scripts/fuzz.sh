@@ -8,7 +8,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${LUMORA_FUZZ_BUILD:-$here/build-fuzz}
 seconds=${LUMORA_FUZZ_SECONDS:-30}
-targets=(fuzz_merge fuzz_json fuzz_stream fuzz_base)
+targets=(fuzz_merge fuzz_json fuzz_stream fuzz_base fuzz_ledger)
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

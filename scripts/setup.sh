@@ -26,6 +26,8 @@ packages=(
   qml6-module-qttest libtomlplusplus-dev libsecret-tools gnome-keyring dbus dbus-x11
   at-spi2-core python3-pyatspi python3-gi
   xvfb xauth zsh hyperfine iproute2 xcompmgr
+  # the clock moved under the day's figures, and a spreadsheet that reads the CSV export back
+  faketime libfaketime libreoffice-calc-nogui
   # fuzzing and the formatting check
   clang libclang-rt-14-dev clang-format util-linux procps ca-certificates
   # packaging and benchmarks

@@ -22,6 +22,7 @@
 #include "session/Settings.h"
 
 #include <QDateTime>
+#include <QDir>
 
 #include <algorithm>
 #include <limits>
@@ -199,8 +200,16 @@ void Session::setMe(const Json &value)
     // Each account record brings the relay's latest entries: the ledger keeps what is new.
     if (!m_me.isEmpty()) {
         const quint64 before = m_ledger.revision();
-        m_ledger.open(profile());
-        m_ledger.take(API::history(m_me), QDateTime::currentSecsSinceEpoch());
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        m_ledger.open(profile(), now);
+        if (QString aside = m_ledger.takeAside(); !aside.isEmpty()) {
+            // Where the user finds it, in the short form of a path under the home folder.
+            const QString home = QDir::homePath() + u'/';
+            if (aside.startsWith(home)) aside = QStringLiteral("~/") + aside.mid(home.size());
+            setNotice(QStringLiteral("使用记录文件无法读取，已另存为 ") + aside +
+                      QStringLiteral(" 并重新开始记录。"));
+        }
+        m_ledger.take(API::history(m_me), now);
         if (m_ledger.revision() != before) emit ledgerChanged();
     }
     emit meChanged();

@@ -1,9 +1,13 @@
 // The ledger's sums and its CSV (see Usage.h).
 #include "session/Usage.h"
 
+#include "session/Formats.h"
+
 #include <QDateTime>
+#include <QLocale>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 namespace {
@@ -39,6 +43,15 @@ QByteArray field(const QString &text)
         bytes = '"' + bytes + '"';
     }
     return bytes;
+}
+
+// A text from the relay: one a spreadsheet would start to evaluate (OWASP's list for CSV
+// injection) gets an apostrophe in front, which spreadsheets take as "text follows".
+QByteArray textField(const QString &text)
+{
+    static const QString formula = QStringLiteral("=+-@\t\r");
+    if (!text.isEmpty() && formula.contains(text.front())) return field(u'\'' + text);
+    return field(text);
 }
 
 // ISO 8601 to the second, with the zone's offset at that instant ("+08:00", "+00:00").
@@ -102,7 +115,7 @@ std::vector<Model> models(const std::vector<API::Entry> &entries, qint64 now, co
     return out;
 }
 
-qint64 today(const std::vector<API::Entry> &entries, qint64 now, const QTimeZone &zone)
+Sum today(const std::vector<API::Entry> &entries, qint64 now, const QTimeZone &zone)
 {
     return days(entries, now, zone, 1).front().spent;
 }
@@ -112,6 +125,29 @@ qint64 untilNextDay(qint64 nowMs, const QTimeZone &zone)
     const QDateTime at = QDateTime::fromMSecsSinceEpoch(nowMs, zone);
     const QDateTime next(at.date().addDays(1), QTime(0, 0), zone);
     return std::clamp<qint64>(at.msecsTo(next) + 1000, 1000, 2 * 86400000);
+}
+
+QString amount(Sum units)
+{
+    if (units >= std::numeric_limits<qint64>::min() && units <= std::numeric_limits<qint64>::max())
+        return Formats::amount(qint64(units));
+    // Beyond 64 bits: the digits worked out here, grouped as the locale groups, the fraction as
+    // Formats::amount writes it.
+    const bool negative = units < 0;
+    unsigned __int128 size = negative ? 0 - (unsigned __int128)(units) : (unsigned __int128)(units);
+    const int fraction = int(size % 10000);
+    unsigned __int128 whole = size / 10000;
+    const QLocale locale;
+    QString digits;
+    for (int n = 0; whole != 0 || n == 0; ++n, whole /= 10) {
+        if (n > 0 && n % 3 == 0) digits.prepend(locale.groupSeparator());
+        digits.prepend(QChar(u'0' + int(whole % 10)));
+    }
+    // The fraction and the sign as Formats::amount has them, from a balance of the same
+    // fraction.
+    QString tail = Formats::amount(fraction == 0 ? 0 : 10000 + fraction);
+    tail = fraction == 0 ? QString() : tail.mid(tail.indexOf(locale.decimalPoint()));
+    return (negative ? locale.negativeSign() : QString()) + digits + tail;
 }
 
 QString exact(qint64 units)
@@ -129,8 +165,8 @@ QByteArray csv(const std::vector<API::Entry> &entries, const QHash<QString, QStr
     QByteArray out = "时间,类型,模型,模型名称,积分变动\r\n";
     out.reserve(out.size() + qsizetype(entries.size()) * 72);
     for (const API::Entry &e : entries) {
-        out += field(isoTime(e.ts, zone)) + ',' + field(e.kind) + ',' + field(e.model) + ',' +
-               field(names.value(e.model)) + ',' + field(exact(e.delta)) + "\r\n";
+        out += field(isoTime(e.ts, zone)) + ',' + textField(e.kind) + ',' + textField(e.model) +
+               ',' + textField(names.value(e.model)) + ',' + field(exact(e.delta)) + "\r\n";
     }
     return out;
 }

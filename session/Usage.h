@@ -15,12 +15,16 @@
 
 namespace Usage {
 
+// A sum of deltas. Each delta fits in 64 bits, and 2^63 of them in 128 bits hold any sum
+// without wrapping, whatever the relay sends.
+using Sum = __int128;
+
 // One calendar day: the credits spent (the negative deltas, as a positive sum) and gained.
 struct Day
 {
     QDate date;
-    qint64 spent = 0;
-    qint64 gained = 0;
+    Sum spent = 0;
+    Sum gained = 0;
     friend bool operator==(const Day &, const Day &) = default;
 };
 
@@ -33,8 +37,8 @@ std::vector<Day> days(const std::vector<API::Entry> &entries, qint64 now, const 
 struct Model
 {
     QString model; // id as the entries name it; may be empty
-    qint64 week = 0;
-    qint64 month = 0;
+    Sum week = 0;
+    Sum month = 0;
     friend bool operator==(const Model &, const Model &) = default;
 };
 
@@ -43,11 +47,15 @@ std::vector<Model> models(const std::vector<API::Entry> &entries, qint64 now,
                           const QTimeZone &zone);
 
 // Credits spent on the day of `now`.
-qint64 today(const std::vector<API::Entry> &entries, qint64 now, const QTimeZone &zone);
+Sum today(const std::vector<API::Entry> &entries, qint64 now, const QTimeZone &zone);
 
 // Milliseconds from `nowMs` (since 1970) to the start of the next day in `zone`, a second
 // beyond it, so that what is read then belongs to the new day.
 qint64 untilNextDay(qint64 nowMs, const QTimeZone &zone);
+
+// A sum of ten-thousandths of a credit as the pages write amounts (Formats::amount), every
+// digit of it: 12345 gives "1.2345", and a sum beyond 64 bits is written out whole.
+QString amount(Sum units);
 
 // A delta as the CSV writes it: credits with exactly four decimals, "." and no grouping:
 // -2500 gives "-0.2500", 10000 gives "1.0000".
@@ -56,7 +64,9 @@ QString exact(qint64 units);
 // The ledger as CSV (RFC 4180: CRLF line ends, fields with a comma, quote or line break quoted,
 // quotes doubled), UTF-8 with a header row: the time in ISO 8601 with the offset of `zone` at
 // that instant, the kind, the model id, its display name from `names` (id to name; empty where
-// unknown) and the delta. Values are written as they are, not escaped for spreadsheets.
+// unknown) and the delta. The three texts come from the relay: one that a spreadsheet would
+// take for a formula (it begins with "=", "+", "-", "@", a tab or a carriage return) is written
+// with a leading apostrophe, which spreadsheets read as "this is text".
 QByteArray csv(const std::vector<API::Entry> &entries, const QHash<QString, QString> &names,
                const QTimeZone &zone);
 

@@ -1,10 +1,14 @@
 // The account's ledger against the development relay: the account records a sign-in, refresh,
 // poll, redeem and paid status bring, scripted on the relay, give exactly the ledger expected on
-// disk (read back with a JSON parser, line by line); it survives sign-out and a restart; a file
-// that is not a ledger is set aside and a fresh one started. Then what the ledger adds up to:
-// the days and models of the history page's chart across day boundaries and time zones, today's
-// spend, and the CSV export read back with Python's csv module.
+// disk (read back with a JSON parser, line by line), also when the relay reorders, amends or
+// drops records; 100,000 records cost a poll work in proportion to them; it survives sign-out, a
+// restart and a clock set wrong; a later version's file and damaged lines are read around; a
+// file that is not a ledger is set aside, a fresh one started and the user told. Then what the
+// ledger adds up to: the days and models of the history page's chart across day boundaries and
+// time zones, today's spend, sums at the ends of the 64-bit range, and the CSV export read back
+// with Python's csv module and opened in LibreOffice.
 #include "service/Gateway.h"
+#include "session/Formats.h"
 #include "session/Ledger.h"
 #include "session/Session.h"
 #include "session/Usage.h"
@@ -18,6 +22,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -38,6 +44,13 @@ const Entry c{QStringLiteral("模型调用"), QStringLiteral("luna-mini"), now -
 const Entry d{QStringLiteral("模型调用"), QStringLiteral("gpt-6.2-sol"), now - 600, -4321};
 const Entry x{QStringLiteral("模型调用"), QStringLiteral("gpt-6.3-astra"), now - 500, -100};
 const Entry y{QStringLiteral("模型调用"), QStringLiteral("gpt-6.3-astra"), now - 400, -100};
+// Two of one second, e.g. requests that ended together; `e` and its delta as the relay amends
+// it when the held request settles.
+const Entry s1{QStringLiteral("模型调用"), QStringLiteral("luna-mini"), now - 300, -40};
+const Entry s2{QStringLiteral("模型调用"), QStringLiteral("gpt-6.2-sol"), now - 300, -70};
+const Entry e{QStringLiteral("模型调用"), QStringLiteral("gpt-6.3-astra"), now - 200, -100};
+const Entry amended{QStringLiteral("模型调用"), QStringLiteral("gpt-6.3-astra"), now - 200, -2600};
+const Entry d2{QStringLiteral("模型调用"), QStringLiteral("gpt-6.2-sol"), now - 600, -5000};
 // Beyond the bound of 400 days.
 const Entry old{QStringLiteral("模型调用"), QStringLiteral("gpt-6.3-astra"), now - 401 * 86400, -5};
 
@@ -48,6 +61,23 @@ QJsonArray listOf(const Entries &entries)
         list.append(
             QJsonObject{{"kind", e.kind}, {"model", e.model}, {"ts", e.ts}, {"delta", e.delta}});
     return list;
+}
+
+// One line of a ledger file.
+QByteArray lineOf(const Entry &e)
+{
+    return QJsonDocument(
+               QJsonObject{{"kind", e.kind}, {"model", e.model}, {"ts", e.ts}, {"delta", e.delta}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// A ledger file of `profile` as this version writes it.
+QByteArray fileOf(const QString &profile, const Entries &entries)
+{
+    QByteArray bytes = "{\"ledger\":1,\"profile\":\"" + profile.toUtf8() + "\"}\n";
+    for (const Entry &e : entries)
+        bytes += lineOf(e) + '\n';
+    return bytes;
 }
 
 // The ledger file as it is on disk: its first line, and one entry per further line.
@@ -73,6 +103,8 @@ OnDisk onDisk(const QString &path)
             out.head = o;
             continue;
         }
+        // A later version's lines of another kind are not entries.
+        if (!o.contains("ts")) continue;
         out.entries.append({o.value("kind").toString(), o.value("model").toString(),
                             o.value("ts").toInteger(), o.value("delta").toInteger()});
     }
@@ -136,9 +168,23 @@ private slots:
             << QList<Entries>{{b, a}, {b, a}, {c, b, a}, {c, c, b, a}, {d, c, c, b}, {d, c, c, b}}
             << QList<Entries>{{a, b},       {a, b},          {a, b, c},
                               {a, b, c, c}, {a, b, c, c, d}, {a, b, c, c, d}};
-        QTest::newRow("the window slides over equal records")
+        QTest::newRow("equal records of one second stay as many as the relay shows")
             << QList<Entries>{{x, x}, {x, y, x}, {x, y, x}}
-            << QList<Entries>{{x, x}, {x, x, y, x}, {x, x, y, x}};
+            << QList<Entries>{{x, x}, {x, x, y}, {x, x, y}};
+        QTest::newRow("same-second records reordered")
+            << QList<Entries>{{s2, s1, a}, {s1, s2, a}, {s2, s1, a}}
+            << QList<Entries>{{a, s1, s2}, {a, s2, s1}, {a, s1, s2}};
+        QTest::newRow("the newest record's delta amended")
+            << QList<Entries>{{e, b, a}, {amended, b, a}, {amended, b, a}}
+            << QList<Entries>{{a, b, e}, {a, b, amended}, {a, b, amended}};
+        QTest::newRow("a record dropping out of the middle of the list")
+            << QList<Entries>{{c, b, a}, {c, a}} << QList<Entries>{{a, b, c}, {a, c}};
+        QTest::newRow("a list that shrinks, then its newest amended")
+            << QList<Entries>{{d, c, b, a}, {d, c}, {d}, {d2}}
+            << QList<Entries>{{a, b, c, d}, {a, b, c, d}, {a, b, c, d}, {a, b, c, d2}};
+        QTest::newRow("equal records of the oldest second cut by the relay's window")
+            << QList<Entries>{{c, b, b}, {d, c, b}, {d, c, b}}
+            << QList<Entries>{{b, b, c}, {b, b, c, d}, {b, b, c, d}};
         QTest::newRow("no overlap: everything is new")
             << QList<Entries>{{b, a}, {d, c}} << QList<Entries>{{a, b}, {a, b, c, d}};
         QTest::newRow("an empty list adds nothing and keeps everything")
@@ -213,7 +259,7 @@ private slots:
         list.prepend(listOf({d}).first());
         relay.patchAccount(QStringLiteral("demo"), {{"history", list}});
         QTRY_COMPARE(onDisk(ledgerFile(s)).entries.size(), qsizetype(8));
-        QCOMPARE(onDisk(ledgerFile(s)).entries.last(), d);
+        QCOMPARE(onDisk(ledgerFile(s)).entries.count(d), qsizetype(1));
     }
 
     // The ledger outlives sign-out and the program: a new session reads it back and goes on
@@ -239,24 +285,17 @@ private slots:
         QCOMPARE(onDisk(file).entries, (Entries{a, b, c, d}));
     }
 
-    // A file that is not this profile's ledger, whole, is set aside under another name with its
-    // bytes unchanged, and a fresh ledger takes its place.
+    // A file that is not this profile's ledger at all is set aside under another name with its
+    // bytes unchanged, a fresh ledger takes its place, and the user is told once.
     void setAside_data()
     {
         QTest::addColumn<QByteArray>("bytes"); // "<profile>" stands for the profile id
         QTest::addColumn<bool>("folder");      // a folder stands where the file should
         QTest::newRow("not JSON") << QByteArray("\x89PNG\r\n\x1a\n garbage\n") << false;
-        QTest::newRow("torn last line")
-            << QByteArray("{\"ledger\":1,\"profile\":\"<profile>\"}\n{\"kind\":\"模型调用\",\"mo")
-            << false;
         QTest::newRow("another profile's")
             << QByteArray("{\"ledger\":1,\"profile\":\"0123456789abcdef01234567\"}\n") << false;
-        QTest::newRow("a later version")
-            << QByteArray("{\"ledger\":2,\"profile\":\"<profile>\"}\n") << false;
-        QTest::newRow("an entry missing a field")
-            << QByteArray("{\"ledger\":1,\"profile\":\"<profile>\"}\n{\"kind\":\"x\",\"model\":"
-                          "\"\",\"ts\":1}\n")
-            << false;
+        QTest::newRow("an older version than any")
+            << QByteArray("{\"ledger\":0,\"profile\":\"<profile>\"}\n") << false;
         QTest::newRow("empty") << QByteArray() << false;
         QTest::newRow("a folder in its place") << QByteArray() << true;
     }
@@ -294,6 +333,18 @@ private slots:
             QCOMPARE(readFile(kept), bytes);
         // The fresh ledger holds the relay's list.
         QCOMPARE(onDisk(file).entries, (Entries{a, b}));
+        // Named as the user finds it: under the home folder from "~".
+        QString named = kept;
+        if (named.startsWith(QDir::homePath() + u'/'))
+            named = QStringLiteral("~") + named.mid(QDir::homePath().size());
+        QCOMPARE(s.notice(), QStringLiteral("使用记录文件无法读取，已另存为 ") + named +
+                                 QStringLiteral(" 并重新开始记录。"));
+        // Once: the next record finds the fresh ledger.
+        refresh(s);
+        QCOMPARE(s.notice(), QString());
+        QCOMPARE(
+            QDir(Ledger::folder()).entryList({profile + QStringLiteral(".unreadable-*")}).size(),
+            qsizetype(1));
     }
 
     // The chart's days and the totals by model. The entries sit around midnight of
@@ -304,7 +355,7 @@ private slots:
         QTest::addColumn<QByteArray>("zone");
         QTest::addColumn<QList<Usage::Day>>("lastDays"); // the newest three of the 30
         QTest::addColumn<std::vector<Usage::Model>>("models");
-        QTest::addColumn<qint64>("today");
+        QTest::addColumn<Usage::Sum>("today");
         const QDate d10(2026, 3, 10), d9(2026, 3, 9), d8(2026, 3, 8);
         QTest::newRow("Asia/Shanghai")
             << QByteArray("Asia/Shanghai")
@@ -313,14 +364,14 @@ private slots:
                                          {"luna-mini", 200, 200},
                                          {"", 100, 100},
                                          {"gpt-6.2-sol", 0, 50}}
-            << qint64(4000);
+            << Usage::Sum(4000);
         QTest::newRow("UTC") << QByteArray("UTC")
                              << QList<Usage::Day>{{d8, 0, 0}, {d9, 4300, 1000000}, {d10, 0, 0}}
                              << std::vector<Usage::Model>{{"gpt-6.3-astra", 4000, 4000},
                                                           {"luna-mini", 200, 200},
                                                           {"", 100, 100},
                                                           {"gpt-6.2-sol", 0, 50}}
-                             << qint64(0);
+                             << Usage::Sum(0);
         QTest::newRow("America/New_York (summer time from 2026-03-08)")
             << QByteArray("America/New_York")
             << QList<Usage::Day>{{d8, 0, 0}, {d9, 4300, 1000000}, {d10, 0, 0}}
@@ -328,14 +379,14 @@ private slots:
                                          {"luna-mini", 200, 200},
                                          {"", 100, 100},
                                          {"gpt-6.2-sol", 0, 50}}
-            << qint64(0);
+            << Usage::Sum(0);
     }
     void sums()
     {
         QFETCH(QByteArray, zone);
         QFETCH(QList<Usage::Day>, lastDays);
         QFETCH(std::vector<Usage::Model>, models);
-        QFETCH(qint64, today);
+        QFETCH(Usage::Sum, today);
         const QTimeZone tz(zone);
         QVERIFY(tz.isValid());
         // 2026-03-09 16:00 UTC = 2026-03-10 00:00 in Shanghai.
@@ -357,12 +408,12 @@ private slots:
         QCOMPARE(days.front().date, QDate(2026, 2, 9));
         QCOMPARE(QList<Usage::Day>(days.end() - 3, days.end()), lastDays);
         // The day 20 days back holds its one entry; the 40-day one is on no bar.
-        qint64 spent = 0;
+        Usage::Sum spent = 0;
         for (const Usage::Day &day : days)
             spent += day.spent;
-        QCOMPARE(spent, qint64(4350));
+        QVERIFY(spent == 4350);
         QCOMPARE(Usage::models(entries, at, tz), models);
-        QCOMPARE(Usage::today(entries, at, tz), today);
+        QVERIFY(Usage::today(entries, at, tz) == today);
     }
 
     // When the chart and the tray's line of today move on to the next day: the zone's next
@@ -388,7 +439,7 @@ private slots:
     }
 
     // The CSV, read back by Python's csv module, is the ledger: every field as it is, hostile
-    // kinds and model names included.
+    // kinds and model names included, those a spreadsheet would evaluate behind an apostrophe.
     void csv()
     {
         const std::vector<Entry> entries{
@@ -418,9 +469,14 @@ private slots:
             QCOMPARE(time.toSecsSinceEpoch(), e.ts);
             QCOMPARE(time.offsetFromUtc(), 8 * 3600);
             QVERIFY2(row[0].toString().endsWith("+08:00"), qPrintable(row[0].toString()));
-            QCOMPARE(row[1].toString(), e.kind);
-            QCOMPARE(row[2].toString(), e.model);
-            QCOMPARE(row[3].toString(), names.value(e.model));
+            auto text = [](const QString &cell) {
+                return QStringLiteral("=+-@\t\r").contains(cell.left(1)) && !cell.isEmpty()
+                           ? u'\'' + cell
+                           : cell;
+            };
+            QCOMPARE(row[1].toString(), text(e.kind));
+            QCOMPARE(row[2].toString(), text(e.model));
+            QCOMPARE(row[3].toString(), text(names.value(e.model)));
             QCOMPARE(row[4].toString(), deltas[i]);
         }
         // The offset is the one of each instant: New York's changes within the year.
@@ -428,6 +484,260 @@ private slots:
                                            QTimeZone("America/New_York"));
         QVERIFY(york.contains("2026-01-05T10:03:00-05:00,k,,,0.0001\r\n"));
         QVERIFY(york.contains("-04:00,k,,,0.0001\r\n"));
+    }
+    // 100,000 records, then the same list with one record changed in the middle: the ledger is
+    // the relay's list again, and the work of each poll grows with the list, not its square
+    // (the rule that searched for the longest overlap compared about 5·10^9 entries here).
+    void many()
+    {
+        constexpr qsizetype n = 100000;
+        QTemporaryDir folder(scratch.filePath(QStringLiteral("many-XXXXXX")));
+        Ledger ledger(folder.path());
+        ledger.open(QStringLiteral("0123456789abcdef01234567"), now);
+        Entries list; // newest first, four records a second, all alike but for their time
+        for (qsizetype i = 0; i < n; ++i)
+            list.append(
+                {QStringLiteral("模型调用"), QStringLiteral("luna-mini"), now - i / 4, -10});
+        QVERIFY(ledger.take(list, now));
+        QCOMPARE(ledger.entries().size(), size_t(n));
+        QVERIFY2(ledger.work() <= 8 * n, qPrintable(QString::number(ledger.work())));
+
+        list[n / 2].delta = -11;
+        QVERIFY(ledger.take(list, now));
+        QCOMPARE(ledger.entries().size(), size_t(n));
+        QVERIFY2(ledger.work() <= 8 * n, qPrintable(QString::number(ledger.work())));
+        QCOMPARE(std::count_if(ledger.entries().begin(), ledger.entries().end(),
+                               [](const Entry &e) { return e.delta == -11; }),
+                 qsizetype(1));
+        // The same list again: nothing changes, nothing is written.
+        const quint64 revision = ledger.revision();
+        QVERIFY(!ledger.take(list, now));
+        QCOMPARE(ledger.revision(), revision);
+        QVERIFY2(ledger.work() <= 8 * n, qPrintable(QString::number(ledger.work())));
+        QCOMPARE(onDisk(ledger.path()).entries.size(), n);
+    }
+
+    // The bound of 400 days against a clock that is wrong. Each step is a start (the ledger
+    // read anew) or a poll with the clock `days` away from the right time; the ledger holds a
+    // record 450 days old, one 300 days old and two recent ones, and the relay lists the two.
+    void clock_data()
+    {
+        QTest::addColumn<QList<bool>>("starts"); // else a poll
+        QTest::addColumn<QList<qint64>>("days");
+        QTest::addColumn<QList<qsizetype>>("kept"); // entries after each step
+        QTest::newRow("the right clock drops the old record at a start")
+            << QList<bool>{true, false} << QList<qint64>{0, 0} << QList<qsizetype>{3, 3};
+        QTest::newRow("a clock 500 days ahead, then back")
+            << QList<bool>{true, false, true, false, true} << QList<qint64>{500, 500, 500, 0, 0}
+            << QList<qsizetype>{3, 3, 3, 3, 3};
+        QTest::newRow("a clock a month behind drops nothing; the poll after it is set right "
+                      "neither; the next start does")
+            << QList<bool>{true, false, false, true} << QList<qint64>{-30, -30, 0, 0}
+            << QList<qsizetype>{4, 4, 4, 3};
+    }
+    void clock()
+    {
+        QFETCH(QList<bool>, starts);
+        QFETCH(QList<qint64>, days);
+        QFETCH(QList<qsizetype>, kept);
+        const QString profile = QStringLiteral("0123456789abcdef01234567");
+        const Entry ancient{"模型调用", "luna-mini", now - 450 * 86400, -7};
+        const Entry older{"模型调用", "luna-mini", now - 300 * 86400, -8};
+        QTemporaryDir folder(scratch.filePath(QStringLiteral("clock-XXXXXX")));
+        QVERIFY(
+            writeFile(folder.filePath(profile), fileOf(profile, {ancient, older, x, y}), false));
+        std::unique_ptr<Ledger> ledger;
+        for (qsizetype i = 0; i < starts.size(); ++i) {
+            const qint64 at = now + days[i] * 86400;
+            if (starts[i]) {
+                ledger = std::make_unique<Ledger>(folder.path());
+                ledger->open(profile, at);
+            }
+            ledger->take({y, x}, at);
+            QCOMPARE(ledger->entries().size(), size_t(kept[i]));
+            QCOMPARE(onDisk(ledger->path()).entries.size(), kept[i]);
+            const Entries expected =
+                kept[i] == 4 ? Entries{ancient, older, x, y} : Entries{older, x, y};
+            QCOMPARE(onDisk(ledger->path()).entries, expected);
+        }
+    }
+    // A file this version cannot read in full is still read: what a later version added is
+    // kept byte for byte, a line that cannot be read is skipped and kept beside the ledger, and
+    // nothing is set aside. The relay then lists a and b, which the file did not hold.
+    void readForward_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");    // "<profile>" stands for the profile id
+        QTest::addColumn<Entries>("read");        // the file's entries as this version reads them
+        QTest::addColumn<QByteArrayList>("kept"); // lines found again, unchanged, after a write
+        QTest::addColumn<QByteArray>("damaged");  // the side file, or empty for none
+        const QByteArray head = "{\"ledger\":1,\"profile\":\"<profile>\"}";
+        const Entry early{"模型调用", "luna-mini", now - 5000, -30};
+        const Entry earlier{"兑换码", "", now - 6000, 20000};
+        const QByteArray extra =
+            "{\"kind\":\"模型调用\",\"model\":\"luna-mini\",\"ts\":" +
+            QByteArray::number(now - 5000) +
+            ",\"delta\":-30,\"tokens\":{\"in\":12,\"out\":[3,4]},\"note\":\"é\\u00e9\"}";
+        const QByteArray later =
+            "{\"ledger\":2,\"profile\":\"<profile>\",\"zone\":\"Asia/Shanghai\"}";
+        const QByteArray unknown = "{\"budget\":{\"month\":5000000}}";
+        QTest::newRow("a later version with members and lines of its own")
+            << later + '\n' + lineOf(earlier) + '\n' + unknown + '\n' + extra + '\n'
+            << Entries{earlier, early} << QByteArrayList{later, unknown, extra} << QByteArray();
+        QTest::newRow("a line with members of its own")
+            << head + '\n' + lineOf(earlier) + '\n' + extra + '\n'
+            << Entries{earlier, early} << QByteArrayList{head, extra} << QByteArray();
+        QTest::newRow("a torn last line")
+            << head + '\n' + lineOf(earlier) + "\n{\"kind\":\"模型调用\",\"mo" << Entries{earlier}
+            << QByteArrayList{head} << QByteArray("{\"kind\":\"模型调用\",\"mo\n");
+        QTest::newRow("an entry missing a field, between two good ones")
+            << head + '\n' + lineOf(earlier) + "\n{\"kind\":\"x\",\"model\":\"\",\"ts\":1}\n" +
+                   lineOf(early) + '\n'
+            << Entries{earlier, early} << QByteArrayList{head}
+            << QByteArray("{\"kind\":\"x\",\"model\":\"\",\"ts\":1}\n");
+        QTest::newRow("a line that is not JSON")
+            << head + "\n\x89PNG\x1a\n" + lineOf(early) + '\n'
+            << Entries{early} << QByteArrayList{head} << QByteArray("\x89PNG\x1a\n");
+    }
+    void readForward()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(Entries, read);
+        QFETCH(QByteArrayList, kept);
+        QFETCH(QByteArray, damaged);
+        freshData();
+        history({});
+        const QString profile = [&] {
+            Session s(relay.base());
+            if (!signInAs(s, QStringLiteral("demo"), QStringLiteral("demo1234"))) return QString();
+            return s.profile();
+        }();
+        QVERIFY(!profile.isEmpty());
+        const QString file = Ledger::folder() + u'/' + profile;
+        bytes.replace("<profile>", profile.toUtf8());
+        QVERIFY(writeFile(file, bytes, false));
+
+        history({b, a});
+        Session s(relay.base());
+        QVERIFY(signInAs(s, QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QCOMPARE(s.notice(), QString());
+        QVERIFY(QDir(Ledger::folder())
+                    .entryList({profile + QStringLiteral(".unreadable-*")})
+                    .isEmpty());
+        const Entries all = read + Entries{a, b};
+        QCOMPARE(Entries(s.ledger().entries().begin(), s.ledger().entries().end()), all);
+        // Written with the relay's two: every line read again by a JSON parser, what it did not
+        // know still there as it was.
+        const QByteArray now = readFile(file);
+        QList<QByteArray> lines = now.split('\n');
+        QCOMPARE(lines.takeLast(), QByteArray());
+        QCOMPARE(lines.size(), all.size() + 1 + (bytes.startsWith("{\"ledger\":2") ? 1 : 0));
+        for (QByteArray line : kept)
+            QVERIFY2(lines.contains(line.replace("<profile>", profile.toUtf8())), line.constData());
+        for (const QByteArray &line : std::as_const(lines))
+            QVERIFY2(QJsonDocument::fromJson(line).isObject(), line.constData());
+        QCOMPARE(onDisk(file).entries, all);
+        const QStringList side =
+            QDir(Ledger::folder()).entryList({profile + QStringLiteral(".damaged-*")});
+        if (damaged.isEmpty()) {
+            QVERIFY(side.isEmpty());
+        } else {
+            QCOMPARE(side.size(), qsizetype(1));
+            QCOMPARE(readFile(Ledger::folder() + u'/' + side.first()), damaged);
+        }
+
+        // Read again at the next start: the same, and nothing more set aside.
+        s.signOut();
+        QTRY_VERIFY(!s.isSigned());
+        Session again(relay.base());
+        QVERIFY(signInAs(again, QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QCOMPARE(Entries(again.ledger().entries().begin(), again.ledger().entries().end()), all);
+        QCOMPARE(readFile(file), now);
+        QCOMPARE(QDir(Ledger::folder()).entryList({profile + QStringLiteral(".damaged-*")}), side);
+    }
+
+    // Deltas at the ends of the 64-bit range add up to what they are: no day or model total
+    // wraps, and the pages write every digit of it.
+    void overflow()
+    {
+        constexpr qint64 most = std::numeric_limits<qint64>::max();
+        constexpr qint64 least = std::numeric_limits<qint64>::min();
+        const QTimeZone zone("Asia/Shanghai");
+        const qint64 at = QDateTime(QDate(2026, 3, 10), QTime(12, 0), zone).toSecsSinceEpoch();
+        const std::vector<Entry> entries{
+            {"模型调用", "m", at - 60, -most}, {"模型调用", "m", at - 50, -most},
+            {"模型调用", "n", at - 40, least}, {"模型调用", "n", at - 30, least},
+            {"模型调用", "n", at - 20, least}, {"充值", "", at - 10, most},
+            {"充值", "", at - 5, most},
+        };
+        const Usage::Sum spent = Usage::Sum(most) * 2 + -(Usage::Sum(least) * 3);
+        const std::vector<Usage::Day> days = Usage::days(entries, at, zone);
+        QVERIFY(days.back().spent == spent);
+        QVERIFY(days.back().gained == Usage::Sum(most) * 2);
+        QVERIFY(Usage::today(entries, at, zone) == spent);
+        const std::vector<Usage::Model> models = Usage::models(entries, at, zone);
+        QCOMPARE(models.size(), size_t(2));
+        QCOMPARE(models[0].model, QStringLiteral("n"));
+        QVERIFY(models[0].month == -(Usage::Sum(least) * 3));
+        QVERIFY(models[1].week == Usage::Sum(most) * 2);
+        // 46116860184273879038 ten-thousandths: 4,611,686,018,427,387.9038 credits.
+        const QLocale locale;
+        const QString g = locale.groupSeparator();
+        QCOMPARE(Usage::amount(spent), "4" + g + "611" + g + "686" + g + "018" + g + "427" + g +
+                                           "387" + locale.decimalPoint() + "9038");
+        QCOMPARE(Usage::amount(-Usage::Sum(most) * 2), locale.negativeSign() + "1" + g + "844" + g +
+                                                           "674" + g + "407" + g + "370" + g +
+                                                           "955" + locale.decimalPoint() + "1614");
+        QCOMPARE(Usage::amount(Usage::Sum(most) * 3 + 3), "2" + g + "767" + g + "011" + g + "611" +
+                                                              g + "056" + g + "432" +
+                                                              locale.decimalPoint() + "7424");
+        QCOMPARE(Usage::amount(12345), Formats::amount(12345));
+        QCOMPARE(Usage::amount(least), Formats::amount(least));
+    }
+
+    // A spreadsheet opens the export as data: LibreOffice, headless, reads the CSV with its
+    // default import and finds no formula, while the same cells written as they are would be
+    // formulas there; the numbers stay numbers.
+    void spreadsheet()
+    {
+        const QStringList hostile{"=3+3",
+                                  "+SUM(1,2)",
+                                  "-2+3",
+                                  "@SUM(1)",
+                                  "\t=1+1",
+                                  "\r=1+1",
+                                  "=HYPERLINK(\"http://127.0.0.1/?x=\"&A1,\"click\")"};
+        std::vector<Entry> entries;
+        QHash<QString, QString> names;
+        for (qsizetype i = 0; i < hostile.size(); ++i) {
+            const QString model = QStringLiteral("model-") + QString::number(i);
+            entries.push_back({hostile[i], hostile[i] + model, 1767625380 + i, -12345 - i});
+            names.insert(hostile[i] + model, hostile[i]);
+        }
+        const QTimeZone zone("Asia/Shanghai");
+        const QString safe = scratch.filePath("safe.csv");
+        QVERIFY(writeFile(safe, Usage::csv(entries, names, zone), false));
+        // The control: the first cell as it came, the way the export wrote it before.
+        const QString raw = scratch.filePath("raw.csv");
+        QVERIFY(writeFile(raw, "a,b\r\n=3+3,1\r\n", false));
+
+        const QString out = scratch.filePath("sheets");
+        QProcess office;
+        office.start("soffice", {"-env:UserInstallation=file://" + scratch.filePath("office"),
+                                 "--headless", "--convert-to", "fods", "--outdir", out, safe, raw});
+        QVERIFY2(office.waitForFinished(240000), "LibreOffice did not finish");
+        QCOMPARE(office.exitCode(), 0);
+        const QByteArray rawSheet = readFile(out + "/raw.fods");
+        QVERIFY2(rawSheet.contains("table:formula="), "the control has no formula");
+        const QByteArray sheet = readFile(out + "/safe.fods");
+        QVERIFY2(sheet.contains("<table:table-cell"), "LibreOffice wrote no sheet");
+        QVERIFY(!sheet.contains("table:formula="));
+        QVERIFY(!sheet.contains("HYPERLINK\" "));
+        QVERIFY(!sheet.contains("text:a "));
+        // The deltas as numbers: -1.2345 to -1.2351.
+        for (qsizetype i = 0; i < hostile.size(); ++i)
+            QVERIFY2(sheet.contains("office:value-type=\"float\" office:value=\"" +
+                                    QByteArray::number(double(-12345 - i) / 10000) + "\""),
+                     qPrintable(Usage::exact(-12345 - i)));
     }
 };
 

@@ -21,6 +21,7 @@ Validity::Validity(QObject *parent) : QObject(parent), ViewModel(this)
     // The turn of a day or the end should show at once, not within the coarse timer's slack.
     wake.setTimerType(Qt::PreciseTimer);
     connect(&wake, &QTimer::timeout, this, &Validity::read);
+    connect(&day, &Today::turned, this, &Validity::read);
 }
 
 void Validity::follow(Session &session)
@@ -38,6 +39,7 @@ void Validity::setShown(bool value)
 {
     if (m_shown == value) return;
     m_shown = value;
+    day.setShown(value);
     emit shownChanged();
     read();
 }

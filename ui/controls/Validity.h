@@ -4,6 +4,7 @@
 // the program may sit in the tray for days with its windows hidden.
 #pragma once
 
+#include "session/Today.h"
 #include "ui/ViewModel.h"
 
 #include <QObject>
@@ -41,4 +42,6 @@ private:
     bool m_shown = false;
     QString m_text;
     QTimer wake;
+    // Wakes the line when the wall clock moved under it (a sleep, a clock or zone set).
+    Today day;
 };

@@ -11,8 +11,9 @@
 
 UsageChartModel::UsageChartModel(QObject *parent) : QAbstractListModel(parent), ViewModel(this)
 {
-    midnight.setSingleShot(true);
-    connect(&midnight, &QTimer::timeout, this, &UsageChartModel::update);
+    // The model lives while its page is open.
+    day.setShown(true);
+    connect(&day, &Today::turned, this, &UsageChartModel::update);
 }
 
 void UsageChartModel::follow(Session &session)
@@ -30,7 +31,7 @@ void UsageChartModel::sessionSet()
 
 void UsageChartModel::setZone(const QTimeZone &value)
 {
-    zone = value;
+    fixed = value;
     update();
 }
 
@@ -39,6 +40,7 @@ void UsageChartModel::update()
     static const std::vector<API::Entry> none;
     const std::vector<API::Entry> &entries = s ? s->ledger().entries() : none;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QTimeZone zone = fixed.value_or(Today::zone());
     std::vector<Usage::Day> next = Usage::days(entries, now, zone);
     totals = Usage::models(entries, now, zone);
     names.clear();
@@ -59,9 +61,6 @@ void UsageChartModel::update()
     else
         emit dataChanged(index(0), index(int(days.size()) - 1));
     emit changed();
-
-    // The days move on at the next midnight, whether or not anything is booked.
-    midnight.start(Usage::untilNextDay(QDateTime::currentMSecsSinceEpoch(), zone));
 }
 
 int UsageChartModel::rowCount(const QModelIndex &parent) const
@@ -102,10 +101,10 @@ QString UsageChartModel::dayName(const QDate &date)
 
 QString UsageChartModel::tip(const Usage::Day &day)
 {
-    QString text = dayName(day.date) + QStringLiteral(" · 已用 ") + Formats::amount(day.spent) +
+    QString text = dayName(day.date) + QStringLiteral(" · 已用 ") + Usage::amount(day.spent) +
                    QStringLiteral(" 积分");
     if (day.gained > 0)
-        text += QStringLiteral(" · 获得 ") + Formats::amount(day.gained) + QStringLiteral(" 积分");
+        text += QStringLiteral(" · 获得 ") + Usage::amount(day.gained) + QStringLiteral(" 积分");
     return text;
 }
 
@@ -116,26 +115,26 @@ QVariantList UsageChartModel::modelRows() const
         const QString name =
             m.model.isEmpty() ? QStringLiteral("其他") : names.value(m.model, m.model);
         rows.append(QVariantMap{{QStringLiteral("name"), name},
-                                {QStringLiteral("week"), Formats::amount(m.week)},
-                                {QStringLiteral("month"), Formats::amount(m.month)}});
+                                {QStringLiteral("week"), Usage::amount(m.week)},
+                                {QStringLiteral("month"), Usage::amount(m.month)}});
     }
     return rows;
 }
 
 QString UsageChartModel::week() const
 {
-    qint64 sum = 0;
+    Usage::Sum sum = 0;
     for (const Usage::Model &m : totals)
         sum += m.week;
-    return Formats::amount(sum);
+    return Usage::amount(sum);
 }
 
 QString UsageChartModel::month() const
 {
-    qint64 sum = 0;
+    Usage::Sum sum = 0;
     for (const Usage::Model &m : totals)
         sum += m.month;
-    return Formats::amount(sum);
+    return Usage::amount(sum);
 }
 
 bool UsageChartModel::empty() const

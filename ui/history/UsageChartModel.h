@@ -6,15 +6,16 @@
 // account's models or the day change.
 #pragma once
 
+#include "session/Today.h"
 #include "session/Usage.h"
 #include "ui/ViewModel.h"
 
 #include <QAbstractListModel>
 #include <QTimeZone>
-#include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
 #include <vector>
 
 class UsageChartModel : public QAbstractListModel, public ViewModel
@@ -51,7 +52,8 @@ public:
     // "3月9日 · 已用 1.2345 积分", with " · 获得 100 积分" where credits came in.
     static QString tip(const Usage::Day &day);
 
-    // The zone the days are counted in; the local one unless a test names another.
+    // The zone the days are counted in; the local one as it is at each reading unless a test
+    // names another.
     void setZone(const QTimeZone &value);
 
 signals:
@@ -63,10 +65,11 @@ private:
     void sessionSet() override;
     void update();
 
-    QTimeZone zone = QTimeZone::systemTimeZone();
+    std::optional<QTimeZone> fixed;
     std::vector<Usage::Day> days;
     std::vector<Usage::Model> totals;
     QHash<QString, QString> names; // model id to display name
-    qint64 peak = 0;               // the most spent on one day
-    QTimer midnight;
+    Usage::Sum peak = 0;           // the most spent on one day
+    // The days move on with the calendar, whether or not anything is booked.
+    Today day;
 };

@@ -60,6 +60,7 @@ Window {
     MenuPanelModel {
         id: facts
         session: panel.s
+        shown: panel.visible && panel.visibility !== Window.Minimized
     }
     // The plan's validity follows the clock while the panel shows it.
     Validity {

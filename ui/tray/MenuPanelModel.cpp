@@ -10,14 +10,14 @@
 
 MenuPanelModel::MenuPanelModel(QObject *parent) : QObject(parent), ViewModel(this)
 {
-    midnight.setSingleShot(true);
-    connect(&midnight, &QTimer::timeout, this, [this] {
-        emit changed();
-        midnight.start(
-            Usage::untilNextDay(QDateTime::currentMSecsSinceEpoch(), QTimeZone::systemTimeZone()));
-    });
-    midnight.start(
-        Usage::untilNextDay(QDateTime::currentMSecsSinceEpoch(), QTimeZone::systemTimeZone()));
+    connect(&day, &Today::turned, this, &MenuPanelModel::changed);
+}
+
+void MenuPanelModel::setShown(bool value)
+{
+    if (value == day.shown()) return;
+    day.setShown(value);
+    emit shownChanged();
 }
 
 void MenuPanelModel::follow(Session &session)
@@ -74,9 +74,9 @@ QString MenuPanelModel::queued() const
 QString MenuPanelModel::today() const
 {
     if (!s) return {};
-    const qint64 spent = Usage::today(s->ledger().entries(), QDateTime::currentSecsSinceEpoch(),
-                                      QTimeZone::systemTimeZone());
-    return QStringLiteral("今日已用 ") + s->amount(spent) + QStringLiteral(" 积分");
+    const Usage::Sum spent =
+        Usage::today(s->ledger().entries(), QDateTime::currentSecsSinceEpoch(), Today::zone());
+    return QStringLiteral("今日已用 ") + Usage::amount(spent) + QStringLiteral(" 积分");
 }
 
 bool MenuPanelModel::plans() const

@@ -2,11 +2,11 @@
 // the panel's QML only lays them out.
 #pragma once
 
+#include "session/Today.h"
 #include "ui/ViewModel.h"
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 class MenuPanelModel : public QObject, public ViewModel
@@ -22,6 +22,8 @@ class MenuPanelModel : public QObject, public ViewModel
     Q_PROPERTY(QString today READ today NOTIFY changed)
     Q_PROPERTY(bool plans READ plans NOTIFY changed)
     Q_PROPERTY(bool redeemable READ redeemable NOTIFY changed)
+    // Whether the panel is on screen: its day is then looked at each minute.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 
 public:
     explicit MenuPanelModel(QObject *parent = nullptr);
@@ -34,14 +36,17 @@ public:
     QString today() const;   // "今日已用 X 积分", from the account's ledger
     bool plans() const;      // the record offers plans: the recharge link is shown
     bool redeemable() const; // the code is not blank: "兑换" can be pressed
+    bool shown() const { return day.shown(); }
+    void setShown(bool value);
 
 signals:
     void sessionChanged();
     void changed();
+    void shownChanged();
 
 private:
     void follow(Session &session) override;
     void sessionSet() override;
 
-    QTimer midnight; // today's spend starts again with the day
+    Today day; // today's spend starts again with the day
 };
