@@ -23,9 +23,6 @@ T.Dialog {
     topPadding: 24
     title: "线路诊断"
 
-    Accessible.role: Accessible.Dialog
-    Accessible.name: title
-
     DoctorModel {
         id: doctor
         objectName: "doctorModel"
@@ -68,6 +65,8 @@ T.Dialog {
 
     contentItem: Column {
         spacing: 16
+        Accessible.role: Accessible.Dialog
+        Accessible.name: dialog.title
         Column {
             width: parent.width
             spacing: 8
