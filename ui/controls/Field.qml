@@ -75,6 +75,13 @@ T.TextField {
         elide: Text.ElideRight
         renderType: field.renderType
     }
+    FocusRing {
+        objectName: "focusRing"
+        shape: 8
+        visible: field.activeFocus && (field.focusReason === Qt.TabFocusReason
+                                       || field.focusReason === Qt.BacktabFocusReason
+                                       || field.focusReason === Qt.ShortcutFocusReason)
+    }
     background: Rectangle {
         radius: 8
         color: Theme.fieldBg

@@ -33,7 +33,60 @@ public:
             state.disabled = true;
             state.focusable = false;
         }
+        // 6.4 calls every item focusable; a text, a heading or a picture takes no keyboard.
+        if (!item()->activeFocusOnTab() && readOnly()) state.focusable = false;
         return state;
+    }
+
+    // Qt lists the press action of a button once for the button and once more for the
+    // Accessible.onPressAction handler that AT-SPI needs to reach it: one is said.
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleQuickItem::actionNames();
+        names.removeDuplicates();
+        return names;
+    }
+
+    // A gauge's value as a share in percent, 0 to 100, for a progress bar that has one (6.4
+    // reads values only from the properties of its own value controls); a spinner has none.
+    QVariant currentValue() const override
+    {
+        if (role() != QAccessible::ProgressBar) return QAccessibleQuickItem::currentValue();
+        return item()->property("value");
+    }
+    QVariant minimumValue() const override
+    {
+        if (role() != QAccessible::ProgressBar) return QAccessibleQuickItem::minimumValue();
+        return 0;
+    }
+    QVariant maximumValue() const override
+    {
+        if (role() != QAccessible::ProgressBar) return QAccessibleQuickItem::maximumValue();
+        return 100;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface && role() == QAccessible::ProgressBar &&
+            item()->property("value").isValid())
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleQuickItem::interface_cast(type);
+    }
+
+private:
+    // Roles that only show something.
+    bool readOnly() const
+    {
+        switch (role()) {
+        case QAccessible::StaticText:
+        case QAccessible::Heading:
+        case QAccessible::Graphic:
+        case QAccessible::ProgressBar:
+        case QAccessible::AlertMessage:
+        case QAccessible::Grouping:
+            return true;
+        default:
+            return false;
+        }
     }
 
     QString text(QAccessible::Text kind) const override

@@ -17,8 +17,57 @@ Item {
     readonly property bool signedIn: s !== null && s.signedIn
     // Each side takes the keyboard from the one it hides: keys typed on the home page must not
     // reach the sign-in card's fields that no one sees (nor Return sign in again), and after a
-    // sign-out none may reach a field of the workspace.
-    onSignedInChanged: content.forceActiveFocus()
+    // sign-out none may reach a field of the workspace. Signed in, the keyboard starts at the
+    // home page's first control.
+    onSignedInChanged: {
+        resume = null
+        content.forceActiveFocus()
+        if (signedIn && workspace.item)
+            workspace.item.focusPage()
+    }
+
+    // Where the keyboard goes back once the content takes input again. While the session is
+    // busy the content is disabled and the focused control loses the keyboard; the control that
+    // had it (or the one a page change or a sign-in meant it for) gets it back at the end.
+    property Item resume: null
+    function keep(item) {
+        resume = item
+    }
+    function within(item, root) {
+        for (let at = item; at; at = at.parent) {
+            if (at === root)
+                return true
+        }
+        return false
+    }
+    Connections {
+        target: main.Window.window
+        function onActiveFocusItemChanged() {
+            const item = main.Window.window.activeFocusItem
+            if (item && item !== content && main.within(item, content))
+                main.resume = item
+        }
+    }
+    Connections {
+        target: main.s
+        function onBusyChanged() {
+            if (!main.s.busy)
+                Qt.callLater(main.settle)
+        }
+    }
+    function settle() {
+        const window = main.Window.window
+        if (!window || (main.s && main.s.busy))
+            return
+        const now = window.activeFocusItem
+        // A dialog or a control has the keyboard: it stays there.
+        if (now && now !== content && now !== window.contentItem)
+            return
+        if (resume && resume.visible && resume.enabled && main.within(resume, content))
+            resume.forceActiveFocus(Keyboard.reason)
+        else if (signedIn && workspace.item)
+            workspace.item.focusPage()
+    }
 
     SignInCardModel {
         id: form
@@ -64,7 +113,7 @@ Item {
             Component.onCompleted: build()
             function build() {
                 if (wanted && source.toString() === "")
-                    setSource("Workspace.qml", { s: main.s, frame: frame })
+                    setSource("Workspace.qml", { s: main.s, frame: frame, main: main })
             }
         }
     }
