@@ -294,7 +294,7 @@ Card {
                 }
 
                 Repeater {
-                    model: usage.models.slice(0, 4)
+                    model: usage.models
                     delegate: Label {
                         required property var modelData
                         required property int index
@@ -312,7 +312,7 @@ Card {
                     }
                 }
                 Repeater {
-                    model: usage.models.slice(0, 4)
+                    model: usage.models
                     delegate: Label {
                         required property var modelData
                         required property int index
@@ -325,7 +325,7 @@ Card {
                     }
                 }
                 Repeater {
-                    model: usage.models.slice(0, 4)
+                    model: usage.models
                     delegate: Label {
                         required property var modelData
                         required property int index
