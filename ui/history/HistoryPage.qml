@@ -106,7 +106,8 @@ ColumnLayout {
         boundsBehavior: Flickable.StopAtBounds
         T.ScrollBar.vertical: T.ScrollBar {}
         // One stop of the Tab order: the arrow keys walk the records (Page Up and Page Down by a
-        // screen, Home and End to the ends), and the list says the one marked.
+        // screen, Home and End to the ends); the record marked has the keyboard, and a screen
+        // reader hears it.
         activeFocusOnTab: count > 0
         keyNavigationEnabled: true
         highlightFollowsCurrentItem: false
@@ -127,7 +128,7 @@ ColumnLayout {
             event.accepted = true
         }
         Accessible.role: Accessible.List
-        Accessible.name: activeFocus && currentItem ? currentItem.Accessible.name : "使用记录"
+        Accessible.name: "使用记录"
 
         FocusRing {
             parent: list

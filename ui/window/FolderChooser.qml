@@ -62,8 +62,9 @@ Sheet {
             border.color: Theme.hairline
             clip: true
 
-            // One stop of the Tab order: the arrow keys walk the folders, Return goes into the
-            // one marked (Return does not take the folder shown while the list has the keys).
+            // One stop of the Tab order: the arrow keys walk the folders, Return or Space goes
+            // into the one marked (Return does not take the folder shown while the list has the
+            // keys). The row marked has the keyboard, and a screen reader hears it.
             ListView {
                 id: list
                 objectName: "folderList"
@@ -83,10 +84,8 @@ Sheet {
                     if (currentIndex >= 0 && currentIndex < count)
                         dialog.chooser.enter(model[currentIndex])
                 }
-                // The list is what has the keyboard; it says which folder is marked.
                 Accessible.role: Accessible.List
-                Accessible.name: currentIndex >= 0 && currentIndex < count ? model[currentIndex] : ""
-                Accessible.description: "文件夹"
+                Accessible.name: "文件夹"
                 delegate: T.ItemDelegate {
                     id: row
                     required property string modelData

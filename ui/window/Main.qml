@@ -33,6 +33,14 @@ Item {
     function keep(item) {
         resume = item
     }
+    // Whether the item is a stop of the Tab order or inside one (the record marked in a list).
+    function control(item) {
+        for (let at = item; at && at !== content; at = at.parent) {
+            if (at.activeFocusOnTab)
+                return true
+        }
+        return false
+    }
     function within(item, root) {
         for (let at = item; at; at = at.parent) {
             if (at === root)
@@ -44,7 +52,7 @@ Item {
         target: main.Window.window
         function onActiveFocusItemChanged() {
             const item = main.Window.window.activeFocusItem
-            if (item && item !== content && main.within(item, content))
+            if (item && main.within(item, content) && main.control(item))
                 main.resume = item
         }
     }
@@ -60,10 +68,11 @@ Item {
         if (!window || (main.s && main.s.busy))
             return
         const now = window.activeFocusItem
-        // A dialog or a control has the keyboard: it stays there.
-        if (now && now !== content && now !== window.contentItem)
+        // A dialog or a control has the keyboard: it stays there. (A page that took it from its
+        // loader, or the content itself, is no control.)
+        if (now && (!within(now, content) || control(now)))
             return
-        if (resume && resume.visible && resume.enabled && main.within(resume, content))
+        if (resume && resume.visible && resume.enabled && within(resume, content) && control(resume))
             resume.forceActiveFocus(Keyboard.reason)
         else if (signedIn && workspace.item)
             workspace.item.focusPage()
@@ -106,6 +115,8 @@ Item {
                 enabled: !Motion.reduce
                 NumberAnimation { duration: 250; easing.type: Easing.InOutQuad }
             }
+            // Hidden, nothing in it takes the keyboard: the first control gets it once it shows.
+            onVisibleChanged: if (visible) Qt.callLater(main.settle)
             // In the background while signed out; a sign-in finishes a load still under way.
             asynchronous: !main.signedIn
             readonly property bool wanted: main.settled || main.signedIn

@@ -16,8 +16,11 @@ Rectangle {
         const root = page.item
         if (!root || !s || !s.signedIn)
             return
+        // While the session is busy nothing in the page takes the keyboard; the window then
+        // asks again when it is done.
         const first = root.nextItemInFocusChain(true)
-        if (!first || !main.within(first, root))
+        main.keep(null)
+        if (!first || first === root || !first.activeFocusOnTab || !main.within(first, root))
             return
         main.keep(first)
         first.forceActiveFocus(Keyboard.reason)
