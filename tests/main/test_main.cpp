@@ -199,11 +199,13 @@ private slots:
             QTest::qWait(200); // a key that went astray would have changed a field by now
         };
         signIn("demo", "demo1234");
-        const int before = relay.log().size();
+        const int logins = relay.count("/login");
+        // Signed in, the keyboard is on the home page's first control (where Return presses
+        // it): none of the keys reaches the password field, and nothing signs in again.
         typeAbcReturn();
+        QTRY_VERIFY(!session->busy());
         QCOMPARE(session->password(), QString());
-        QCOMPARE(session->notice(), QString());
-        QCOMPARE(relay.log().size(), before);
+        QCOMPARE(relay.count("/login"), logins);
 
         click("nav1");
         QTRY_VERIFY(session->page() == 1 && !session->busy());

@@ -33,9 +33,24 @@ public:
             state.disabled = true;
             state.focusable = false;
         }
+        // A switch says that it is one, and its state (6.4 drops both for a menu item).
+        if (item()->property("checkable").toBool()) {
+            state.checkable = true;
+            state.checked = item()->property("checked").toBool();
+        }
         // 6.4 calls every item focusable; a text, a heading or a picture takes no keyboard.
         if (!item()->activeFocusOnTab() && readOnly()) state.focusable = false;
         return state;
+    }
+
+    // A menu item that is a switch is heard as one: Qt 6.4's AT-SPI bridge gives a menu item
+    // neither a check role nor a checked state.
+    QAccessible::Role role() const override
+    {
+        const QAccessible::Role base = QAccessibleQuickItem::role();
+        if (base == QAccessible::MenuItem && item()->property("checkable").toBool())
+            return QAccessible::CheckBox;
+        return base;
     }
 
     // Qt lists the press action of a button once for the button and once more for the

@@ -58,7 +58,8 @@ Push {
         }
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
-        // A switch, heard with its state.
+        // A switch, heard as one with its state (the screen-reader factory makes a checkable menu
+        // item a check box: Qt 6.4's AT-SPI bridge says neither for a menu item).
         Accessible.checkable: true
         Accessible.checked: checked
         Accessible.onPressAction: triggered()
