@@ -109,6 +109,11 @@ private:
         QString text = QAccessibleQuickItem::text(kind);
         if (kind == QAccessible::Name && text.isEmpty() && role() == QAccessible::EditableText)
             text = item()->property("label").toString();
+        // A dialog is named by its title, which 6.4 does not always hand to the dialog's item.
+        if (kind == QAccessible::Name && text.isEmpty() && role() == QAccessible::Dialog) {
+            for (QObject *up = item()->parent(); up && text.isEmpty(); up = up->parent())
+                text = up->property("title").toString();
+        }
         return text;
     }
 };

@@ -9,7 +9,7 @@ Sheet {
     id: dialog
     required property Export exporter
 
-    title: "导出 CSV"
+    heading: "导出 CSV"
     width: 460
     defaultButton: accept
 

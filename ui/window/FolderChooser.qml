@@ -5,14 +5,13 @@
 import QtQuick
 import Lumora
 import QtQuick.Controls.Basic as T
-import QtQuick.Templates as Q
 
 Sheet {
     id: dialog
     required property Chooser chooser
     readonly property string acceptLabel: chooser.accept
 
-    title: "选择项目文件夹"
+    heading: "选择项目文件夹"
     width: 460
     defaultButton: acceptButton
 

@@ -5,9 +5,10 @@
 // keyboard back to the control that opened it.
 import QtQuick
 import Lumora
-import QtQuick.Controls.Basic as T
-import QtQuick.Templates as Q
+import QtQuick.Templates as T
 
+// On the bare template: the controls style's dialog would make a title label and a button box
+// that none of ours shows.
 T.Dialog {
     id: sheet
     // The button Return presses.
@@ -16,23 +17,32 @@ T.Dialog {
     property Item opener
     readonly property Item focused: holder.Window.window ? holder.Window.window.activeFocusItem : null
 
-    parent: Q.Overlay.overlay
+    parent: T.Overlay.overlay
     anchors.centerIn: parent
     modal: true
     focus: true
     closePolicy: T.Popup.CloseOnEscape
     padding: 24
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            contentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             contentHeight + topPadding + bottomPadding)
 
-    Q.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.18) }
+    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.18) }
 
     // Read while Qt still holds the opener's focus.
     onAboutToShow: {
+        if (heading !== "" && title !== heading)
+            title = heading
         const item = focused
         opener = item && !isInside(item) ? item : null
     }
     // Each time afresh, the keyboard starts on the dialog itself (not on the button it was on when
     // the dialog last closed): Return then takes the default, Tab goes to the first control.
     onOpened: sheet.contentItem.forceActiveFocus(Keyboard.reason)
+    // A fixed title, named as the dialog shows: Qt 6.4 hands a title to the dialog's accessible
+    // name only when it changes while the dialog's item is on screen.
+    property string heading
     onClosed: {
         const back = opener
         opener = null
@@ -70,7 +80,7 @@ T.Dialog {
 
     Shortcut {
         enabled: sheet.opened && sheet.defaultButton !== null && sheet.defaultButton.enabled
-                 && !(sheet.focused instanceof Q.AbstractButton && sheet.focused !== sheet.defaultButton)
+                 && !(sheet.focused instanceof T.AbstractButton && sheet.focused !== sheet.defaultButton)
                  && !(sheet.focused && sheet.focused.keepsReturn === true)
         sequences: ["Return", "Enter"]
         onActivated: sheet.defaultButton.clicked()
