@@ -149,9 +149,10 @@ private slots:
         QVERIFY(!s.ended());
         const int reads = relay.count("/me");
         QSignalSpy turned(&s, &Session::usableChanged);
-        QTRY_VERIFY_WITH_TIMEOUT(!s.usable(), 10000);
+        QVERIFY(turned.wait(10000));
+        QCOMPARE(turned.size(), 1);
+        QVERIFY(!s.usable());
         QVERIFY(s.ended());
-        QVERIFY(turned.size() >= 1);
         QCOMPARE(relay.count("/me"), reads);
     }
 

@@ -70,7 +70,8 @@ Item {
         const now = window.activeFocusItem
         // A dialog or a control has the keyboard: it stays there. (A page that took it from its
         // loader, or the content itself, is no control.)
-        if (now && (!within(now, content) || control(now)))
+        if (now && now !== window.contentItem && now !== main
+                && (!within(now, content) || control(now)))
             return
         if (resume && resume.visible && resume.enabled && within(resume, content) && control(resume))
             resume.forceActiveFocus(Keyboard.reason)

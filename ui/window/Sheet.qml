@@ -15,6 +15,9 @@ T.Dialog {
     property Item defaultButton
     // The control that had the keyboard when the dialog opened.
     property Item opener
+    // A fixed title, given to `title` as the dialog shows: Qt 6.4 names the dialog for a screen
+    // reader by a title that changes then, not by one set while the dialog is made.
+    property string heading
     readonly property Item focused: holder.Window.window ? holder.Window.window.activeFocusItem : null
 
     parent: T.Overlay.overlay
@@ -40,9 +43,6 @@ T.Dialog {
     // Each time afresh, the keyboard starts on the dialog itself (not on the button it was on when
     // the dialog last closed): Return then takes the default, Tab goes to the first control.
     onOpened: sheet.contentItem.forceActiveFocus(Keyboard.reason)
-    // A fixed title, named as the dialog shows: Qt 6.4 hands a title to the dialog's accessible
-    // name only when it changes while the dialog's item is on screen.
-    property string heading
     onClosed: {
         const back = opener
         opener = null
