@@ -13,6 +13,7 @@ import json
 import os
 import secrets
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -188,6 +189,31 @@ def screen_reader_running(on):
             None, Gio.DBusCallFlags.NONE, 10000, None)
 
 
+def bus_call(method, args, reply):
+    return control_bus().call_sync(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method, args,
+        GLib.VariantType(reply), Gio.DBusCallFlags.NONE, 10000, None).unpack()[0]
+
+
+def notification_server():
+    """The process id of whatever serves desktop notifications on the bus, or None."""
+    name = GLib.Variant("(s)", ("org.freedesktop.Notifications",))
+    if not bus_call("NameHasOwner", name, "(b)"):
+        return None
+    owner = bus_call("GetNameOwner", name, "(s)")
+    return bus_call("GetConnectionUnixProcessID", GLib.Variant("(s)", (owner,)), "(u)")
+
+
+def stop_started_notification_server(before):
+    """The program's balance alerts start the desktop's notification server by D-Bus activation;
+    one the walk started is stopped, so that later tests on this desktop find the name free."""
+    pid = notification_server()
+    if pid is None or pid == before:
+        return
+    os.kill(pid, signal.SIGTERM)
+    eventually(lambda: notification_server() is None, "the notification server to end")
+
+
 def switch_on_assistive_technology():
     """What a screen reader does when it starts: brings up the AT-SPI bus (D-Bus activation of
     org.a11y.Bus) and says that it is running."""
@@ -240,6 +266,7 @@ class ScreenReader(unittest.TestCase):
         cls.addClassCleanup(screen_reader_running, False)
         cls.relay = Relay()
         cls.addClassCleanup(cls.relay.stop)
+        cls.addClassCleanup(stop_started_notification_server, notification_server())
         # An installation of our own, whose settings name this relay.
         cls.scratch = tempfile.mkdtemp(prefix="lumora-a11y.")
         cls.addClassCleanup(shutil.rmtree, cls.scratch, ignore_errors=True)
