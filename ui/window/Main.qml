@@ -26,6 +26,10 @@ Item {
             workspace.item.focusPage()
     }
 
+    // Whether the person works the window with the keyboard, followed from the first key: the
+    // focus the views move on their own shows its ring then.
+    readonly property bool byKeys: Keyboard.used
+
     // Where the keyboard goes back once the content takes input again. While the session is
     // busy the content is disabled and the focused control loses the keyboard; the control that
     // had it (or the one a page change or a sign-in meant it for) gets it back at the end.
