@@ -89,6 +89,9 @@ Session::Session(const QString &base, Durations durations, QObject *parent)
     m_ledger.written = [this](int code) {
         unsaved(ledgerName, code ? Launcher::Files::unsaved(code, ledgerName) : QString());
     };
+    periodEnd.setSingleShot(true);
+    periodEnd.setTimerType(Qt::PreciseTimer);
+    connect(&periodEnd, &QTimer::timeout, this, &Session::watchPeriodEnd);
     dropPending();
 }
 
@@ -213,6 +216,23 @@ void Session::setMe(const Json &value)
         if (m_ledger.revision() != before) emit ledgerChanged();
     }
     emit meChanged();
+    wasEnded = ended();
+    emit usableChanged();
+    watchPeriodEnd();
+}
+
+void Session::watchPeriodEnd()
+{
+    const bool now = ended();
+    if (now != wasEnded) {
+        wasEnded = now;
+        emit usableChanged();
+    }
+    periodEnd.stop();
+    const qint64 ends = m_me.n(QStringLiteral("ends"));
+    if (ends == 0 || now) return;
+    // A timer reaches about 24 days; a farther end is approached a day at a time.
+    periodEnd.start(int(std::min(untilEnd(ends), dayMs)));
 }
 
 void Session::setPage(int value)
@@ -270,7 +290,13 @@ QString Session::title() const
 
 bool Session::usable() const
 {
-    return m_me.n(QStringLiteral("credit")) > 0 && !model().isEmpty();
+    return m_me.n(QStringLiteral("credit")) > 0 && !model().isEmpty() && !ended();
+}
+
+bool Session::ended() const
+{
+    const qint64 ends = m_me.n(QStringLiteral("ends"));
+    return ends != 0 && daysIn(untilEnd(ends)) == 0;
 }
 
 QList<Json> Session::models() const
@@ -517,6 +543,7 @@ QCoro::Task<> Session::signOut()
     setSigned(false);
     setName({});
     setCode({});
+    setCustomPoints({});
     // The unconfirmed notice ends with its own full stop; a kept token is added after a semicolon.
     const QString left = QStringLiteral("钥匙串已锁定，本机的 Codex 启动凭证未能删除。");
     const QString unconfirmed =
@@ -726,7 +753,9 @@ QCoro::Task<> Session::start(bool test, std::optional<QString> project)
     const Era era = here();
     const QString before = model();
     co_await reread(era);
-    if (!usable() || model() != before)
+    // The period's end is the relay's to judge here: a clock a little ahead of its own does not
+    // refuse a launch it would grant.
+    if (m_me.n(QStringLiteral("credit")) <= 0 || model().isEmpty() || model() != before)
         throw Issue{QStringLiteral("额度或可用模型已变化，请刷新后重试。")};
     if (!test && !project && Launcher::running())
         throw Issue{QStringLiteral("请先保存工作并用 ⌘Q 退出 Codex，或使用终端模式。")};

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -65,7 +66,9 @@ class Session : public QObject
     Q_PROPERTY(QString accountName READ accountName NOTIFY meChanged)
     Q_PROPERTY(QString model READ model NOTIFY meChanged)
     Q_PROPERTY(QString title READ title NOTIFY meChanged)
-    Q_PROPERTY(bool usable READ usable NOTIFY meChanged)
+    // Credit, a model and a period that has not ended: what a launch needs (the relay still has
+    // the last word). Changes with a record, and when the period's end passes.
+    Q_PROPERTY(bool usable READ usable NOTIFY usableChanged)
     Q_PROPERTY(QJsonArray models READ modelList NOTIFY meChanged)
     Q_PROPERTY(double ratio READ ratio NOTIFY meChanged)
     Q_PROPERTY(QString expiry READ expiry NOTIFY meChanged)
@@ -120,6 +123,8 @@ public:
     QString model() const;
     QString title() const;
     bool usable() const;
+    // The period has an end and it has passed, judged as `expiry` judges it ("已到期").
+    bool ended() const;
     QList<Json> models() const;
     QJsonArray modelList() const;
     double ratio() const;
@@ -200,6 +205,7 @@ signals:
     void noticeChanged();
     void failedChanged();
     void meChanged();
+    void usableChanged();
     void pageChanged();
     void testingChanged();
     void paymentChanged();
@@ -247,6 +253,8 @@ private:
     QCoro::Task<> settle(Era era, QCoro::Task<> work);
 
     void setBusy(bool value);
+    // Arms `periodEnd` for the record's end and tells `usable` when it has passed.
+    void watchPeriodEnd();
     void setFailed(bool value);
     void setSigned(bool value);
     void setMe(const Json &value);
@@ -288,6 +296,9 @@ private:
     bool m_failed = false;
     QMap<QString, QString> m_unsaved; // what could not be saved → its notice
     Json m_me;
+    // Wakes when the period's end passes, so that `usable` turns without a new record.
+    QTimer periodEnd;
+    bool wasEnded = false;
     int m_page = 0;
     bool m_testing = false;
     bool m_paying = false;

@@ -13,6 +13,7 @@ import json
 import os
 import secrets
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -150,6 +151,31 @@ def controls(root):
     return found
 
 
+def nodes(root):
+    """Every node on the page below `root`, whatever its role, in tree order."""
+    found = []
+    window = extents(root)
+
+    def walk(node):
+        for i in range(node.childCount):
+            child = node.getChildAtIndex(i)
+            if child is None:
+                continue
+            child.clearCache()
+            if not on_page(child, window):
+                continue
+            found.append(child)
+            walk(child)
+
+    walk(root)
+    return found
+
+
+# Roles that only show something: a screen reader must not offer them as keyboard stops.
+SHOWN_ONLY = {pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC, pyatspi.ROLE_HEADING, pyatspi.ROLE_IMAGE,
+              pyatspi.ROLE_PROGRESS_BAR, pyatspi.ROLE_ALERT}
+
+
 def control_bus():
     return Gio.bus_get_sync(Gio.BusType.SESSION, None)
 
@@ -162,6 +188,31 @@ def screen_reader_running(on):
             "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
             GLib.Variant("(ssv)", ("org.a11y.Status", name, GLib.Variant("b", on))),
             None, Gio.DBusCallFlags.NONE, 10000, None)
+
+
+def bus_call(method, args, reply):
+    return control_bus().call_sync(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method, args,
+        GLib.VariantType(reply), Gio.DBusCallFlags.NONE, 10000, None).unpack()[0]
+
+
+def notification_server():
+    """The process id of whatever serves desktop notifications on the bus, or None."""
+    name = GLib.Variant("(s)", ("org.freedesktop.Notifications",))
+    if not bus_call("NameHasOwner", name, "(b)"):
+        return None
+    owner = bus_call("GetNameOwner", name, "(s)")
+    return bus_call("GetConnectionUnixProcessID", GLib.Variant("(s)", (owner,)), "(u)")
+
+
+def stop_started_notification_server(before):
+    """The program's balance alerts start the desktop's notification server by D-Bus activation;
+    one the walk started is stopped, so that later tests on this desktop find the name free."""
+    pid = notification_server()
+    if pid is None or pid == before:
+        return
+    os.kill(pid, signal.SIGTERM)
+    eventually(lambda: notification_server() is None, "the notification server to end")
 
 
 def switch_on_assistive_technology():
@@ -216,6 +267,7 @@ class ScreenReader(unittest.TestCase):
         cls.addClassCleanup(screen_reader_running, False)
         cls.relay = Relay()
         cls.addClassCleanup(cls.relay.stop)
+        cls.addClassCleanup(stop_started_notification_server, notification_server())
         # An installation of our own, whose settings name this relay.
         cls.scratch = tempfile.mkdtemp(prefix="lumora-a11y.")
         cls.addClassCleanup(shutil.rmtree, cls.scratch, ignore_errors=True)
@@ -231,6 +283,19 @@ class ScreenReader(unittest.TestCase):
         pyatspi.Registry.registerEventListener(cls.listener, "object:state-changed:sensitive")
         cls.addClassCleanup(pyatspi.Registry.deregisterEventListener, cls.listener,
                             "object:state-changed:sensitive")
+        # Alerts that show (the notice said to a screen reader).
+        cls.alerts = []
+
+        def alert_shown(event):
+            try:  # a source that went away meanwhile says nothing
+                if event.detail1 == 1 and event.source.getRole() == pyatspi.ROLE_ALERT:
+                    cls.alerts.append(event.source.name)
+            except GLib.Error:
+                pass
+        cls.alert_listener = alert_shown
+        pyatspi.Registry.registerEventListener(cls.alert_listener, "object:state-changed:showing")
+        cls.addClassCleanup(pyatspi.Registry.deregisterEventListener, cls.alert_listener,
+                            "object:state-changed:showing")
         cls.errors = tempfile.TemporaryFile(mode="w+")
         cls.app = subprocess.Popen([os.path.join(cls.scratch, "bin", "lumora")],
                                    stdout=subprocess.DEVNULL, stderr=cls.errors)
@@ -323,6 +388,59 @@ class ScreenReader(unittest.TestCase):
                           f"  on screen: {seen}")
             time.sleep(0.05)
 
+    def truthful(self, page):
+        """What the page says of itself is true: texts and pictures take no focus, each button
+        offers one press action, each progress bar has its value."""
+        def check():
+            wrong = []
+            for node in nodes(self.window):
+                role = node.getRole()
+                if role in SHOWN_ONLY and pyatspi.STATE_FOCUSABLE in states(node):
+                    wrong.append(f"{node.getRoleName()} {node.name!r} is focusable")
+                if role == BUTTON:
+                    action = node.queryAction()
+                    names = [action.getName(i).lower() for i in range(action.nActions)]
+                    if names.count("press") != 1:
+                        wrong.append(f"{node.name!r} offers {names}")
+                if role == pyatspi.ROLE_PROGRESS_BAR:
+                    try:
+                        value = node.queryValue()
+                    except NotImplementedError:
+                        wrong.append(f"progress bar {node.name!r} has no value")
+                        continue
+                    if (value.minimumValue, value.maximumValue) != (0, 100) or \
+                            f"{int(value.currentValue)}%" != node.name:
+                        wrong.append(f"progress bar {node.name!r} reads {value.currentValue}")
+            return wrong
+
+        deadline = time.monotonic() + PATIENCE
+        while True:
+            pump()
+            try:
+                wrong = check()
+            except GLib.Error:
+                wrong = ["(the tree changed while it was read)"]
+            if not wrong:
+                return
+            if time.monotonic() > deadline:
+                self.fail(f"{page}: {wrong}")
+            time.sleep(0.05)
+
+    def selected_page(self, name):
+        """The sidebar marks the entry of the page shown, and only it, as selected."""
+        def probe():
+            entries = {n: self.named(BUTTON, n) for n in ("工作台", "兑换积分", "使用记录")}
+            return all((pyatspi.STATE_SELECTED in states(node)) == (n == name)
+                       for n, node in entries.items())
+        eventually(probe, f"{name} marked as the page shown")
+
+    def one(self, role, name):
+        """The one node on the page with this role and name, controls or not."""
+        def probe():
+            hits = [n for n in nodes(self.window) if n.getRole() == role and n.name == name]
+            return hits[0] if len(hits) == 1 else None
+        return eventually(probe, f"one {role} named {name!r}")
+
     def announced_sensitive(self, name):
         """Whether the control `name` has announced that it became sensitive."""
         pump()
@@ -332,6 +450,11 @@ class ScreenReader(unittest.TestCase):
 
     def test_pages(self):
         self.expect("sign-in", SIGN_IN)
+        self.truthful("sign-in")
+        # The orb of the welcome page is a picture: its percentage and the model names turning in
+        # it are not said.
+        pictures = [n.name for n in nodes(self.window) if n.name in ("100%", "GPT-6.3 Astra")]
+        self.assertEqual(pictures, [], "the welcome orb is heard")
 
         self.press(BUTTON, "立即注册")
         self.expect("registration", REGISTER)
@@ -345,6 +468,8 @@ class ScreenReader(unittest.TestCase):
         self.expect("home of a new account", FRAME + [
             (BUTTON, "兑换积分额度", ON), (BUTTON, "兑换积分  →", ON), (BUTTON, "用原配置启动 ↗", ON),
         ])
+        self.selected_page("工作台")
+        self.truthful("home of a new account")
 
         self.press(BUTTON, "使用记录")
         # Nothing in the ledger yet: nothing to export.
@@ -355,6 +480,8 @@ class ScreenReader(unittest.TestCase):
         # The wallet: both buttons that wait for typing are dimmed, and say so.
         self.press(BUTTON, "兑换积分")
         self.expect("wallet, nothing typed", wallet(custom=OFF, redeem=OFF, rates=False))
+        self.selected_page("兑换积分")
+        self.truthful("wallet")
         self.type_into(FIELD, "自定义积分", "500")
         self.expect("wallet, an amount typed", wallet(custom=ON, redeem=OFF, rates=False))
         pump()
@@ -363,14 +490,21 @@ class ScreenReader(unittest.TestCase):
         self.expect("wallet, a code typed", wallet(custom=ON, redeem=ON, rates=False))
         eventually(lambda: self.announced_sensitive("确认兑换"),
                    "确认兑换 to announce that it became sensitive")
+        self.alerts.clear()
         self.press(BUTTON, "确认兑换")
 
-        # Redeemed, the window shows the home page, ready to launch.
+        # Redeemed, the window shows the home page, ready to launch, and the notice that says so
+        # is announced as an alert.
         usable = FRAME + [
             (BUTTON, "启动 Codex", ON), (BUTTON, "兑换积分  →", ON), (BUTTON, "终端", ON),
             (BUTTON, "测试连接", ON), (BUTTON, "线路诊断", ON), (BUTTON, "用原配置启动 ↗", ON),
         ]
         self.expect("home, ready to launch", usable)
+        notice = eventually(
+            lambda: [n for n in nodes(self.window) if n.getRole() == pyatspi.ROLE_ALERT and n.name],
+            "the notice as an alert")[0].name
+        eventually(lambda: notice in self.alerts, f"the notice {notice!r} announced")
+        self.truthful("home, ready to launch")
         # The code is used up, so its button is dimmed again; the account now has models, so
         # the rate table is offered.
         self.press(BUTTON, "兑换积分")
@@ -380,6 +514,8 @@ class ScreenReader(unittest.TestCase):
 
         self.press(BUTTON, "测试连接")
         self.expect("line-test dialog", usable + [(BUTTON, "发送请求", ON), (BUTTON, "取消", ON)])
+        # The dialog is named by its title.
+        self.one(pyatspi.ROLE_DIALOG, "测试当前模型？")
         self.press(BUTTON, "取消")
         self.expect("home after the dialog", usable)
 
@@ -400,6 +536,22 @@ class ScreenReader(unittest.TestCase):
 
         self.press(BUTTON, "使用记录")
         self.expect("history with the redemption", FRAME + [(BUTTON, "导出 CSV", ON)])
+        self.selected_page("使用记录")
+        self.truthful("history")
+
+        # The account menu's two switches are heard as switches with their state: balance
+        # alerts on (the user has not turned them off), start at login off (no autostart entry).
+        self.press(BUTTON, "账号选项")
+        for switch, on in (("登录时启动", False), ("余额提醒", True)):
+            item = eventually(lambda: next(
+                (n for n in nodes(self.window) if n.name == switch), None),
+                f"the menu switch {switch}")
+            self.assertIn(item.getRole(), (pyatspi.ROLE_CHECK_MENU_ITEM, pyatspi.ROLE_CHECK_BOX),
+                          f"{switch} is a {item.getRoleName()}")
+            self.assertEqual(pyatspi.STATE_CHECKED in states(item), on, f"{switch}: {states(item)}")
+        pyatspi.Registry.generateKeyboardEvent(0xff1b, None, pyatspi.KEY_SYM)  # Escape
+        eventually(lambda: not any(n.name == "余额提醒" for n in nodes(self.window)),
+                   "the account menu to close")
 
         self.press(BUTTON, "退出登录")
         # Asked over the history page, whose export stays in the window below.

@@ -266,6 +266,65 @@ private slots:
         QTRY_COMPARE(launchedIn(),
                      QStringLiteral("cd ") + Launcher::quoted(at("projects/beta 10")));
     }
+
+    // Our own dialog by keyboard alone: its folders are one stop of
+    // Tab with the arrow keys inside and Return going into the folder marked; "上一级" by Return;
+    // Escape cancels and gives the keyboard back to "终端"; Return on the dialog itself takes the
+    // folder shown.
+    void ownChooserByKeys()
+    {
+        QVERIFY(portal.stop());
+        openHome();
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto *chooser = find<Chooser>("chooser");
+        chooser->setPortal(QStringLiteral("org.lumora.test.NoPortal"));
+        chooser->setStart(at("projects"));
+        const auto focusedName = [this] {
+            return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString();
+        };
+        const auto tabTo = [&](const QString &name) {
+            for (int i = 0; i < 60 && focusedName() != name; ++i)
+                QTest::keyClick(window.get(), Qt::Key_Tab);
+            return focusedName() == name;
+        };
+
+        QVERIFY(tabTo("terminalButton"));
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = find<QObject>("folders")));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        // The list is one stop: the first folder is marked when it gets the keyboard.
+        QVERIFY2(tabTo("folderRow0"), qPrintable(focusedName()));
+        QTest::keyClick(window.get(), Qt::Key_Down);
+        QTest::keyClick(window.get(), Qt::Key_Down);
+        QTRY_COMPARE(focusedName(), QStringLiteral("folderRow2"));
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTRY_COMPARE(text("folderShown"), at("projects/beta 10"));
+        QTRY_COMPARE(chooser->folders(), QStringList{"inner"});
+        QVERIFY(dialog->property("opened").toBool());
+        QVERIFY(tabTo("folderUp"));
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTRY_COMPARE(text("folderShown"), at("projects"));
+
+        QSignalSpy answered(chooser, &Chooser::answered);
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_COMPARE(answered.size(), 1);
+        QCOMPARE(answered.takeFirst().constFirst().toUrl(), QUrl());
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_COMPARE(focusedName(), QStringLiteral("terminalButton"));
+
+        const int launches = relay.count("/launch");
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTRY_COMPARE(answered.size(), 1);
+        QCOMPARE(answered.constFirst().constFirst().toUrl(), QUrl::fromLocalFile(at("projects")));
+        QTRY_VERIFY_WITH_TIMEOUT(!session->busy(), 60000);
+        QVERIFY2(!session->failed(), qPrintable(session->notice()));
+        QCOMPARE(relay.count("/launch"), launches + 1);
+        QTRY_COMPARE(launchedIn(), QStringLiteral("cd ") + Launcher::quoted(at("projects")));
+    }
 };
 
 QTEST_MAIN(TestChooser)

@@ -212,6 +212,44 @@ private slots:
                      day(today) + " · 已用 " + Formats::amount(12501) + " 积分");
     }
 
+    // "按模型" shows at most four rows; more models than that, or records without a model, end in
+    // one row "其他" (an empty id), and the rows always add up to what all models spent.
+    void byModelRows_data()
+    {
+        using Rows = std::vector<Usage::Model>;
+        QTest::addColumn<Rows>("totals");
+        QTest::addColumn<Rows>("rows");
+        const Usage::Model a{"a", 50, 500}, b{"b", 40, 400}, c{"c", 30, 300}, d{"d", 0, 200},
+            e{"e", 10, 100}, none{"", 5, 250};
+        QTest::newRow("three models") << Rows{a, b, c} << Rows{a, b, c};
+        QTest::newRow("four models") << Rows{a, b, c, d} << Rows{a, b, c, d};
+        QTest::newRow("three and records without a model")
+            << Rows{a, b, none, c} << Rows{a, b, c, none};
+        QTest::newRow("four and records without a model")
+            << Rows{a, b, none, c, d} << Rows{a, b, c, Usage::Model{"", 5, 450}};
+        QTest::newRow("five models")
+            << Rows{a, b, c, d, e} << Rows{a, b, c, Usage::Model{"", 10, 300}};
+        QTest::newRow("only records without a model") << Rows{none} << Rows{none};
+        QTest::newRow("nothing spent") << Rows{} << Rows{};
+    }
+    void byModelRows()
+    {
+        using Rows = std::vector<Usage::Model>;
+        QFETCH(Rows, totals);
+        QFETCH(Rows, rows);
+        const Rows shown = UsageChartModel::shown(totals);
+        QCOMPARE(shown, rows);
+        QVERIFY(shown.size() <= size_t(UsageChartModel::shownModels));
+        const auto sum = [](const Rows &list, auto field) {
+            qint64 total = 0;
+            for (const Usage::Model &m : list)
+                total += m.*field;
+            return total;
+        };
+        QCOMPARE(sum(shown, &Usage::Model::week), sum(totals, &Usage::Model::week));
+        QCOMPARE(sum(shown, &Usage::Model::month), sum(totals, &Usage::Model::month));
+    }
+
     // The tray panel's line of today's spend.
     void panel()
     {

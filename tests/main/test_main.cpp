@@ -70,6 +70,37 @@ private:
         QTRY_COMPARE(block->height(), registering ? block->property("fullHeight").toReal() : 0.0);
     }
 
+    // The item that has the keyboard.
+    QQuickItem *focused() const { return window->activeFocusItem(); }
+    QString focusedName() const { return focused() ? focused()->objectName() : QString(); }
+    // Presses `key` (Tab or Backtab) until the item named `name` has the keyboard; false when a
+    // whole round of the window passes without it.
+    bool tabTo(const QString &name, Qt::Key key = Qt::Key_Tab) const
+    {
+        for (int i = 0; i < 80 && focusedName() != name; ++i)
+            QTest::keyClick(window.get(), key);
+        return focusedName() == name;
+    }
+    // Whether the focused item shows the keyboard's ring.
+    bool ringed() const
+    {
+        QQuickItem *ring = focused() ? focused()->findChild<QQuickItem *>("focusRing") : nullptr;
+        return ring && ring->isVisible();
+    }
+    // Whether all of `item` lies inside the window.
+    bool inWindow(QQuickItem *item) const
+    {
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return box.top() >= -0.5 && box.bottom() <= window->height() + 0.5 && box.left() >= -0.5 &&
+               box.right() <= window->width() + 0.5;
+    }
+    static bool inside(QQuickItem *item, QQuickItem *root)
+    {
+        for (QQuickItem *at = item; at; at = at->parentItem())
+            if (at == root) return true;
+        return false;
+    }
+
     void signIn(const QString &name, const QString &password)
     {
         type("nameField", name);
@@ -168,11 +199,13 @@ private slots:
             QTest::qWait(200); // a key that went astray would have changed a field by now
         };
         signIn("demo", "demo1234");
-        const int before = relay.log().size();
+        const int logins = relay.count("/login");
+        // Signed in, the keyboard is on the home page's first control (where Return presses
+        // it): none of the keys reaches the password field, and nothing signs in again.
         typeAbcReturn();
+        QTRY_VERIFY(!session->busy());
         QCOMPARE(session->password(), QString());
-        QCOMPARE(session->notice(), QString());
-        QCOMPARE(relay.log().size(), before);
+        QCOMPARE(relay.count("/login"), logins);
 
         click("nav1");
         QTRY_VERIFY(session->page() == 1 && !session->busy());
@@ -730,12 +763,320 @@ private slots:
         QCOMPARE(home->index(), 0);
     }
 
+    // Keys in the window's dialogs, opened and answered with the keyboard alone: Return and
+    // Space press the focused button, Return takes the default only while no other button has
+    // the keyboard, Escape cancels; what reached the relay says which answer was taken. An answer
+    // that leaves the window as it was gives the keyboard back to the button that opened it.
+    void keysInDialogs_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("button"); // Tabbed to before the key; empty: the dialog itself
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("taken"); // the default's action ran
+        for (const char *dialog : {"logout", "lineTest"}) {
+            const QString d = QString::fromLatin1(dialog);
+            QTest::newRow(qPrintable(d + QStringLiteral(", Return")))
+                << d << QString() << int(Qt::Key_Return) << true;
+            QTest::newRow(qPrintable(d + QStringLiteral(", Enter")))
+                << d << QString() << int(Qt::Key_Enter) << true;
+            QTest::newRow(qPrintable(d + QStringLiteral(", Escape")))
+                << d << QString() << int(Qt::Key_Escape) << false;
+            QTest::newRow(qPrintable(d + QStringLiteral(", Return on 取消")))
+                << d << "alertButton1" << int(Qt::Key_Return) << false;
+            QTest::newRow(qPrintable(d + QStringLiteral(", Space on 取消")))
+                << d << "alertButton1" << int(Qt::Key_Space) << false;
+            QTest::newRow(qPrintable(d + QStringLiteral(", Return on the default")))
+                << d << "alertButton0" << int(Qt::Key_Return) << true;
+            QTest::newRow(qPrintable(d + QStringLiteral(", Space on the default")))
+                << d << "alertButton0" << int(Qt::Key_Space) << true;
+        }
+    }
+    void keysInDialogs()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(bool, taken);
+        signIn("demo", "demo1234");
+        const QString opener = dialog == "logout" ? "logoutButton" : "testButton";
+        QVERIFY2(tabTo(opener), qPrintable(focusedName()));
+        QVERIFY(ringed());
+        press(Qt::Key_Return);
+        QTRY_VERIFY(find<QObject>(dialog) && find<QObject>(dialog)->property("opened").toBool());
+        if (!button.isEmpty()) {
+            QVERIFY2(tabTo(button), qPrintable(focusedName()));
+            QVERIFY(ringed());
+        }
+        press(Qt::Key(key));
+        QTRY_VERIFY(!find<QObject>(dialog)->property("visible").toBool());
+
+        const QString path = dialog == "logout" ? "/logout" : "/probe";
+        if (taken) {
+            QTRY_COMPARE(relay.count(path), 1);
+            QTRY_VERIFY_WITH_TIMEOUT(!session->busy(), 30000);
+            QTRY_COMPARE(session->isSigned(), dialog != "logout");
+            return;
+        }
+        // A taken answer starts its action at once (the session is busy before the dialog's
+        // answer returns): nothing started, nothing sent.
+        QVERIFY(!session->busy());
+        QVERIFY(!session->testing());
+        QVERIFY(session->isSigned());
+        QCOMPARE(relay.count(path), 0);
+        QTRY_COMPARE(focusedName(), opener);
+        QVERIFY(ringed());
+    }
+
+    // Return in a field does what the button beside it does, while that button can be pressed.
+    void returnInWalletFields_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("redeem code") << "codeField"
+                                     << "LUMORA-TRY-100"
+                                     << "/redeem" << 1;
+        QTest::newRow("redeem code, nothing typed") << "codeField"
+                                                    << ""
+                                                    << "/redeem" << 0;
+        QTest::newRow("custom amount") << "customField"
+                                       << "500"
+                                       << "/billing/checkout" << 1;
+        QTest::newRow("custom amount, nothing typed") << "customField"
+                                                      << ""
+                                                      << "/billing/checkout" << 0;
+    }
+    void returnInWalletFields()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, path);
+        QFETCH(int, requests);
+        session->opener = [](const QUrl &) { return true; };
+        signIn("demo", "demo1234");
+        QVERIFY(tabTo("nav1"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(session->page() == 1 && !session->busy());
+        QVERIFY2(tabTo(field), qPrintable(focusedName()));
+        for (const QChar c : typed)
+            QTest::keyClick(window.get(), c.toLatin1());
+        press(Qt::Key_Return);
+        if (requests > 0) QTRY_COMPARE(relay.count(path), requests);
+        QTRY_VERIFY_WITH_TIMEOUT(!session->busy(), 20000);
+        QCOMPARE(relay.count(path), requests);
+        session->cancelPayment();
+    }
+
+    // Tab and Backtab go round every page and dialog and come back where they started: no key
+    // trap, and every stop on screen (a page scrolls its focused control into view). The
+    // records and the chart's days are one stop each.
+    void tabGoesRound_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QStringList>("stops"); // among the stops, by name
+        const QStringList frame{"nav0",         "nav1",         "nav2", "accountMenuButton",
+                                "logoutButton", "refreshButton"};
+        QTest::newRow("home") << 0 << ""
+                              << frame + QStringList{"mainButton", "walletButton", "terminalButton",
+                                                     "testButton", "originalButton"};
+        QTest::newRow("wallet") << 1 << ""
+                                << frame + QStringList{"customField", "codeField", "rateToggle"};
+        QTest::newRow("history") << 2 << ""
+                                 << frame + QStringList{"bars", "exportButton", "records"};
+        QTest::newRow("sign-out dialog")
+            << 0 << "logout" << QStringList{"alertButton0", "alertButton1"};
+        QTest::newRow("line-test dialog")
+            << 0 << "lineTest" << QStringList{"alertButton0", "alertButton1"};
+    }
+    void tabGoesRound()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, dialog);
+        QFETCH(QStringList, stops);
+        relay.patchAccount("demo", {{"held", 100}, {"queued", 1}});
+        signIn("demo", "demo1234");
+        if (page != 0) {
+            QVERIFY(tabTo("nav" + QString::number(page)));
+            press(Qt::Key_Return);
+            QTRY_VERIFY(session->page() == page && !session->busy());
+        }
+        QQuickItem *within = nullptr;
+        if (!dialog.isEmpty()) {
+            QVERIFY(tabTo(dialog == "logout" ? "logoutButton" : "testButton"));
+            press(Qt::Key_Return);
+            QTRY_VERIFY(find<QObject>(dialog)->property("opened").toBool());
+            within = find<QObject>(dialog)->property("contentItem").value<QQuickItem *>();
+        }
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            QTest::keyClick(window.get(), key);
+            QQuickItem *first = focused();
+            QVERIFY(first);
+            QStringList seen;
+            for (int i = 0; i < 60; ++i) {
+                QQuickItem *now = focused();
+                QVERIFY(now);
+                if (within) QVERIFY2(inside(now, within), qPrintable(now->objectName()));
+                // Scrolled into view once the page's motion has settled.
+                QTRY_VERIFY2(inWindow(now), qPrintable(now->objectName()));
+                // The record marked holds the keyboard for the list.
+                seen << (now->objectName().startsWith("record") ? QStringLiteral("records")
+                                                                : now->objectName());
+                QTest::keyClick(window.get(), key);
+                if (focused() == first) break;
+            }
+            QCOMPARE(focused(), first);
+            for (const QString &stop : stops)
+                QVERIFY2(seen.count(stop) == 1, qPrintable(stop + " in " + seen.join(' ')));
+        }
+    }
+
+    // The keyboard goes where the person is: after signing in to the home page's first control,
+    // after a page change to the new page's first control, after a redeem that moves to the home
+    // page to its first control again.
+    void focusFollowsThePerson()
+    {
+        type("nameField", "demo");
+        type("passwordField", "demo1234");
+        press(Qt::Key_Return);
+        QTRY_VERIFY(session->isSigned() && !session->busy());
+        QTRY_COMPARE(focusedName(), QStringLiteral("mainButton"));
+
+        QVERIFY(tabTo("nav2"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(session->page() == 2 && !session->busy());
+        QQuickItem *page = find<QObject>("page")->property("item").value<QQuickItem *>();
+        QTRY_VERIFY(focused() && inside(focused(), page));
+        QVERIFY(ringed() || focusedName() == "bars" || focusedName() == "records");
+
+        QVERIFY(tabTo("nav1"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(session->page() == 1 && !session->busy());
+        QVERIFY(tabTo("codeField"));
+        for (const char c : QByteArray("LUMORA-TRY-100"))
+            QTest::keyClick(window.get(), c);
+        press(Qt::Key_Return);
+        QTRY_COMPARE(relay.count("/redeem"), 1);
+        QTRY_VERIFY(session->page() == 0 && !session->busy());
+        QVERIFY2(!session->failed(), qPrintable(session->notice()));
+        QTRY_COMPARE(focusedName(), QStringLiteral("mainButton"));
+        QVERIFY(ringed());
+    }
+
+    // The wallet page scrolls with the keys its controls leave alone.
+    void pageKeysScroll()
+    {
+        signIn("demo", "demo1234");
+        QVERIFY(tabTo("nav1"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(session->page() == 1 && !session->busy());
+        QVERIFY(tabTo("rateToggle"));
+        QObject *page = find<QObject>("page")->property("item").value<QObject *>();
+        const qreal bottom =
+            page->property("contentHeight").toReal() - page->property("height").toReal();
+        QVERIFY(bottom > 0);
+        press(Qt::Key_Home);
+        QTRY_COMPARE(page->property("contentY").toReal(), 0.0);
+        press(Qt::Key_PageDown);
+        QTRY_VERIFY(page->property("contentY").toReal() > 0);
+        press(Qt::Key_End);
+        QTRY_COMPARE(page->property("contentY").toReal(), bottom);
+        press(Qt::Key_Up);
+        QTRY_VERIFY(page->property("contentY").toReal() < bottom);
+    }
+
+    // The history's chart and records take the arrow keys inside their one stop; the focused
+    // day shows its tip, and what a screen reader hears is the day's or the record's text.
+    void arrowsInsideHistory()
+    {
+        QAccessible::setActive(true);
+        relay.patchAccount("demo", {{"credit", 1000}});
+        signIn("demo", "demo1234");
+        QVERIFY(tabTo("nav2"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(session->page() == 2 && !session->busy());
+
+        QVERIFY2(tabTo("bars"), qPrintable(focusedName()));
+        const auto heard = [](QQuickItem *item) {
+            return QAccessible::queryAccessibleInterface(item)->text(QAccessible::Name);
+        };
+        QQuickItem *bars = focused();
+        QTRY_VERIFY(shown("dayTip"));
+        QCOMPARE(heard(bars), find("bar29")->property("tip").toString());
+        QCOMPARE(text("dayTipText"), find("bar29")->property("tip").toString());
+        press(Qt::Key_Left);
+        QTRY_COMPARE(text("dayTipText"), find("bar28")->property("tip").toString());
+        QCOMPARE(heard(bars), find("bar28")->property("tip").toString());
+        press(Qt::Key_Home);
+        QTRY_COMPARE(heard(bars), find("bar0")->property("tip").toString());
+
+        if (!shown("records")) return; // an account without records has no list
+        // The record marked holds the keyboard: a screen reader hears it.
+        QVERIFY2(tabTo("record0"), qPrintable(focusedName()));
+        QQuickItem *list = find("records");
+        const QString first = heard(focused());
+        QCOMPARE(first, heard(find("record0")));
+        press(Qt::Key_Down);
+        QTRY_COMPARE(focusedName(), QStringLiteral("record1"));
+        QCOMPARE(list->property("currentIndex").toInt(), 1);
+        press(Qt::Key_Up);
+        QTRY_COMPARE(heard(focused()), first);
+        // One Tab leaves the list, whatever row is marked.
+        press(Qt::Key_End);
+        QTRY_VERIFY(focusedName() != "record0");
+        press(Qt::Key_Tab);
+        QVERIFY(!inside(focused(), list));
+    }
+
+    // Where the ready line stands, the home page says why an account cannot launch.
+    void standing_data()
+    {
+        QTest::addColumn<QJsonObject>("members");
+        QTest::addColumn<QString>("pill");
+        QTest::addColumn<QString>("greeting");
+        QTest::addColumn<QString>("main");
+        QTest::newRow("ready") << QJsonObject{} << "授权就绪 · 3 个可用模型"
+                               << "你的 AI 工作空间已就绪。\n选择喜欢的方式，开始下一次创造。"
+                               << "启动 Codex";
+        QTest::newRow("period ended")
+            << QJsonObject{{"ends", qint64(946684800)}} << "套餐已到期 · 续费后可用"
+            << "套餐已到期。\n续费后，你的 AI 工作空间随时继续。"
+            << "兑换积分额度";
+        QTest::newRow("credit used up")
+            << QJsonObject{{"credit", -30405}, {"total", 10000}} << "积分已用完 · 兑换或充值后可用"
+            << "本期积分已用完。\n兑换或充值积分，继续下一次创造。"
+            << "兑换积分额度";
+        QTest::newRow("credit at zero")
+            << QJsonObject{{"credit", 0}, {"total", 10000}} << "积分已用完 · 兑换或充值后可用"
+            << "本期积分已用完。\n兑换或充值积分，继续下一次创造。"
+            << "兑换积分额度";
+    }
+    void standing()
+    {
+        QFETCH(QJsonObject, members);
+        relay.patchAccount("demo", members);
+        signIn("demo", "demo1234");
+        QTRY_VERIFY(shown("greetingCard"));
+        QTEST(text("pillText"), "pill");
+        QTEST(text("greetingText"), "greeting");
+        QTEST(text("mainButton"), "main");
+        const bool ready = QTest::currentDataTag() == QByteArray("ready");
+        QCOMPARE(usable(find("terminalButton")), ready);
+        QCOMPARE(usable(find("testButton")), ready);
+        // The disabled secondary buttons look it.
+        QCOMPARE(find("terminalButton")->opacity(), ready ? 1.0 : 0.4);
+        QCOMPARE(find("testButton")->opacity(), ready ? 1.0 : 0.4);
+    }
+
     // Pictures of the window's states for a person to look at.
     void gallery_data()
     {
         QTest::addColumn<QString>("state");
-        for (const char *state : {"welcome", "welcome-signin-failure", "welcome-signup-failure",
-                                  "home-new", "home-usable-note", "line-test-dialog"})
+        for (const char *state :
+             {"welcome", "welcome-signin-failure", "welcome-signup-failure", "home-new",
+              "home-usable-note", "line-test-dialog", "line-test-dialog-cancel-focused",
+              "home-period-ended"})
             QTest::newRow(state) << QString::fromLatin1(state);
     }
     void gallery()
@@ -767,7 +1108,15 @@ private slots:
             press(Qt::Key_Return);
             QTRY_VERIFY(session->isSigned());
         } else {
+            if (state == "home-period-ended")
+                relay.patchAccount("demo", {{"ends", qint64(946684800)}});
             signIn("demo", "demo1234");
+            if (state == "line-test-dialog-cancel-focused") {
+                QVERIFY(tabTo("testButton"));
+                press(Qt::Key_Return);
+                QTRY_VERIFY(find<QObject>("lineTest")->property("opened").toBool());
+                QVERIFY(tabTo("alertButton1"));
+            }
             if (state == "home-usable-note") {
                 // The note stands at the end of the page.
                 QTRY_VERIFY(shown("note"));

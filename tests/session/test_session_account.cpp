@@ -247,10 +247,11 @@ private slots:
         QCOMPARE(s.api().access, QString());
         QCOMPARE(s.name(), QString());
         QCOMPARE(s.code(), QString());
+        // An amount typed for this account is not offered to the next one.
+        QCOMPARE(s.customPoints(), QString());
         QVERIFY(!Store::lookup(profile.toStdString()).has_value());
         // What sign-out leaves alone.
         QCOMPARE(s.page(), 1);
-        QCOMPARE(s.customPoints(), QStringLiteral("500"));
         QCOMPARE(s.password(), QStringLiteral("again"));
         QVERIFY(!s.failed());
         if (!down) {

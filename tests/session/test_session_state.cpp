@@ -128,6 +128,32 @@ private slots:
             << "GPT-6.3 Astra" << false << 3 << -0.5;
         QTest::newRow("no model") << QJsonObject{{"model", ""}} << ""
                                   << "GPT-6.3 Astra" << false << 3 << 0.8234567;
+        // The period's end counts as the validity line counts it: passed, the account cannot
+        // launch whatever credit it holds.
+        QTest::newRow("period ended") << QJsonObject{{"ends", qint64(946684800)}} << "gpt-6.3-astra"
+                                      << "GPT-6.3 Astra" << false << 3 << 0.8234567;
+        QTest::newRow("period running")
+            << QJsonObject{{"ends", QDateTime::currentSecsSinceEpoch() + 86400}} << "gpt-6.3-astra"
+            << "GPT-6.3 Astra" << true << 3 << 0.8234567;
+    }
+
+    // `usable` turns when the period's end passes, with no new account record.
+    void usableEndsWithThePeriod()
+    {
+        Session s(relay.base());
+        SIGN_IN_DEMO(s);
+        relay.patchAccount("demo", {{"ends", QDateTime::currentSecsSinceEpoch() + 2}});
+        s.runRefresh();
+        QTRY_VERIFY(!s.busy());
+        QVERIFY(s.usable());
+        QVERIFY(!s.ended());
+        const int reads = relay.count("/me");
+        QSignalSpy turned(&s, &Session::usableChanged);
+        QVERIFY(turned.wait(10000));
+        QCOMPARE(turned.size(), 1);
+        QVERIFY(!s.usable());
+        QVERIFY(s.ended());
+        QCOMPARE(relay.count("/me"), reads);
     }
 
     void derived()

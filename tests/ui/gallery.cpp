@@ -180,6 +180,42 @@ private slots:
         QTest::newRow("hover-lift")
             << QByteArray("HoverLift { width: 200; height: 52; Rectangle { anchors.fill: parent; "
                           "radius: 14; color: Theme.white(0.14) } }");
+        // Each control as the keyboard finds it (Tab's focus, which draws the ring), beside one
+        // without focus. `control` is the focused one without its closing brace. Focus is given
+        // once the window is on screen: its activation would count as the reason otherwise.
+        static const QByteArray takeFocus = " Timer { running: true; interval: 300; onTriggered: "
+                                            "focusMe.forceActiveFocus(Qt.TabFocusReason) }";
+        const auto focused = [](const char *control, const char *plain) {
+            return QByteArray("Row { spacing: 16; ") + control + "; id: focusMe } " + plain +
+                   takeFocus + " }";
+        };
+        QTest::newRow("focus-primary") << focused("Primary { text: \"继续\"; blue: true",
+                                                  "Primary { text: \"继续\"; blue: true }");
+        QTest::newRow("focus-primary-black")
+            << focused("Primary { text: \"退出\"; implicitHeight: 36",
+                       "Secondary { text: \"取消\"; implicitHeight: 36 }");
+        QTest::newRow("focus-secondary")
+            << focused("Secondary { text: \"取消\"; implicitHeight: 36",
+                       "Primary { text: \"退出\"; implicitHeight: 36 }");
+        QTest::newRow("focus-quiet")
+            << focused("Quiet { text: \"刷新\"; symbol: \"arrow.clockwise\"",
+                       "Quiet { text: \"立即注册\"; tint: Theme.accent }");
+        QTest::newRow("focus-field")
+            << focused("Field { width: 260; placeholderText: \"邮箱或用户名\"",
+                       "Field { width: 260; text: \"secret\"; echoMode: TextInput.Password }");
+        QTest::newRow("focus-sidebar")
+            << QByteArray("Rectangle { color: Theme.sidebarBg; width: 230; height: 100\n"
+                          "  Push { x: 16; y: 12; width: 198; height: 52; shape: 14; ring: "
+                          "\"white\"; text: \"兑换积分\"\n"
+                          "    background: Item {}\n"
+                          "    contentItem: Text { text: \"兑换积分\"; color: "
+                          "\"white\"; leftPadding: 12; verticalAlignment: Text.AlignVCenter }\n"
+                          "    id: focusMe }\n"
+                          "  Push { x: 16; y: 74; shape: 4; ring: \"white\"; text: \"退出登录\"\n"
+                          "background: Item {}\n"
+                          "    contentItem: Text { text: \"退出登录\"; color: Theme.sidebarMute; "
+                          "font.pixelSize: 10 } }" +
+                          takeFocus + " }");
         QTest::newRow("main-window") << QByteArray("MainWindow {}");
     }
 

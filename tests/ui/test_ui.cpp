@@ -775,13 +775,15 @@ private slots:
         QVERIFY(qFuzzyCompare(shown.item->property("shadowRadius").toDouble(), shadow));
     }
 
-    // A disabled Primary is dimmed to 40 % and does not react; a disabled Secondary is not dimmed.
+    // A disabled Primary is dimmed to 40 % and does not react; a disabled Secondary and Quiet
+    // look disabled the same way (at full opacity they would pass for enabled ones).
     void buttons()
     {
         Shown shown(engine, "Column { property int clicks: 0\n"
                             "Primary { objectName: \"p\"; text: \"继续\"; enabled: false; "
                             "onClicked: parent.clicks++ }\n"
                             "Secondary { objectName: \"s\"; text: \"刷新\"; enabled: false }\n"
+                            "Quiet { objectName: \"t\"; text: \"刷新\"; enabled: false }\n"
                             "Primary { objectName: \"q\"; text: \"兑换\"; blue: true; onClicked: "
                             "parent.clicks++ } }");
         QVERIFY(shown.show());
@@ -789,7 +791,8 @@ private slots:
         auto *s = shown.child("s");
         auto *q = shown.child("q");
         QCOMPARE(p->opacity(), 0.4);
-        QCOMPARE(s->opacity(), 1.0);
+        QCOMPARE(s->opacity(), 0.4);
+        QCOMPARE(shown.child("t")->opacity(), 0.4);
         QCOMPARE(q->opacity(), 1.0);
         QCOMPARE(p->height(), 42.0);
         QCOMPARE(s->height(), 40.0);

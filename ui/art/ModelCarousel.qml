@@ -56,6 +56,7 @@ Item {
         }
     }
 
-    Accessible.role: Accessible.StaticText
-    Accessible.name: face.name
+    // The names turning in the orb are a picture, not the account's models: a screen reader
+    // passes them by.
+    Accessible.ignored: true
 }

@@ -49,12 +49,14 @@ T.TextField {
                 return field.positionToRectangle(at).x + cursor.x
                         - field.positionToRectangle(field.cursorPosition).x
             }
-            readonly property real across: Math.round(metrics.xHeight)
+            // An even width on whole pixels: a circle of odd width drawn from its four rounded
+            // corners leaves a light seam through its middle.
+            readonly property real across: Math.max(2, 2 * Math.round(metrics.xHeight / 2))
             width: across
             height: across
             radius: across / 2
-            x: (start + end - across) / 2
-            y: field.cursorRectangle.y + metrics.ascent - (metrics.xHeight + across) / 2
+            x: Math.round((start + end - across) / 2)
+            y: Math.round(field.cursorRectangle.y + metrics.ascent - (metrics.xHeight + across) / 2)
             visible: x >= field.leftPadding - 1 && x + width <= field.width - field.rightPadding + 1
             color: Theme.ink
         }
@@ -74,6 +76,13 @@ T.TextField {
                  && (!field.activeFocus || field.horizontalAlignment !== TextInput.AlignHCenter)
         elide: Text.ElideRight
         renderType: field.renderType
+    }
+    FocusRing {
+        objectName: "focusRing"
+        shape: 8
+        visible: field.activeFocus && (field.focusReason === Qt.TabFocusReason
+                                       || field.focusReason === Qt.BacktabFocusReason
+                                       || field.focusReason === Qt.ShortcutFocusReason)
     }
     background: Rectangle {
         radius: 8

@@ -1,13 +1,10 @@
 // Filled call-to-action button: black, or blue with `blue` set.
 import QtQuick
 import Lumora
-import QtQuick.Templates as T
 
-T.Button {
+Push {
     id: control
     property bool blue: false
-    // Optional symbol shown before the label.
-    property string symbol
 
     implicitHeight: 42
     implicitWidth: Math.max(42, implicitContentWidth + leftPadding + rightPadding)
@@ -18,7 +15,7 @@ T.Button {
     font.family: Theme.sans
     font.pixelSize: 13
     font.weight: Font.DemiBold
-    opacity: enabled ? 1.0 : 0.4
+    shape: 13
     scale: down ? 0.96 : 1.0
     Behavior on scale { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
 
@@ -33,7 +30,4 @@ T.Button {
         color: control.blue ? (control.down ? Theme.actionBluePressed : Theme.actionBlue)
                             : (control.down ? Theme.accentPressed : Theme.accent)
     }
-
-    Accessible.name: text
-    Accessible.onPressAction: if (enabled) clicked()
 }

@@ -1,12 +1,10 @@
 // Text-only button; `tint` colours it until pressed.
 import QtQuick
 import Lumora
-import QtQuick.Templates as T
 
-T.Button {
+Push {
     id: control
     property color tint: Theme.mute
-    property string symbol
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
@@ -17,6 +15,7 @@ T.Button {
     font.family: Theme.sans
     font.pixelSize: 12
     font.weight: Font.Medium
+    shape: 4
 
     contentItem: ButtonLabel {
         text: control.text
@@ -25,7 +24,4 @@ T.Button {
         color: control.down ? Theme.ink : control.tint
     }
     background: Item {}
-
-    Accessible.name: text
-    Accessible.onPressAction: if (enabled) clicked()
 }

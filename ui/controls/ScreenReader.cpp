@@ -33,7 +33,75 @@ public:
             state.disabled = true;
             state.focusable = false;
         }
+        // A switch says that it is one, and its state (6.4 drops both for a menu item).
+        if (item()->property("checkable").toBool()) {
+            state.checkable = true;
+            state.checked = item()->property("checked").toBool();
+        }
+        // 6.4 calls every item focusable; a text, a heading or a picture takes no keyboard.
+        if (!item()->activeFocusOnTab() && readOnly()) state.focusable = false;
         return state;
+    }
+
+    // A menu item that is a switch is heard as one: Qt 6.4's AT-SPI bridge gives a menu item
+    // neither a check role nor a checked state.
+    QAccessible::Role role() const override
+    {
+        const QAccessible::Role base = QAccessibleQuickItem::role();
+        if (base == QAccessible::MenuItem && item()->property("checkable").toBool())
+            return QAccessible::CheckBox;
+        return base;
+    }
+
+    // Qt lists the press action of a button once for the button and once more for the
+    // Accessible.onPressAction handler that AT-SPI needs to reach it: one is said.
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleQuickItem::actionNames();
+        names.removeDuplicates();
+        return names;
+    }
+
+    // A gauge's value as a share in percent, 0 to 100, for a progress bar that has one (6.4
+    // reads values only from the properties of its own value controls); a spinner has none.
+    QVariant currentValue() const override
+    {
+        if (role() != QAccessible::ProgressBar) return QAccessibleQuickItem::currentValue();
+        return item()->property("value");
+    }
+    QVariant minimumValue() const override
+    {
+        if (role() != QAccessible::ProgressBar) return QAccessibleQuickItem::minimumValue();
+        return 0;
+    }
+    QVariant maximumValue() const override
+    {
+        if (role() != QAccessible::ProgressBar) return QAccessibleQuickItem::maximumValue();
+        return 100;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface && role() == QAccessible::ProgressBar &&
+            item()->property("value").isValid())
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleQuickItem::interface_cast(type);
+    }
+
+private:
+    // Roles that only show something.
+    bool readOnly() const
+    {
+        switch (role()) {
+        case QAccessible::StaticText:
+        case QAccessible::Heading:
+        case QAccessible::Graphic:
+        case QAccessible::ProgressBar:
+        case QAccessible::AlertMessage:
+        case QAccessible::Grouping:
+            return true;
+        default:
+            return false;
+        }
     }
 
     QString text(QAccessible::Text kind) const override
@@ -41,6 +109,11 @@ public:
         QString text = QAccessibleQuickItem::text(kind);
         if (kind == QAccessible::Name && text.isEmpty() && role() == QAccessible::EditableText)
             text = item()->property("label").toString();
+        // A dialog is named by its title, which 6.4 does not always hand to the dialog's item.
+        if (kind == QAccessible::Name && text.isEmpty() && role() == QAccessible::Dialog) {
+            for (QObject *up = item()->parent(); up && text.isEmpty(); up = up->parent())
+                text = up->property("title").toString();
+        }
         return text;
     }
 };

@@ -1,11 +1,9 @@
 // Bordered button on white.
 import QtQuick
 import Lumora
-import QtQuick.Controls.Basic as T
 
-T.Button {
+Push {
     id: control
-    property string symbol
 
     implicitHeight: 40
     implicitWidth: Math.max(40, implicitContentWidth + leftPadding + rightPadding)
@@ -16,6 +14,7 @@ T.Button {
     font.family: Theme.sans
     font.pixelSize: 12
     font.weight: Font.DemiBold
+    shape: 12
     scale: down ? 0.96 : 1.0
     Behavior on scale { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
 
@@ -31,7 +30,4 @@ T.Button {
         border.width: 1
         border.color: Theme.hairline
     }
-
-    Accessible.name: text
-    Accessible.onPressAction: if (enabled) clicked()
 }

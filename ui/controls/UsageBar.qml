@@ -8,6 +8,8 @@ Item {
     // The remaining share as the page around the bar writes it, which is what a screen reader
     // says of the bar; the ratio as the tray writes it where the page gives none.
     property string percent: Formats.roundedPercent(ratio)
+    // What the bar reads as a progress bar: the percentage written, held within 0 to 100.
+    readonly property real value: Math.max(0, Math.min(100, parseInt(percent) || 0))
 
     implicitHeight: 4
     implicitWidth: 200

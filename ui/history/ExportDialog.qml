@@ -4,50 +4,23 @@
 // (Escape, "取消") writes nothing.
 import QtQuick
 import Lumora
-import QtQuick.Controls.Basic as T
-import QtQuick.Templates as Q
 
-T.Dialog {
+Sheet {
     id: dialog
     required property Export exporter
 
-    parent: Q.Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
-    focus: true
-    closePolicy: T.Popup.CloseOnEscape
+    heading: "导出 CSV"
     width: 460
-    padding: 24
+    defaultButton: accept
 
     onClosed: exporter.cancel()
     onRejected: exporter.cancel()
-
-    Q.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.18) }
-
-    background: Item {
-        Shadow {
-            anchors.fill: parent
-            radius: 18
-            blur: 30
-            dy: 12
-            color: Qt.rgba(0, 0, 0, 0.16)
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: 18
-            color: Theme.paper
-            border.width: 1
-            border.color: Theme.hairline
-        }
-    }
-
-    header: Item {}
 
     contentItem: Column {
         spacing: 14
 
         Label {
-            text: "导出 CSV"
+            text: dialog.title
             font.pixelSize: 15
             font.weight: Font.DemiBold
             Accessible.role: Accessible.Heading
@@ -68,7 +41,6 @@ T.Dialog {
             width: parent.width
             label: "保存到"
             text: dialog.exporter.suggested
-            onAccepted: dialog.exporter.save(text)
         }
         Row {
             anchors.right: parent.right
@@ -80,6 +52,7 @@ T.Dialog {
                 onClicked: dialog.reject()
             }
             Primary {
+                id: accept
                 objectName: "exportAccept"
                 text: "导出"
                 implicitHeight: 36

@@ -105,8 +105,36 @@ ColumnLayout {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         T.ScrollBar.vertical: T.ScrollBar {}
+        // One stop of the Tab order: the arrow keys walk the records (Page Up and Page Down by a
+        // screen, Home and End to the ends); the record marked has the keyboard, and a screen
+        // reader hears it.
+        activeFocusOnTab: count > 0
+        keyNavigationEnabled: true
+        highlightFollowsCurrentItem: false
+        currentIndex: 0
+        readonly property int screen: Math.max(1, Math.floor(height / 52))
+        function mark(index) {
+            currentIndex = Math.max(0, Math.min(count - 1, index))
+            positionViewAtIndex(currentIndex, ListView.Contain)
+        }
+        Keys.onPressed: event => {
+            switch (event.key) {
+            case Qt.Key_PageDown: mark(currentIndex + screen); break
+            case Qt.Key_PageUp: mark(currentIndex - screen); break
+            case Qt.Key_Home: mark(0); break
+            case Qt.Key_End: mark(count - 1); break
+            default: return
+            }
+            event.accepted = true
+        }
         Accessible.role: Accessible.List
         Accessible.name: "使用记录"
+
+        FocusRing {
+            parent: list
+            shape: 18
+            visible: list.activeFocus && Keyboard.used
+        }
 
         Rectangle {
             parent: list.contentItem
@@ -130,8 +158,17 @@ ColumnLayout {
             objectName: "record" + index
             width: ListView.view.width
             height: line.implicitHeight + 20 + (last ? 0 : 1)
+            readonly property bool marked: ListView.isCurrentItem && list.activeFocus
             Accessible.role: Accessible.ListItem
             Accessible.name: title + " " + time + " " + change
+
+            Rectangle {
+                visible: entry.marked
+                anchors.fill: parent
+                anchors.margins: 1
+                radius: entry.index === 0 || entry.last ? 17 : 0
+                color: Theme.selectionBg
+            }
 
             RowLayout {
                 id: line

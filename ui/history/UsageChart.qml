@@ -77,13 +77,37 @@ Card {
                 implicitHeight: 104
                 readonly property real slot: width / Math.max(1, bars.count)
                 readonly property real barsHeight: 88
-                // The day under the pointer, or -1.
+                // The day under the pointer, else the one the keyboard is on, or -1.
                 readonly property int hovered: pointer.containsMouse
                                                ? Math.max(0, Math.min(bars.count - 1,
                                                                       Math.floor(pointer.mouseX / slot)))
-                                               : -1
+                                               : activeFocus ? current : -1
+                // One stop of the Tab order: the arrow keys walk the days (Home and End to the
+                // ends), starting at today; the focused day's tip shows and is what a screen
+                // reader hears.
+                property int current: bars.count - 1
+                activeFocusOnTab: !usage.empty
+                function mark(index) {
+                    current = Math.max(0, Math.min(bars.count - 1, index))
+                }
+                Keys.onPressed: event => {
+                    switch (event.key) {
+                    case Qt.Key_Left: mark(current - 1); break
+                    case Qt.Key_Right: mark(current + 1); break
+                    case Qt.Key_Home: mark(0); break
+                    case Qt.Key_End: mark(bars.count - 1); break
+                    default: return
+                    }
+                    event.accepted = true
+                }
                 Accessible.role: Accessible.List
-                Accessible.name: "每日用量"
+                Accessible.name: activeFocus && current >= 0 && bars.itemAt(current)
+                                 ? bars.itemAt(current).tip : "每日用量"
+
+                FocusRing {
+                    shape: 8
+                    visible: plot.activeFocus && Keyboard.used
+                }
 
                 // The line the bars stand on.
                 Rectangle {
@@ -239,7 +263,6 @@ Card {
                     rightPadding: 11
                     font.pixelSize: 11
                     enabled: chart.exporter && chart.exporter.ready
-                    opacity: enabled ? 1 : 0.4
                     onClicked: chart.exporter.start()
                 }
             }
@@ -271,7 +294,7 @@ Card {
                 }
 
                 Repeater {
-                    model: usage.models.slice(0, 4)
+                    model: usage.models
                     delegate: Label {
                         required property var modelData
                         required property int index
@@ -289,7 +312,7 @@ Card {
                     }
                 }
                 Repeater {
-                    model: usage.models.slice(0, 4)
+                    model: usage.models
                     delegate: Label {
                         required property var modelData
                         required property int index
@@ -302,7 +325,7 @@ Card {
                     }
                 }
                 Repeater {
-                    model: usage.models.slice(0, 4)
+                    model: usage.models
                     delegate: Label {
                         required property var modelData
                         required property int index

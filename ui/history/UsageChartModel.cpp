@@ -108,10 +108,38 @@ QString UsageChartModel::tip(const Usage::Day &day)
     return text;
 }
 
+std::vector<Usage::Model> UsageChartModel::shown(const std::vector<Usage::Model> &totals, int limit)
+{
+    std::vector<Usage::Model> rows;
+    Usage::Model rest; // the records without a model, and what does not fit
+    bool others = false;
+    for (const Usage::Model &m : totals) {
+        if (m.model.isEmpty()) {
+            rest.week += m.week;
+            rest.month += m.month;
+            others = true;
+        } else {
+            rows.push_back(m);
+        }
+    }
+    const size_t room = size_t(std::max(1, limit));
+    if (rows.size() + (others ? 1 : 0) > room) {
+        for (size_t i = room - 1; i < rows.size(); ++i) {
+            rest.week += rows[i].week;
+            rest.month += rows[i].month;
+        }
+        rows.resize(room - 1);
+        others = true;
+    }
+    // Last, after the models named.
+    if (others) rows.push_back(rest);
+    return rows;
+}
+
 QVariantList UsageChartModel::modelRows() const
 {
     QVariantList rows;
-    for (const Usage::Model &m : totals) {
+    for (const Usage::Model &m : shown(totals)) {
         const QString name =
             m.model.isEmpty() ? QStringLiteral("其他") : names.value(m.model, m.model);
         rows.append(QVariantMap{{QStringLiteral("name"), name},

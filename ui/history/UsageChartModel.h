@@ -24,7 +24,7 @@ class UsageChartModel : public QAbstractListModel, public ViewModel
     QML_ELEMENT
     Q_PROPERTY(Session *session READ session WRITE setSession NOTIFY sessionChanged)
     // Per model, most spent first: {name, week, month} with the amounts written as the pages
-    // write them.
+    // write them; at most `shownModels` rows, the last of them "其他" where more have usage.
     Q_PROPERTY(QVariantList models READ modelRows NOTIFY changed)
     // All models together, as above.
     Q_PROPERTY(QString week READ week NOTIFY changed)
@@ -51,6 +51,14 @@ public:
     // What a day's bar says on hover and to a screen reader: the date and the day's total,
     // "3月9日 · 已用 1.2345 积分", with " · 获得 100 积分" where credits came in.
     static QString tip(const Usage::Day &day);
+
+    // The rows "按模型" shows: the models named, most spent first, and last one row with an empty
+    // id (shown as "其他") for the records without a model; where that is more than `limit` rows,
+    // the `limit` - 1 most spent and "其他" adding up all the rest. The rows add up to what all
+    // models spent.
+    static constexpr int shownModels = 4;
+    static std::vector<Usage::Model> shown(const std::vector<Usage::Model> &totals,
+                                           int limit = shownModels);
 
     // The zone the days are counted in; the local one as it is at each reading unless a test
     // names another.

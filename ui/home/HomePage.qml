@@ -31,6 +31,11 @@ Flickable {
     clip: true
     // Hidden while still, as the other pages' bars: it shows while the page is scrolled.
     T.ScrollBar.vertical: T.ScrollBar {}
+    Scroller {
+        id: keys
+        page: home
+    }
+    Keys.onPressed: event => keys.press(event)
 
     ColumnLayout {
         id: column

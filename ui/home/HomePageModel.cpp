@@ -1,6 +1,7 @@
 // Home page figures and actions.
 #include "ui/home/HomePageModel.h"
 
+#include "service/API.h"
 #include "session/Formats.h"
 #include "session/Session.h"
 #include "ui/controls/Type.h"
@@ -45,6 +46,8 @@ void HomePageModel::refit()
 void HomePageModel::follow(Session &session)
 {
     connect(&session, &Session::meChanged, this, &HomePageModel::changed);
+    // The period's end turns the page without a new record.
+    connect(&session, &Session::usableChanged, this, &HomePageModel::changed);
 }
 
 void HomePageModel::sessionSet()
@@ -58,10 +61,29 @@ bool HomePageModel::usable() const
     return s && s->usable();
 }
 
+HomePageModel::Standing HomePageModel::standing() const
+{
+    if (!s) return Standing::New;
+    if (s->usable()) return Standing::Ready;
+    if (s->ended()) return Standing::Ended;
+    if (API::granted(s->me()) && s->me().n(QStringLiteral("credit")) <= 0)
+        return Standing::SpentOut;
+    return Standing::New;
+}
+
 QString HomePageModel::greeting() const
 {
-    return usable() ? QStringLiteral("你的 AI 工作空间已就绪。\n选择喜欢的方式，开始下一次创造。")
-                    : QStringLiteral("从一个好想法开始。\n兑换积分额度，开启你的 AI 工作空间。");
+    switch (standing()) {
+    case Standing::Ready:
+        return QStringLiteral("你的 AI 工作空间已就绪。\n选择喜欢的方式，开始下一次创造。");
+    case Standing::Ended:
+        return QStringLiteral("套餐已到期。\n续费后，你的 AI 工作空间随时继续。");
+    case Standing::SpentOut:
+        return QStringLiteral("本期积分已用完。\n兑换或充值积分，继续下一次创造。");
+    case Standing::New:
+        break;
+    }
+    return QStringLiteral("从一个好想法开始。\n兑换积分额度，开启你的 AI 工作空间。");
 }
 
 QString HomePageModel::pillSymbol() const
@@ -71,8 +93,17 @@ QString HomePageModel::pillSymbol() const
 
 QString HomePageModel::pillText() const
 {
-    if (!usable()) return QStringLiteral("尚未兑换积分");
-    return QStringLiteral("授权就绪 · %1 个可用模型").arg(s->models().size());
+    switch (standing()) {
+    case Standing::Ready:
+        return QStringLiteral("授权就绪 · %1 个可用模型").arg(s->models().size());
+    case Standing::Ended:
+        return QStringLiteral("套餐已到期 · 续费后可用");
+    case Standing::SpentOut:
+        return QStringLiteral("积分已用完 · 兑换或充值后可用");
+    case Standing::New:
+        break;
+    }
+    return QStringLiteral("尚未兑换积分");
 }
 
 QString HomePageModel::mainText() const

@@ -94,6 +94,9 @@ private:
     void follow(Session &session) override;
     void sessionSet() override;
     bool usable() const;
+    // Why the account can or cannot launch: the greeting and the ready line tell it.
+    enum class Standing { Ready, New, Ended, SpentOut };
+    Standing standing() const;
     void refit();
 
     qreal card = 0;

@@ -96,6 +96,8 @@ Item {
                     objectName: "welcomeOrb"
                     x: 30
                     y: 12
+                    // No account stands behind it here: a picture, which a screen reader passes by.
+                    Accessible.ignored: true
                 }
             }
             Lines {

@@ -17,11 +17,12 @@ ColumnLayout {
 
     spacing: 8
 
-    T.AbstractButton {
+    Push {
         id: disclosure
         objectName: "rateToggle"
         Layout.fillWidth: true
         padding: 0
+        shape: 4
         font.family: Theme.sans
         font.pixelSize: 12
         font.weight: Font.Medium
@@ -45,10 +46,7 @@ ColumnLayout {
         text: "查看模型计费详情 · 每百万 Token"
         onClicked: group.expanded = !group.expanded
 
-        Accessible.role: Accessible.Button
-        Accessible.name: text
         Accessible.description: group.expanded ? "已展开" : "已收起"
-        Accessible.onPressAction: clicked()
     }
 
     ColumnLayout {

@@ -21,6 +21,11 @@ Flickable {
     boundsBehavior: Flickable.StopAtBounds
     clip: true
     T.ScrollBar.vertical: T.ScrollBar {}
+    Scroller {
+        id: keys
+        page: page
+    }
+    Keys.onPressed: event => keys.press(event)
 
     // A static text of the page.
     component Words: Label {
@@ -226,6 +231,8 @@ Flickable {
                                 placeholderText: customTile.face.placeholder || ""
                                 text: page.s ? page.s.customPoints : ""
                                 onTextEdited: page.s.customPoints = text
+                                // Return buys as the button beside the field does, while it can.
+                                onAccepted: if (customTile.face.pressable === true) wallet.buyCustom()
                                 label: "自定义积分"
                                 Accessible.description: placeholderText
                             }
@@ -309,6 +316,8 @@ Flickable {
                     placeholderText: "FW-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX"
                     text: line(page.s ? page.s.code : "")
                     onTextEdited: page.s.code = text
+                    // Return redeems as "确认兑换" does, while it can.
+                    onAccepted: if (wallet.redeemable) wallet.redeem()
                     label: "积分兑换码"
                     Accessible.description: placeholderText
                 }

@@ -5,13 +5,15 @@ import QtQuick
 import Lumora
 import QtQuick.Controls.Basic as T
 
-T.AbstractButton {
+Push {
     id: button
     objectName: "accountMenuButton"
     implicitWidth: 22
     implicitHeight: 18
     padding: 0
     hoverEnabled: true
+    shape: 4
+    ring: "white"
     text: "账号选项"
     background: Item {}
     contentItem: Symbol {
@@ -23,9 +25,6 @@ T.AbstractButton {
         Switches.reread()
         menu.open()
     }
-    Accessible.role: Accessible.Button
-    Accessible.name: text
-    Accessible.onPressAction: if (enabled) clicked()
 
     // One switch of the menu: its text, and a check at the right while it is on.
     component Entry: T.MenuItem {
@@ -57,6 +56,12 @@ T.AbstractButton {
             radius: 8
             color: entry.highlighted || entry.hovered ? Theme.selectionBg : "transparent"
         }
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        // A switch, heard as one with its state (the screen-reader factory makes a checkable menu
+        // item a check box: Qt 6.4's AT-SPI bridge says neither for a menu item).
+        Accessible.checkable: true
+        Accessible.checked: checked
         Accessible.onPressAction: triggered()
     }
 
@@ -69,6 +74,8 @@ T.AbstractButton {
         padding: 5
         // A small menu of two switches: the window behind it stays as it is.
         dim: false
+        // Closed, the keyboard goes back to the button that opened it.
+        onClosed: button.forceActiveFocus(Keyboard.reason)
         background: Item {
             implicitWidth: 178
             Shadow {

@@ -3,10 +3,8 @@
 // other way of closing it (Escape) counts as the last button. `answered` tells which one.
 import QtQuick
 import Lumora
-import QtQuick.Controls.Basic as T
-import QtQuick.Templates as Q
 
-T.Dialog {
+Sheet {
     id: alert
     property string message
     property var buttons: []
@@ -23,13 +21,7 @@ T.Dialog {
         open()
     }
 
-    parent: Q.Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
-    focus: true
-    closePolicy: T.Popup.CloseOnEscape
     width: 340
-    padding: 24
     topPadding: 24
 
     onAboutToShow: answer = -1
@@ -43,27 +35,6 @@ T.Dialog {
         answer = index
         close()
     }
-
-    Q.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.18) }
-
-    background: Item {
-        Shadow {
-            anchors.fill: parent
-            radius: 18
-            blur: 30
-            dy: 12
-            color: Qt.rgba(0, 0, 0, 0.16)
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: 18
-            color: Theme.paper
-            border.width: 1
-            border.color: Theme.hairline
-        }
-    }
-
-    header: Item {}
 
     contentItem: Column {
         spacing: 18
@@ -108,7 +79,9 @@ T.Dialog {
                     Component {
                         id: primaryButton
                         Primary {
+                            id: primary
                             objectName: "alertButton" + slot.index
+                            Component.onCompleted: alert.defaultButton = primary
                             text: slot.modelData
                             implicitHeight: 36
                             onClicked: alert.choose(slot.index)
@@ -126,12 +99,5 @@ T.Dialog {
                 }
             }
         }
-    }
-
-    // Return takes the default button, as in a platform alert.
-    Shortcut {
-        enabled: alert.opened
-        sequences: ["Return", "Enter"]
-        onActivated: alert.choose(0)
     }
 }

@@ -5,45 +5,19 @@
 import QtQuick
 import Lumora
 import QtQuick.Controls.Basic as T
-import QtQuick.Templates as Q
 
-T.Dialog {
+Sheet {
     id: dialog
     required property Chooser chooser
     readonly property string acceptLabel: chooser.accept
 
-    parent: Q.Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
-    focus: true
-    closePolicy: T.Popup.CloseOnEscape
+    heading: "选择项目文件夹"
     width: 460
-    padding: 24
+    defaultButton: acceptButton
 
     // Whatever closed it, the chooser hears an answer (none unless the folder was taken).
     onClosed: chooser.cancel()
     onRejected: chooser.cancel()
-
-    Q.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.18) }
-
-    background: Item {
-        Shadow {
-            anchors.fill: parent
-            radius: 18
-            blur: 30
-            dy: 12
-            color: Qt.rgba(0, 0, 0, 0.16)
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: 18
-            color: Theme.paper
-            border.width: 1
-            border.color: Theme.hairline
-        }
-    }
-
-    header: Item {}
 
     contentItem: Column {
         spacing: 14
@@ -59,7 +33,6 @@ T.Dialog {
                 symbol: "chevron.left"
                 implicitHeight: 32
                 enabled: dialog.chooser.canGoUp
-                opacity: enabled ? 1 : 0.4
                 onClicked: dialog.chooser.up()
             }
             Label {
@@ -88,23 +61,41 @@ T.Dialog {
             border.color: Theme.hairline
             clip: true
 
+            // One stop of the Tab order: the arrow keys walk the folders, Return or Space goes
+            // into the one marked (Return does not take the folder shown while the list has the
+            // keys). The row marked has the keyboard, and a screen reader hears it.
             ListView {
                 id: list
                 objectName: "folderList"
+                readonly property bool keepsReturn: true
                 anchors.fill: parent
                 anchors.margins: 6
                 model: dialog.chooser.folders
                 boundsBehavior: Flickable.StopAtBounds
+                activeFocusOnTab: count > 0
+                keyNavigationEnabled: true
+                highlightFollowsCurrentItem: false
+                currentIndex: 0
                 T.ScrollBar.vertical: T.ScrollBar {}
+                Keys.onReturnPressed: enterCurrent()
+                Keys.onEnterPressed: enterCurrent()
+                function enterCurrent() {
+                    if (currentIndex >= 0 && currentIndex < count)
+                        dialog.chooser.enter(model[currentIndex])
+                }
+                Accessible.role: Accessible.List
+                Accessible.name: "文件夹"
                 delegate: T.ItemDelegate {
                     id: row
                     required property string modelData
                     required property int index
+                    readonly property bool marked: ListView.isCurrentItem && list.activeFocus
                     objectName: "folderRow" + index
                     width: ListView.view.width
                     height: 34
                     leftPadding: 10
                     rightPadding: 10
+                    focusPolicy: Qt.NoFocus
                     contentItem: Row {
                         spacing: 8
                         Symbol {
@@ -121,12 +112,15 @@ T.Dialog {
                             font.family: Theme.sans
                             font.pixelSize: 12
                             color: Theme.ink
+                            Accessible.ignored: true
                         }
                     }
                     background: Rectangle {
                         radius: 8
-                        color: row.down ? Theme.selectionBg
+                        color: row.down || row.marked ? Theme.selectionBg
                                         : row.hovered ? Qt.rgba(0, 0, 0, 0.04) : "transparent"
+                        border.width: row.marked ? 2 : 0
+                        border.color: Theme.accent
                     }
                     onClicked: dialog.chooser.enter(modelData)
                     Accessible.role: Accessible.Button
@@ -155,6 +149,7 @@ T.Dialog {
                 onClicked: dialog.reject()
             }
             Primary {
+                id: acceptButton
                 objectName: "folderAccept"
                 text: dialog.acceptLabel
                 implicitHeight: 36
@@ -163,23 +158,20 @@ T.Dialog {
         }
     }
 
-    // Return takes the folder shown, as the default button does.
-    Shortcut {
-        enabled: dialog.opened
-        sequences: ["Return", "Enter"]
-        onActivated: dialog.chooser.choose()
-    }
-
     Connections {
         target: dialog.chooser
         function onShowingChanged() {
             if (dialog.chooser.showing) {
+                list.currentIndex = 0
                 list.positionViewAtBeginning()
                 dialog.open()
             } else {
                 dialog.close()
             }
         }
-        function onFolderChanged() { list.positionViewAtBeginning() }
+        function onFolderChanged() {
+            list.currentIndex = 0
+            list.positionViewAtBeginning()
+        }
     }
 }

@@ -17,8 +17,71 @@ Item {
     readonly property bool signedIn: s !== null && s.signedIn
     // Each side takes the keyboard from the one it hides: keys typed on the home page must not
     // reach the sign-in card's fields that no one sees (nor Return sign in again), and after a
-    // sign-out none may reach a field of the workspace.
-    onSignedInChanged: content.forceActiveFocus()
+    // sign-out none may reach a field of the workspace. Signed in, the keyboard starts at the
+    // home page's first control.
+    onSignedInChanged: {
+        resume = null
+        content.forceActiveFocus()
+        if (signedIn && workspace.item)
+            workspace.item.focusPage()
+    }
+
+    // Whether the person works the window with the keyboard, followed from the first key: the
+    // focus the views move on their own shows its ring then.
+    readonly property bool byKeys: Keyboard.used
+
+    // Where the keyboard goes back once the content takes input again. While the session is
+    // busy the content is disabled and the focused control loses the keyboard; the control that
+    // had it (or the one a page change or a sign-in meant it for) gets it back at the end.
+    property Item resume: null
+    function keep(item) {
+        resume = item
+    }
+    // Whether the item is a stop of the Tab order or inside one (the record marked in a list).
+    function control(item) {
+        for (let at = item; at && at !== content; at = at.parent) {
+            if (at.activeFocusOnTab)
+                return true
+        }
+        return false
+    }
+    function within(item, root) {
+        for (let at = item; at; at = at.parent) {
+            if (at === root)
+                return true
+        }
+        return false
+    }
+    Connections {
+        target: main.Window.window
+        function onActiveFocusItemChanged() {
+            const item = main.Window.window.activeFocusItem
+            if (item && main.within(item, content) && main.control(item))
+                main.resume = item
+        }
+    }
+    Connections {
+        target: main.s
+        function onBusyChanged() {
+            if (!main.s.busy)
+                Qt.callLater(main.settle)
+        }
+    }
+    function settle() {
+        const window = main.Window.window
+        if (!window || (main.s && main.s.busy))
+            return
+        const now = window.activeFocusItem
+        // A dialog or a control has the keyboard: it stays there. (A page that took it from its
+        // loader, or the content itself, is no control.)
+        if (now && now !== window.contentItem && now !== main
+                && (!within(now, content) || control(now)))
+            return
+        if (resume && resume.visible && resume.enabled && within(resume, content) && control(resume))
+            resume.forceActiveFocus(Keyboard.reason)
+        else if (signedIn && workspace.item)
+            workspace.item.focusPage()
+    }
 
     SignInCardModel {
         id: form
@@ -57,6 +120,8 @@ Item {
                 enabled: !Motion.reduce
                 NumberAnimation { duration: 250; easing.type: Easing.InOutQuad }
             }
+            // Hidden, nothing in it takes the keyboard: the first control gets it once it shows.
+            onVisibleChanged: if (visible) Qt.callLater(main.settle)
             // In the background while signed out; a sign-in finishes a load still under way.
             asynchronous: !main.signedIn
             readonly property bool wanted: main.settled || main.signedIn
@@ -64,7 +129,7 @@ Item {
             Component.onCompleted: build()
             function build() {
                 if (wanted && source.toString() === "")
-                    setSource("Workspace.qml", { s: main.s, frame: frame })
+                    setSource("Workspace.qml", { s: main.s, frame: frame, main: main })
             }
         }
     }

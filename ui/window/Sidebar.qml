@@ -4,7 +4,6 @@
 import QtQuick
 import Lumora
 import QtQuick.Layouts
-import QtQuick.Controls.Basic as T
 
 Rectangle {
     id: sidebar
@@ -108,10 +107,13 @@ Rectangle {
                         height: 52
                         radius: 14
 
-                        T.AbstractButton {
+                        Push {
                             objectName: "nav" + entry.index
                             anchors.fill: parent
                             hoverEnabled: true
+                            padding: 0
+                            shape: 14
+                            ring: "white"
                             text: entry.modelData
                             onClicked: sidebar.frame.pick(entry.index)
                             background: Item {}
@@ -144,9 +146,9 @@ Rectangle {
                                     color: Theme.selectionBlue
                                 }
                             }
-                            Accessible.role: Accessible.Button
-                            Accessible.name: text
-                            Accessible.onPressAction: if (enabled) clicked()
+                            // The page shown is the entry a screen reader hears as selected.
+                            Accessible.selectable: true
+                            Accessible.selected: entry.selected
                         }
                     }
                 }
@@ -209,10 +211,12 @@ Rectangle {
                 }
                 AccountMenu {}
             }
-            T.AbstractButton {
+            Push {
                 objectName: "logoutButton"
                 text: "退出登录"
                 padding: 0
+                shape: 4
+                ring: "white"
                 background: Item {}
                 contentItem: Label {
                     text: "退出登录"
@@ -222,9 +226,6 @@ Rectangle {
                     Accessible.ignored: true
                 }
                 onClicked: sidebar.s.confirmLogout()
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                Accessible.onPressAction: if (enabled) clicked()
             }
         }
 

@@ -8,6 +8,23 @@ Rectangle {
     id: workspace
     property Session s
     property WorkspaceModel frame
+    // The window's root, which keeps where the keyboard goes back after a busy spell.
+    property Item main
+
+    // The keyboard to the first control of the page shown: after a sign-in and a page change.
+    function focusPage() {
+        const root = page.item
+        if (!root || !s || !s.signedIn)
+            return
+        // While the session is busy nothing in the page takes the keyboard; the window then
+        // asks again when it is done.
+        const first = root.nextItemInFocusChain(true)
+        main.keep(null)
+        if (!first || first === root || !first.activeFocusOnTab || !main.within(first, root))
+            return
+        main.keep(first)
+        first.forceActiveFocus(Keyboard.reason)
+    }
 
     color: Theme.paper
 
@@ -87,6 +104,7 @@ Rectangle {
                         return
                     stage.enter()
                     setSource(file, { s: workspace.s })
+                    workspace.focusPage()
                 }
             }
         }
