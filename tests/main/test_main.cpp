@@ -1073,10 +1073,9 @@ private slots:
     void gallery_data()
     {
         QTest::addColumn<QString>("state");
-        for (const char *state :
-             {"welcome", "welcome-signin-failure", "welcome-signup-failure", "home-new",
-              "home-usable-note", "line-test-dialog", "line-test-dialog-cancel-focused",
-              "home-period-ended"})
+        for (const char *state : {"welcome", "welcome-signin-failure", "welcome-signup-failure",
+                                  "home-new", "home-usable-note", "line-test-dialog",
+                                  "line-test-dialog-cancel-focused", "home-period-ended"})
             QTest::newRow(state) << QString::fromLatin1(state);
     }
     void gallery()
