@@ -24,6 +24,8 @@ packages=(
   qml6-module-qttest libtomlplusplus-dev libsecret-tools gnome-keyring dbus dbus-x11
   at-spi2-core python3-pyatspi python3-gi
   xvfb xauth zsh hyperfine iproute2 xcompmgr
+  # a real tray host for the tests: xfce4-panel's systray plugin, its settings daemon, xfwm4
+  xfce4-panel xfconf xfwm4
   # fuzzing and the formatting check
   clang libclang-rt-14-dev clang-format util-linux procps ca-certificates
   # packaging and benchmarks
