@@ -26,6 +26,8 @@ packages=(
   xvfb xauth zsh hyperfine iproute2 xcompmgr
   # a real tray host for the tests: xfce4-panel's systray plugin, its settings daemon, xfwm4
   xfce4-panel xfconf xfwm4
+  # a real Wayland compositor for the tests, and Qt's Wayland plugin
+  weston qt6-wayland
   # fuzzing and the formatting check
   clang libclang-rt-14-dev clang-format util-linux procps ca-certificates
   # packaging and benchmarks
