@@ -6,7 +6,9 @@
 #include "service/Language.h"
 #include "session/Settings.h"
 
-#include <QApplication>
+#include "ui/tray/XEmbed.h"
+
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <memory>
@@ -24,8 +26,10 @@ int refuse(const QString &line)
 
 extern "C" __attribute__((visibility("default"))) int lumora_app_main(int argc, char **argv)
 {
-    // A QApplication, not a QGuiApplication: the tray item needs QtWidgets.
-    QApplication app(argc, argv);
+    // A QGuiApplication, or a QApplication where the tray is an XEmbed one, whose item is made
+    // of Qt Widgets (loaded only then).
+    const std::unique_ptr<QGuiApplication> application(XEmbed::application(argc, argv));
+    QGuiApplication &app = *application;
     // A start at login, into the tray (the autostart entry's).
     const bool background = app.arguments().contains(QStringLiteral("--background"));
 

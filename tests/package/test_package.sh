@@ -74,7 +74,7 @@ root="$scratch/root"
 dpkg -x "$deb" "$root"
 usr="$root/usr"
 id=app.lumora.Lumora
-for file in bin/lumora lib/lumora/liblumora-app.so share/lumora/lumora.conf \
+for file in bin/lumora lib/lumora/liblumora-app.so lib/lumora/liblumora-xembed.so share/lumora/lumora.conf \
             share/applications/$id.desktop share/metainfo/$id.metainfo.xml; do
   check "installs $file" test -s "$usr/$file"
 done
@@ -95,6 +95,9 @@ check "metainfo launches the desktop entry" \
   grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$usr/share/metainfo/$id.metainfo.xml"
 check "installed settings name the relay" grep -q '^RelayEndpoint=http' "$usr/share/lumora/lumora.conf"
 check "the entry links no Qt library" bash -c "! ldd '$usr/bin/lumora' | grep -q libQt6"
+# Qt Widgets only for an XEmbed tray's item, in the library loaded for it alone.
+check "the application library links no Qt Widgets" \
+  bash -c "! ldd '$usr/lib/lumora/liblumora-app.so' | grep -q libQt6Widgets"
 
 # Provider-auth mode: the stored bytes exactly (non-ASCII, no trailing newline), or exit 1 and
 # nothing when there is no item.

@@ -1309,6 +1309,13 @@ private slots:
         const Item item{name.left(name.indexOf(u'/')), name.mid(name.indexOf(u'/'))};
         QTRY_COMPARE(item.sizes(), traySizes());
         QTRY_COMPARE_WITH_TIMEOUT(shownWindows().size(), 1, 15000);
+        // A StatusNotifier host needs no Qt Widgets: the program has not loaded them.
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(lumora.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY(mapped.contains("liblumora-app.so"));
+        QVERIFY(!mapped.contains("libQt6Widgets"));
+        QVERIFY(!mapped.contains("liblumora-xembed.so"));
         QVERIFY2(shownWindows().constFirst().endsWith(QStringLiteral(" 1060x740")),
                  qPrintable(shownWindows().constFirst()));
 

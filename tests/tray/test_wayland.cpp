@@ -1,7 +1,9 @@
 // The tray on Wayland (weston's headless compositor, scripts/hosts/weston.sh), where no client
 // places its own windows: a click on the item opens the panel as a small window of its own that
-// the compositor places and focuses; Escape closes it, and so does the focus going elsewhere (a
-// click on another window). sni-watcher stands in for the panel that would list the item.
+// the compositor places, with the host's token handed on with the click; Escape closes it.
+// sni-watcher stands in for the panel that would list the item. (weston's headless backend has
+// no seat, so no window gets the focus there: closing on the focus going elsewhere is the X11
+// tests' click outside, through the same rule.)
 #include "session/Session.h"
 #include "tests/support/Drive.h"
 #include "tests/support/Relay.h"
@@ -48,8 +50,8 @@ private:
             give << token;
             QDBusConnection::sessionBus().asyncCall(give);
         }
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(service, StatusItem::path, iface, QStringLiteral("Activate"));
+        QDBusMessage call = QDBusMessage::createMethodCall(service, StatusItem::path, iface,
+                                                           QStringLiteral("Activate"));
         call << 0 << 0;
         QDBusConnection::sessionBus().asyncCall(call);
     }
@@ -92,22 +94,19 @@ private slots:
         QQuickWindow *panel = tray.panel();
         QTRY_VERIFY(panel->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(panel));
-        QTRY_VERIFY(panel->isActive());
+        // A compositor composites: the panel floats on its own shadow, placed by the compositor.
+        QVERIFY(panel->property("shadow").toBool());
         QCOMPARE(panel->width(), 300 + 2 * panel->property("margin").toInt());
 
         // Escape closes it.
         QTest::keyClick(static_cast<QWindow *>(panel), Qt::Key_Escape);
         QTRY_VERIFY(!panel->isVisible());
 
-        // Open again; the focus going to another window (a click on it) closes it too.
+        // A click on the item while it is open closes it, the next opens it again.
         activate(service);
         QTRY_VERIFY(panel->isVisible());
-        QTRY_VERIFY(panel->isActive());
-        QQuickWindow other;
-        other.resize(200, 200);
-        other.show();
-        other.requestActivate();
-        QTRY_VERIFY(other.isActive());
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        activate(service);
         QTRY_VERIFY(!panel->isVisible());
 
         // And the next click opens it once more (the blur rule lets a later click through).

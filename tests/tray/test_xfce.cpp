@@ -23,9 +23,11 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(LumoraPlugin)
@@ -50,8 +52,9 @@ bool xdotool(const QStringList &arguments)
 QImage bar(int rows)
 {
     QScreen *screen = QGuiApplication::primaryScreen();
-    return screen->grabWindow(0, 0, 0, screen->geometry().width(), rows).toImage().convertToFormat(
-        QImage::Format_RGB32);
+    return screen->grabWindow(0, 0, 0, screen->geometry().width(), rows)
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 // The box of what differs from the bar's own ground (its colour at the left end) in `shot`.
@@ -82,7 +85,8 @@ double difference(const QImage &shot, QPoint at, const QImage &picture)
     for (int y = 0; y < laid.height(); ++y)
         for (int x = 0; x < laid.width(); ++x) {
             const QRgb a = laid.pixel(x, y), b = shot.pixel(at.x() + x, at.y() + y);
-            sum += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+            sum +=
+                qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
         }
     return sum / (3.0 * laid.width() * laid.height());
 }
@@ -103,9 +107,9 @@ private:
     {
         host = std::make_unique<QProcess>();
         host->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        host->start(QStringLiteral("bash"),
-                     {qEnvironmentVariable("LUMORA_SOURCE") + QStringLiteral("/scripts/hosts/xfce-panel.sh"),
-                      QStringLiteral("--wm"), QString::number(size)});
+        host->start(QStringLiteral("bash"), {qEnvironmentVariable("LUMORA_SOURCE") +
+                                                 QStringLiteral("/scripts/hosts/xfce-panel.sh"),
+                                             QStringLiteral("--wm"), QString::number(size)});
         if (!host->waitForStarted() || !host->waitForReadyRead(30000)) return false;
         return host->readLine().trimmed() == "ready";
     }
@@ -122,35 +126,40 @@ private:
     // largest of them smoothly scaled to the slot (xfce4-panel 4.18 takes the largest pixmap
     // and scales it), within a rounding step of the picture laid on the bar, and wider than
     // `wider`. `how` says which.
-    QRect drawnSquare(double ratio, int rows, QString *how, int wider = 0)
+    QRect drawnSquare(double ratio, int rows, QString *how, int wider = 0, bool signedIn = true)
     {
         QRect found;
-        const bool drawn = QTest::qWaitFor([&] {
-            const QImage shot = bar(rows);
-            const QRect box = ink(shot);
-            if (!box.isValid() || box.width() != box.height() || box.width() <= wider) return false;
-            // The plate's antialiased edge may be too faint on its outer pixel row to count.
-            for (int size : traySizes())
-                for (int grow : {0, 1, 2})
-                    if (size == box.width() + grow) {
-                        const QPoint at = box.topLeft() - QPoint(grow / 2, grow / 2);
-                        if (difference(shot, at, trayImage(ratio, true, size)) < 4) {
-                            found = QRect(at, QSize(size, size));
-                            *how = QStringLiteral("its own %1-pixel square").arg(size);
-                            return true;
+        const bool drawn = QTest::qWaitFor(
+            [&] {
+                const QImage shot = bar(rows);
+                const QRect box = ink(shot);
+                if (!box.isValid() || box.width() != box.height() || box.width() <= wider)
+                    return false;
+                // The plate's antialiased edge may be too faint on its outer pixel row to count.
+                for (int size : traySizes())
+                    for (int grow : {0, 1, 2})
+                        if (size == box.width() + grow) {
+                            const QPoint at = box.topLeft() - QPoint(grow / 2, grow / 2);
+                            if (difference(shot, at, trayImage(ratio, signedIn, size)) < 4) {
+                                found = QRect(at, QSize(size, size));
+                                *how = QStringLiteral("its own %1-pixel square").arg(size);
+                                return true;
+                            }
                         }
-                    }
-            const int largest = traySizes().constLast();
-            const QImage scaled = trayImage(ratio, true, largest)
-                                      .scaled(box.size(), Qt::IgnoreAspectRatio,
-                                              Qt::SmoothTransformation);
-            if (difference(shot, box.topLeft(), scaled) < 4) {
-                found = box;
-                *how = QStringLiteral("the %1-pixel square scaled to %2").arg(largest).arg(box.width());
-                return true;
-            }
-            return false;
-        }, 15000);
+                const int largest = traySizes().constLast();
+                const QImage scaled =
+                    trayImage(ratio, signedIn, largest)
+                        .scaled(box.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                if (difference(shot, box.topLeft(), scaled) < 4) {
+                    found = box;
+                    *how = QStringLiteral("the %1-pixel square scaled to %2")
+                               .arg(largest)
+                               .arg(box.width());
+                    return true;
+                }
+                return false;
+            },
+            15000);
         if (!drawn) {
             const QImage shot = bar(rows);
             qWarning() << "the bar shows" << ink(shot);
@@ -169,6 +178,38 @@ private slots:
 
     void cleanupTestCase() { stopPanel(); }
 
+    // The same panel is an XEmbed tray too: a program on a session bus without the watcher (its
+    // own, here) docks Qt's tray icon into it, and only that start loads Qt Widgets, from the
+    // library of its own. The icon shows the mark's square of the slot's size as it is.
+    void xembed()
+    {
+        QVERIFY(startPanel(24));
+        QTemporaryDir scratch;
+        const QString pidFile = scratch.filePath(QStringLiteral("pid"));
+        Child lumora(QStringLiteral("dbus-run-session"),
+                     {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                      QStringLiteral("echo $$ > '%1'; exec '%2'")
+                          .arg(pidFile, qEnvironmentVariable("LUMORA_BIN"))});
+        QVERIFY(lumora.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 15000);
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray pid = file.readAll().trimmed();
+        QString how;
+        const QRect icon = drawnSquare(0, 24, &how, 0, false);
+        QVERIFY(icon.isValid());
+        qInfo("an XEmbed slot of a 24-pixel bar shows %s", qPrintable(how));
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(QString::fromLatin1(pid)));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY(mapped.contains("liblumora-xembed.so"));
+        QVERIFY(mapped.contains("libQt6Widgets"));
+        // Ended as a session's end ends it; its bus goes with it.
+        QCOMPARE(::kill(pid.toInt(), SIGTERM), 0);
+        QVERIFY(lumora.waitForFinished(15000));
+        stopPanel();
+    }
+
     void panel()
     {
         QVERIFY(startPanel(24));
@@ -178,13 +219,13 @@ private slots:
         Tray tray(session, engine);
         QVERIFY(tray.item());
         const QString service = tray.item()->service();
-        QTRY_VERIFY_WITH_TIMEOUT(listed().contains(service + StatusItem::path) ||
-                                     listed().contains(service),
-                                 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            listed().contains(service + StatusItem::path) || listed().contains(service), 15000);
 
         // What the host reads: the title and the tooltip's texts, for its hover and for a
         // screen reader, and a square per slot.
-        QDBusInterface item(service, StatusItem::path, QStringLiteral("org.kde.StatusNotifierItem"));
+        QDBusInterface item(service, StatusItem::path,
+                            QStringLiteral("org.kde.StatusNotifierItem"));
         QCOMPARE(item.property("Title").toString(), QStringLiteral("Lumora"));
 
         // A 24-pixel bar: one of our squares, drawn as it is.
@@ -193,7 +234,8 @@ private slots:
         QVERIFY(icon.isValid());
         const QString dir = qEnvironmentVariable("LUMORA_GALLERY");
         QVERIFY(QDir().mkpath(dir));
-        bar(24).copy(icon.adjusted(-60, 0, 20, 0).intersected(QRect(0, 0, 1920, 24)))
+        bar(24)
+            .copy(icon.adjusted(-60, 0, 20, 0).intersected(QRect(0, 0, 1920, 24)))
             .save(dir + QStringLiteral("/xfce-bar-24.png"));
         qInfo("a 24-pixel bar shows %s", qPrintable(how));
 
@@ -223,8 +265,8 @@ private slots:
                          QString::number(icon.center().y()), QStringLiteral("click"),
                          QStringLiteral("1")}));
         QTRY_VERIFY(window->isVisible());
-        QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("300"),
-                         QStringLiteral("700"), QStringLiteral("click"), QStringLiteral("1")}));
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("700"),
+                         QStringLiteral("click"), QStringLiteral("1")}));
         QTRY_VERIFY(!window->isVisible());
 
         // A 40-pixel bar with a 32-pixel slot: a larger picture.
@@ -232,10 +274,11 @@ private slots:
                                   {QStringLiteral("-c"), QStringLiteral("xfce4-panel"),
                                    QStringLiteral("-p"), QStringLiteral("/panels/panel-1/size"),
                                    QStringLiteral("-s"), QStringLiteral("40")}) == 0);
-        QVERIFY(QProcess::execute(QStringLiteral("xfconf-query"),
-                                  {QStringLiteral("-c"), QStringLiteral("xfce4-panel"),
-                                   QStringLiteral("-p"), QStringLiteral("/plugins/plugin-2/icon-size"),
-                                   QStringLiteral("-s"), QStringLiteral("32")}) == 0);
+        QVERIFY(
+            QProcess::execute(QStringLiteral("xfconf-query"),
+                              {QStringLiteral("-c"), QStringLiteral("xfce4-panel"),
+                               QStringLiteral("-p"), QStringLiteral("/plugins/plugin-2/icon-size"),
+                               QStringLiteral("-s"), QStringLiteral("32")}) == 0);
         QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::primaryScreen()->availableGeometry().top() >= 40,
                                  15000);
         QString larger;
@@ -243,7 +286,8 @@ private slots:
         QVERIFY(big.isValid());
         QVERIFY2(big.width() > icon.width(),
                  qPrintable(QStringLiteral("%1 then %2").arg(icon.width()).arg(big.width())));
-        bar(40).copy(big.adjusted(-60, 0, 20, 0).intersected(QRect(0, 0, 1920, 40)))
+        bar(40)
+            .copy(big.adjusted(-60, 0, 20, 0).intersected(QRect(0, 0, 1920, 40)))
             .save(dir + QStringLiteral("/xfce-bar-40.png"));
         qInfo("a 40-pixel bar shows %s", qPrintable(larger));
 
@@ -251,9 +295,8 @@ private slots:
         stopPanel();
         QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(watcherName));
         QVERIFY(startPanel(24));
-        QTRY_VERIFY_WITH_TIMEOUT(listed().contains(service + StatusItem::path) ||
-                                     listed().contains(service),
-                                 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            listed().contains(service + StatusItem::path) || listed().contains(service), 15000);
         QString again;
         QCOMPARE(drawnSquare(ratio, 24, &again), icon);
         stopPanel();

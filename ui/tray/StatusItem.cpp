@@ -80,8 +80,8 @@ bool StatusItem::watched()
 }
 
 StatusItem::StatusItem(QObject *menuObject, QObject *parent)
-    : QObject(parent), watcher(watcherName, QDBusConnection::sessionBus(),
-                               QDBusServiceWatcher::WatchForRegistration)
+    : QObject(parent),
+      watcher(watcherName, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForRegistration)
 {
     registerTypes();
     tip.title = title();

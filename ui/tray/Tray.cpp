@@ -7,20 +7,17 @@
 #include "ui/Switches.h"
 #include "ui/tray/StatusImage.h"
 #include "ui/tray/StatusItem.h"
+#include "ui/tray/XEmbed.h"
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMouseEvent>
-#include <QPixmap>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSurfaceFormat>
-#include <QSystemTrayIcon>
 
 #include <algorithm>
 #include <cstdlib>
@@ -57,7 +54,7 @@ void frameExtents(QWindow *window, int margin)
 
 bool Tray::available()
 {
-    return StatusItem::watched() || QSystemTrayIcon::isSystemTrayAvailable();
+    return StatusItem::watched() || XEmbed::usable();
 }
 
 bool Tray::wayland()
@@ -78,7 +75,8 @@ Tray::Tray(Session &session, QQmlEngine &qml, QObject *parent)
     connect(&entries, &TrayMenu::aboutToShow, this, &Tray::refill);
     refill();
 
-    if (StatusItem::watched() || !QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!StatusItem::watched()) xembed = XEmbed::make();
+    if (!xembed) {
         sni = std::make_unique<StatusItem>(&entries);
         connect(sni.get(), &StatusItem::activated, this,
                 [this](QPoint at, const QByteArray &token) {
@@ -86,26 +84,16 @@ Tray::Tray(Session &session, QQmlEngine &qml, QObject *parent)
                 });
     } else {
         // An XEmbed tray: Qt's item, which knows where it sits, with a menu of Qt's own.
-        context = std::make_unique<QMenu>();
-        connect(context.get(), &QMenu::aboutToShow, this, &Tray::refill);
-        icon = std::make_unique<QSystemTrayIcon>();
-        icon->setContextMenu(context.get());
-        connect(icon.get(), &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason why) {
-                    if (why == QSystemTrayIcon::Trigger) toggle();
-                });
+        xembed->clicked = [this] { toggle(); };
+        xembed->menuOpening = [this] { refill(); };
         refill();
     }
     connect(&s, &Session::meChanged, this, &Tray::redraw);
     connect(&s, &Session::signedChanged, this, &Tray::redraw);
     redraw();
-    if (icon) icon->show();
 }
 
-Tray::~Tray()
-{
-    if (icon) icon->hide();
-}
+Tray::~Tray() = default;
 
 void Tray::refill()
 {
@@ -134,21 +122,7 @@ void Tray::refill()
     add({QStringLiteral("退出 Lumora"), true, false, -1, [] { Shell::instance()->quit(); }});
     entries.setEntries(list);
 
-    if (!context) return;
-    context->clear();
-    for (const TrayMenu::Entry &entry : entries.entries()) {
-        if (entry.separator) {
-            context->addSeparator();
-            continue;
-        }
-        QAction *action = context->addAction(entry.label);
-        action->setEnabled(entry.enabled);
-        if (entry.check >= 0) {
-            action->setCheckable(true);
-            action->setChecked(entry.check == 1);
-        }
-        if (entry.run) connect(action, &QAction::triggered, this, entry.run);
-    }
+    if (xembed) xembed->setEntries(entries.entries());
 }
 
 QString Tray::toolTip() const
@@ -175,12 +149,8 @@ void Tray::redraw()
         sni->setToolTip(toolTip());
         return;
     }
-    QIcon image;
-    for (const QImage &square : squares)
-        image.addPixmap(QPixmap::fromImage(square));
-    icon->setIcon(image);
     // What the image says, for screen readers and as the hover text.
-    icon->setToolTip(signedIn ? toolTip() : QStringLiteral("Lumora"));
+    xembed->setPicture(squares, signedIn ? toolTip() : QStringLiteral("Lumora"));
 }
 
 QPoint Tray::logical(QPoint devicePixels) const
@@ -273,8 +243,8 @@ void Tray::toggle(QPoint at, const QByteArray &token)
         // Where the panel belongs: at the item where the tray says where it is (XEmbed), at the
         // point of the click the host reports, or, from a host that does not say, where the
         // pointer is (Wayland keeps that from clients; the compositor places the panel there).
-        if (icon && icon->geometry().isValid())
-            anchor = icon->geometry();
+        if (xembed && xembed->geometry().isValid())
+            anchor = xembed->geometry();
         else if (!at.isNull())
             anchor = QRect(at, QSize(1, 1));
         else

@@ -1,9 +1,9 @@
 // The tray item: the square credit gauge in the desktop's status area (a StatusNotifierItem of our
-// own where the desktop has a watcher, Qt's XEmbed item in a tray without one), a click that
-// toggles the menu panel, and a menu that carries what a glance needs for hosts that open it on
-// the first click (GNOME): the remaining credit and its share, today's spend, "启动 Codex",
-// "打开主窗口", the switches "登录时启动" and "余额提醒", and "退出 Lumora". Where the desktop
-// shows no tray item at all the program has none and lives in its main window alone.
+// own where the desktop has a watcher, Qt's XEmbed item in a tray without one, see XEmbed.h), a
+// click that toggles the menu panel, and a menu that carries what a glance needs for hosts that
+// open it on the first click (GNOME): the remaining credit and its share, today's spend, "启动
+// Codex", "打开主窗口", the switches "登录时启动" and "余额提醒", and "退出 Lumora". Where the
+// desktop shows no tray item at all the program has none and lives in its main window alone.
 //
 // The panel under X11 opens at the item, its face against the edge of the bar the item sits in
 // (the point the host reports with the click), and closes on Escape or a click anywhere outside
@@ -22,13 +22,12 @@
 #include <chrono>
 #include <memory>
 
-class QMenu;
 class QQmlEngine;
 class QQuickWindow;
 class QScreen;
-class QSystemTrayIcon;
 class Session;
 class StatusItem;
+class XEmbedItem;
 
 class Tray : public QObject
 {
@@ -95,8 +94,7 @@ private:
     MenuPanelModel facts; // today's spend, as the panel says it
     TrayMenu entries;
     std::unique_ptr<StatusItem> sni;
-    std::unique_ptr<QMenu> context;        // XEmbed only
-    std::unique_ptr<QSystemTrayIcon> icon; // XEmbed only
+    std::unique_ptr<XEmbedItem> xembed; // in an XEmbed tray, in place of `sni`
     std::unique_ptr<QQuickWindow> window;
 
     // What the image shows now, so that only a change of it redraws.

@@ -74,8 +74,8 @@ class TrayMenu : public QObject
 public:
     struct Entry
     {
-        QString label;             // empty with `separator`
-        bool enabled = true;       // a line of figures is shown but cannot be chosen
+        QString label;       // empty with `separator`
+        bool enabled = true; // a line of figures is shown but cannot be chosen
         bool separator = false;
         int check = -1;            // a switch: 0 off, 1 on; -1 an ordinary entry
         std::function<void()> run; // what choosing it does
