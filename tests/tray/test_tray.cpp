@@ -320,6 +320,19 @@ struct Item
         return out;
     }
 
+    // The id of the menu entry labelled `label` (-1: none).
+    int id(const QString &label) const
+    {
+        QDBusMessage layout = QDBusMessage::createMethodCall(
+            service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+            QStringLiteral("GetLayout"));
+        layout << 0 << -1 << QStringList();
+        const QDBusMessage reply =
+            QDBusConnection::sessionBus().call(layout, QDBus::BlockWithGui, 10000);
+        if (reply.type() != QDBusMessage::ReplyMessage) return -1;
+        return menuEntry(reply.arguments().at(1).value<QDBusArgument>(), label);
+    }
+
     // A click on the menu entry labelled `label`, as a host sends it.
     bool choose(const QString &label) const
     {
@@ -726,6 +739,19 @@ private slots:
         QTRY_COMPARE(check(QStringLiteral("余额提醒")), alerts ? 0 : 1);
         QVERIFY(item.choose(QStringLiteral("余额提醒")));
         QTRY_COMPARE(Switches::instance()->alerts(), alerts);
+
+        // Signed in, the figures come above them; every entry keeps its id, so a click on a
+        // menu drawn before the change still means the same entry.
+        QList<int> ids;
+        for (const char *label : {"打开主窗口", "登录时启动", "余额提醒", "退出 Lumora"})
+            ids += item.id(QString::fromUtf8(label));
+        QVERIFY(signIn(session, "demo"));
+        QTRY_VERIFY(item.menu().constFirst().first.startsWith(QStringLiteral("剩余额度 ")));
+        QList<int> after;
+        for (const char *label : {"打开主窗口", "登录时启动", "余额提醒", "退出 Lumora"})
+            after += item.id(QString::fromUtf8(label));
+        QCOMPARE(after, ids);
+        QVERIFY(!ids.contains(-1));
     }
 
     // A panel that starts again brings a new watcher, which knows no items: the item registers

@@ -99,27 +99,30 @@ void Tray::refill()
 {
     QList<TrayMenu::Entry> list;
     auto add = [&list](TrayMenu::Entry entry) { list.append(std::move(entry)); };
+    // Ids by what an entry is: the actions and switches keep theirs whether the figures above
+    // them are there or not.
+    constexpr int figures = 100;
     if (s.isSigned()) {
         const Json &me = s.me();
         add({QStringLiteral("剩余额度 ") + Formats::roundedPercent(s.ratio()) +
                  QStringLiteral(" · ") + s.amount(me.n(QStringLiteral("credit"))) +
                  QStringLiteral(" 积分"),
-             false, false, -1, nullptr});
-        add({facts.today(), false, false, -1, nullptr});
+             false, false, -1, nullptr, figures});
+        add({facts.today(), false, false, -1, nullptr, figures + 1});
         add({s.usable() ? QStringLiteral("启动 Codex") : QStringLiteral("暂无可用额度"), s.usable(),
-             false, -1, [this] { s.runStart(); }});
-        add({QString(), true, true, -1, nullptr});
+             false, -1, [this] { s.runStart(); }, figures + 2});
+        add({QString(), true, true, -1, nullptr, figures + 3});
     }
     add({QStringLiteral("打开主窗口"), true, false, -1,
-         [] { Shell::instance()->openWindow(QStringLiteral("relay")); }});
+         [] { Shell::instance()->openWindow(QStringLiteral("relay")); }, 1});
     // The user's two switches, read where they live each time.
     Switches *switches = Switches::instance();
     add({QStringLiteral("登录时启动"), true, false, switches->startAtLogin() ? 1 : 0,
-         [switches] { switches->setStartAtLogin(!switches->startAtLogin()); }});
+         [switches] { switches->setStartAtLogin(!switches->startAtLogin()); }, 2});
     add({QStringLiteral("余额提醒"), true, false, switches->alerts() ? 1 : 0,
-         [switches] { switches->setAlerts(!switches->alerts()); }});
-    add({QString(), true, true, -1, nullptr});
-    add({QStringLiteral("退出 Lumora"), true, false, -1, [] { Shell::instance()->quit(); }});
+         [switches] { switches->setAlerts(!switches->alerts()); }, 3});
+    add({QString(), true, true, -1, nullptr, 4});
+    add({QStringLiteral("退出 Lumora"), true, false, -1, [] { Shell::instance()->quit(); }, 5});
     entries.setEntries(list);
 
     if (xembed) xembed->setEntries(entries.entries());

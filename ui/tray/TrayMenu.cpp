@@ -1,5 +1,5 @@
-// The tray item's menu on the bus (see TrayMenu.h). Entry n of the list has the id n + 1; the
-// id 0 is the root that holds them.
+// The tray item's menu on the bus (see TrayMenu.h). Each entry has its own id (above 0); the id 0
+// is the root that holds them.
 #include "ui/tray/TrayMenu.h"
 
 #include <QDBusMetaType>
@@ -119,8 +119,8 @@ TrayMenu::TrayMenu(QObject *parent) : QObject(parent)
 void TrayMenu::setEntries(QList<Entry> entries)
 {
     auto same = [](const Entry &a, const Entry &b) {
-        return a.label == b.label && a.enabled == b.enabled && a.separator == b.separator &&
-               a.check == b.check;
+        return a.id == b.id && a.label == b.label && a.enabled == b.enabled &&
+               a.separator == b.separator && a.check == b.check;
     };
     const bool changed = entries.size() != list.size() ||
                          !std::equal(entries.begin(), entries.end(), list.begin(), same);
@@ -141,6 +141,13 @@ bool TrayMenu::choose(const QString &label)
     return false;
 }
 
+const TrayMenu::Entry *TrayMenu::find(int id) const
+{
+    for (const Entry &entry : list)
+        if (entry.id == id) return &entry;
+    return nullptr;
+}
+
 QVariantMap TrayMenu::properties(int id) const
 {
     QVariantMap p;
@@ -148,7 +155,9 @@ QVariantMap TrayMenu::properties(int id) const
         p.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
         return p;
     }
-    const Entry &entry = list.at(id - 1);
+    const Entry *found = find(id);
+    if (!found) return p;
+    const Entry &entry = *found;
     if (entry.separator) {
         p.insert(QStringLiteral("type"), QStringLiteral("separator"));
         return p;
@@ -166,11 +175,11 @@ uint TrayMenu::GetLayout(int parentId, int recursionDepth, const QStringList &na
                          MenuNode &layout)
 {
     layout = MenuNode{parentId, {}, {}};
-    if (parentId < 0 || parentId > list.size()) return revision;
+    if (parentId != 0 && !find(parentId)) return revision;
     layout.properties = only(properties(parentId), names);
     if (parentId == 0 && recursionDepth != 0)
-        for (int i = 0; i < list.size(); ++i)
-            layout.children += MenuNode{i + 1, only(properties(i + 1), names), {}};
+        for (const Entry &entry : list)
+            layout.children += MenuNode{entry.id, only(properties(entry.id), names), {}};
     return revision;
 }
 
@@ -178,30 +187,30 @@ MenuPropertiesList TrayMenu::GetGroupProperties(const QList<int> &ids, const QSt
 {
     MenuPropertiesList out;
     for (int id : ids)
-        if (id >= 0 && id <= list.size()) out += MenuProperties{id, only(properties(id), names)};
+        if (id == 0 || find(id)) out += MenuProperties{id, only(properties(id), names)};
     return out;
 }
 
 QDBusVariant TrayMenu::GetProperty(int id, const QString &name)
 {
-    if (id < 0 || id > list.size()) return QDBusVariant(QVariant());
+    if (id != 0 && !find(id)) return QDBusVariant(QVariant());
     return QDBusVariant(properties(id).value(name));
 }
 
 void TrayMenu::Event(int id, const QString &eventId, const QDBusVariant &, uint)
 {
     if (eventId == QLatin1String("opened") && id == 0) emit aboutToShow();
-    if (eventId != QLatin1String("clicked") || id < 1 || id > list.size()) return;
+    const Entry *entry = find(id);
+    if (eventId != QLatin1String("clicked") || !entry || !entry->enabled || !entry->run) return;
     // After the reply: the action may replace the entries or end the program.
-    const std::function<void()> run = list.at(id - 1).enabled ? list.at(id - 1).run : nullptr;
-    if (run) QTimer::singleShot(0, this, run);
+    QTimer::singleShot(0, this, entry->run);
 }
 
 QList<int> TrayMenu::EventGroup(const MenuEventList &events)
 {
     QList<int> idErrors;
     for (const MenuEvent &event : events) {
-        if (event.id < 0 || event.id > list.size())
+        if (event.id != 0 && !find(event.id))
             idErrors += event.id;
         else
             Event(event.id, event.event, event.data, event.timestamp);
@@ -220,7 +229,7 @@ bool TrayMenu::AboutToShow(int id)
 QList<int> TrayMenu::AboutToShowGroup(const QList<int> &ids, QList<int> &idErrors)
 {
     for (int id : ids) {
-        if (id < 0 || id > list.size())
+        if (id != 0 && !find(id))
             idErrors += id;
         else if (id == 0)
             emit aboutToShow();

@@ -79,6 +79,9 @@ public:
         bool separator = false;
         int check = -1;            // a switch: 0 off, 1 on; -1 an ordinary entry
         std::function<void()> run; // what choosing it does
+        // Its id on the bus, fixed for what the entry is (not where it stands), so that a click
+        // on a menu the host drew before the entries changed still means the same entry.
+        int id = 0;
     };
 
     explicit TrayMenu(QObject *parent = nullptr);
@@ -116,6 +119,7 @@ signals:
 
 private:
     QVariantMap properties(int id) const;
+    const Entry *find(int id) const;
 
     QList<Entry> list;
     uint revision = 1;

@@ -39,12 +39,15 @@ void *load()
 }
 
 // Whether the X display's default screen has an XEmbed tray: an owner of _NET_SYSTEM_TRAY_S<n>.
-bool xembedTray()
+// The connection is left to the caller, to close once Qt's own is open: an X server whose last
+// client leaves starts itself over, and Qt's connection would wait for that.
+bool xembedTray(xcb_connection_t *&c)
 {
+    c = nullptr;
     const char *display = std::getenv("DISPLAY");
     if (!display || !*display) return false;
     int screen = 0;
-    xcb_connection_t *c = xcb_connect(nullptr, &screen);
+    c = xcb_connect(nullptr, &screen);
     bool found = false;
     if (!xcb_connection_has_error(c)) {
         const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
@@ -58,7 +61,6 @@ bool xembedTray()
         }
         std::free(atom);
     }
-    xcb_disconnect(c);
     return found;
 }
 
@@ -85,12 +87,16 @@ bool watcher()
 
 QGuiApplication *XEmbed::application(int &argc, char **argv)
 {
-    if (xembedTray() && !watcher())
+    xcb_connection_t *x = nullptr;
+    QGuiApplication *app = nullptr;
+    if (xembedTray(x) && !watcher())
         if (void *library = load())
-            if (auto make = reinterpret_cast<MakeApplication>(
-                    dlsym(library, "lumora_xembed_application")))
-                return make(argc, argv);
-    return new QGuiApplication(argc, argv);
+            if (auto make =
+                    reinterpret_cast<MakeApplication>(dlsym(library, "lumora_xembed_application")))
+                app = make(argc, argv);
+    if (!app) app = new QGuiApplication(argc, argv);
+    if (x) xcb_disconnect(x);
+    return app;
 }
 
 bool XEmbed::usable()
