@@ -3,7 +3,8 @@
 # with its own StatusNotifierWatcher, and an XEmbed tray) in one bar along the top of the current
 # X display, optionally under xfwm4, the window manager that turns the bar's strut into the
 # screen's work area. Meant for a throwaway desktop (scripts/desktop-session.sh): its settings
-# live in $XDG_CONFIG_HOME, its settings daemon is started here rather than found through the bus.
+# daemon is started here where the bus has none yet, and the panel's settings are written through
+# it each time.
 #
 #   xfce-panel.sh [--wm] SIZE   runs the panel, SIZE pixels tall, until it is ended; prints "ready"
 #                               once the panel's watcher is on the session bus
@@ -21,40 +22,6 @@ if [ "${1:-}" = --wm ]; then
 fi
 size=${1:?usage: xfce-panel.sh [--wm] SIZE}
 
-channel="$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml"
-mkdir -p "$channel"
-# One bar at the top, the full width: a flexible separator, then the tray.
-cat >"$channel/xfce4-panel.xml" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<channel name="xfce4-panel" version="1.0">
-  <property name="configver" type="int" value="2"/>
-  <property name="panels" type="array">
-    <value type="int" value="1"/>
-    <property name="panel-1" type="empty">
-      <property name="position" type="string" value="p=6;x=0;y=0"/>
-      <property name="length" type="uint" value="100"/>
-      <property name="position-locked" type="bool" value="true"/>
-      <property name="size" type="uint" value="$size"/>
-      <property name="icon-size" type="uint" value="0"/>
-      <property name="plugin-ids" type="array">
-        <value type="int" value="1"/>
-        <value type="int" value="2"/>
-      </property>
-    </property>
-  </property>
-  <property name="plugins" type="empty">
-    <property name="plugin-1" type="string" value="separator">
-      <property name="expand" type="bool" value="true"/>
-      <property name="style" type="uint" value="0"/>
-    </property>
-    <property name="plugin-2" type="string" value="systray">
-      <property name="square-icons" type="bool" value="true"/>
-      <property name="icon-size" type="int" value="22"/>
-    </property>
-  </property>
-</channel>
-XML
-
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -63,12 +30,34 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 0' TERM INT
 
+owned() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.GetNameOwner "string:$1" >/dev/null 2>&1
+}
 libexec=$(dirname "$(find /usr/lib -path '*/xfce4/xfconf/xfconfd' -print -quit)")
-if ! dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-     org.freedesktop.DBus.GetNameOwner string:org.xfce.Xfconf >/dev/null 2>&1; then
+if ! owned org.xfce.Xfconf; then
   "$libexec/xfconfd" >/dev/null 2>&1 &
   pids+=($!)
+  for _ in $(seq 100); do owned org.xfce.Xfconf && break; sleep 0.05; done
 fi
+# One bar at the top, the full width: a flexible separator, then the tray. Written through the
+# settings daemon (which may have been started before, by the bus, and read its files then).
+q() { xfconf-query -c xfce4-panel "$@"; }
+q -p / -r -R 2>/dev/null || true
+q -p /configver -n -t int -s 2
+q -p /panels -n -a -t int -s 1
+q -p /panels/panel-1/position -n -t string -s 'p=6;x=0;y=0'
+q -p /panels/panel-1/length -n -t uint -s 100
+q -p /panels/panel-1/position-locked -n -t bool -s true
+q -p /panels/panel-1/size -n -t uint -s "$size"
+q -p /panels/panel-1/plugin-ids -n -a -t int -s 1 -t int -s 2
+q -p /plugins/plugin-1 -n -t string -s separator
+q -p /plugins/plugin-1/expand -n -t bool -s true
+q -p /plugins/plugin-1/style -n -t uint -s 0
+q -p /plugins/plugin-2 -n -t string -s systray
+q -p /plugins/plugin-2/square-icons -n -t bool -s true
+q -p /plugins/plugin-2/icon-size -n -t int -s 22
+
 if [ -n "$wm" ]; then
   xfwm4 --compositor=off >/dev/null 2>&1 &
   pids+=($!)
@@ -77,8 +66,7 @@ xfce4-panel --disable-wm-check >/dev/null 2>&1 &
 pids+=($!)
 
 for _ in $(seq 200); do
-  if dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-       org.freedesktop.DBus.GetNameOwner string:org.kde.StatusNotifierWatcher >/dev/null 2>&1; then
+  if owned org.kde.StatusNotifierWatcher; then
     echo ready
     wait "${pids[-1]}"
     exit 0

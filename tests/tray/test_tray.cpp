@@ -805,6 +805,8 @@ private slots:
         open();
         // A click inside reaches what it is on, and leaves the panel open.
         QQuickItem *code = child(panel, "code");
+        panel->contentItem()->forceActiveFocus();
+        QVERIFY(!code->hasActiveFocus() && !code->isAncestorOf(panel->activeFocusItem()));
         QVERIFY(pointTo(panel->mapToGlobal(
             code->mapToScene(QPointF(code->width() / 2, code->height() / 2)).toPoint())));
         QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));

@@ -27,7 +27,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(LumoraPlugin)
@@ -105,6 +104,7 @@ private:
     // Starts the panel, `size` pixels tall, and waits for its watcher.
     bool startPanel(int size)
     {
+        stopPanel();
         host = std::make_unique<QProcess>();
         host->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         host->start(QStringLiteral("bash"), {qEnvironmentVariable("LUMORA_SOURCE") +
@@ -184,30 +184,33 @@ private slots:
     void xembed()
     {
         QVERIFY(startPanel(24));
-        QTemporaryDir scratch;
-        const QString pidFile = scratch.filePath(QStringLiteral("pid"));
-        Child lumora(QStringLiteral("dbus-run-session"),
-                     {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
-                      QStringLiteral("echo $$ > '%1'; exec '%2'")
-                          .arg(pidFile, qEnvironmentVariable("LUMORA_BIN"))});
+        // A bus of the program's own, without the panel's watcher.
+        QProcess bus;
+        bus.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                   QStringLiteral("--print-address")});
+        QVERIFY(bus.waitForStarted() && bus.waitForReadyRead(10000));
+        const QString address = QString::fromLatin1(bus.readLine().trimmed());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        QProcess lumora;
+        lumora.setProcessEnvironment(env);
+        lumora.start(qEnvironmentVariable("LUMORA_BIN"), QStringList());
         QVERIFY(lumora.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 15000);
-        QFile file(pidFile);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray pid = file.readAll().trimmed();
         QString how;
         const QRect icon = drawnSquare(0, 24, &how, 0, false);
-        QVERIFY(icon.isValid());
-        qInfo("an XEmbed slot of a 24-pixel bar shows %s", qPrintable(how));
-        QFile maps(QStringLiteral("/proc/%1/maps").arg(QString::fromLatin1(pid)));
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(lumora.processId()));
         QVERIFY(maps.open(QIODevice::ReadOnly));
         const QByteArray mapped = maps.readAll();
+        lumora.terminate();
+        QVERIFY(lumora.waitForFinished(15000));
+        bus.terminate();
+        QVERIFY(bus.waitForFinished(15000));
+        stopPanel();
+        QVERIFY(icon.isValid());
+        qInfo("an XEmbed slot of a 24-pixel bar shows %s", qPrintable(how));
         QVERIFY(mapped.contains("liblumora-xembed.so"));
         QVERIFY(mapped.contains("libQt6Widgets"));
-        // Ended as a session's end ends it; its bus goes with it.
-        QCOMPARE(::kill(pid.toInt(), SIGTERM), 0);
-        QVERIFY(lumora.waitForFinished(15000));
-        stopPanel();
     }
 
     void panel()

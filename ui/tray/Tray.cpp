@@ -211,13 +211,10 @@ bool Tray::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::Expose:
-        // Under X11 the panel holds the pointer and the keys while it is open, as a menu does:
-        // a click anywhere outside it (the bare desktop too, which takes no focus) reaches it,
-        // and so does Escape where a window manager kept the focus from it.
-        if (window->isExposed() && !wayland() && !grabbed) {
+        // Under X11 the panel holds the pointer while it is open, as a menu does, so that a
+        // click anywhere outside it (the bare desktop too, which takes no focus) reaches it.
+        if (window->isExposed() && !wayland() && !grabbed)
             grabbed = window->setMouseGrabEnabled(true);
-            window->setKeyboardGrabEnabled(true);
-        }
         break;
     case QEvent::MouseButtonPress: {
         const int margin = window->property("margin").toInt();
@@ -267,10 +264,7 @@ void Tray::showPanel(const QByteArray &token)
 void Tray::hidePanel()
 {
     if (!window) return;
-    if (grabbed) {
-        window->setKeyboardGrabEnabled(false);
-        window->setMouseGrabEnabled(false);
-    }
+    if (grabbed) window->setMouseGrabEnabled(false);
     grabbed = false;
     window->hide();
 }
