@@ -28,6 +28,8 @@ packages=(
   xfce4-panel xfconf xfwm4
   # a real Wayland compositor for the tests, and Qt's Wayland plugin
   weston qt6-wayland
+  # GNOME Shell headless with its tray host, for the tests
+  gnome-shell gnome-shell-extension-appindicator xwayland gjs gnome-screenshot
   # fuzzing and the formatting check
   clang libclang-rt-14-dev clang-format util-linux procps ca-certificates
   # packaging and benchmarks
