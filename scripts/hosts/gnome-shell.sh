@@ -39,12 +39,20 @@ owned() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
     org.freedesktop.DBus.GetNameOwner "string:$1" >/dev/null 2>&1
 }
+# The tray's watcher, owned by the shell itself (not by a panel still on its way out).
+shell_owns() {
+  local owner
+  owner=$(dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.GetConnectionUnixProcessID string:org.kde.StatusNotifierWatcher \
+    2>/dev/null | awk '{print $2}')
+  [ "$owner" = "${pids[-1]}" ]
+}
 for _ in $(seq 300); do
-  owned org.kde.StatusNotifierWatcher && break
+  shell_owns && break
   kill -0 "${pids[-1]}" 2>/dev/null || { tail -20 "$log" >&2; exit 1; }
   sleep 0.1
 done
-owned org.kde.StatusNotifierWatcher || { echo "gnome-shell.sh: no tray watcher" >&2; exit 1; }
+shell_owns || { echo "gnome-shell.sh: the shell has no tray watcher" >&2; exit 1; }
 socket=$(cd "$XDG_RUNTIME_DIR" && ls | grep -E '^wayland-[0-9]+$' | head -n1)
 display=$(grep -o 'Using public X11 display :[0-9]*' "$log" | grep -o ':[0-9]*' | head -n1 || true)
 

@@ -23,8 +23,10 @@ fi
 size=${1:?usage: xfce-panel.sh [--wm] SIZE}
 
 pids=()
+# Each is started in a process group of its own, ended with what it started (the panel runs its
+# plugins, the tray among them, in helper processes of their own).
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do kill -- "-$pid" 2>/dev/null || kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -36,7 +38,7 @@ owned() {
 }
 libexec=$(dirname "$(find /usr/lib -path '*/xfce4/xfconf/xfconfd' -print -quit)")
 if ! owned org.xfce.Xfconf; then
-  "$libexec/xfconfd" >/dev/null 2>&1 &
+  setsid "$libexec/xfconfd" >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do owned org.xfce.Xfconf && break; sleep 0.05; done
 fi
@@ -59,10 +61,10 @@ q -p /plugins/plugin-2/square-icons -n -t bool -s true
 q -p /plugins/plugin-2/icon-size -n -t int -s 22
 
 if [ -n "$wm" ]; then
-  xfwm4 --compositor=off >/dev/null 2>&1 &
+  setsid xfwm4 --compositor=off >/dev/null 2>&1 &
   pids+=($!)
 fi
-xfce4-panel --disable-wm-check >/dev/null 2>&1 &
+setsid xfce4-panel --disable-wm-check >/dev/null 2>&1 &
 pids+=($!)
 
 for _ in $(seq 200); do

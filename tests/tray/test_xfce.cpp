@@ -119,6 +119,12 @@ private:
         host->terminate();
         host->waitForFinished(10000);
         host.reset();
+        // Gone with its watcher, so that the next host owns the name.
+        QTest::qWaitFor(
+            [] {
+                return !QDBusConnection::sessionBus().interface()->isServiceRegistered(watcherName);
+            },
+            10000);
     }
 
     // The bar drawn with the item's picture: the box it takes, once the bar shows one of the
