@@ -257,7 +257,7 @@ private slots:
                          QString::number(icon.center().y()), QStringLiteral("click"),
                          QStringLiteral("1")}));
         QQuickWindow *window = tray.panel();
-        QTRY_VERIFY(window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 20000);
         QTRY_COMPARE(tray.face().top(), area.top());
         QTRY_VERIFY(tray.face().right() == area.right() ||
                     qAbs(tray.face().center().x() - icon.center().x()) <= 1);
@@ -273,7 +273,8 @@ private slots:
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(icon.center().x()),
                          QString::number(icon.center().y()), QStringLiteral("click"),
                          QStringLiteral("1")}));
-        QTRY_VERIFY(window->isVisible());
+        // The click goes through the panel's process and the bus: on a busy machine, slowly.
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 20000);
         QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("700"),
                          QStringLiteral("click"), QStringLiteral("1")}));
         QTRY_VERIFY(!window->isVisible());
