@@ -189,10 +189,13 @@ QQuickWindow *Tray::panel()
     Shell::instance()->adopt(w);
     w->installEventFilter(this);
     connect(w, &QWindow::activeChanged, this, [this] {
-        if (!window->isActive() && window->isVisible()) {
-            hidePanel();
-            sinceBlur.start();
-        }
+        if (window->isActive() || !window->isVisible()) return;
+        // While it holds the pointer (X11) a click outside has closed it already; what is left
+        // is the focus going to another of our windows ("打开主窗口"). A loss of the focus to
+        // nothing is no reason: X reports a change of focus within the window as a loss first.
+        if (grabbed && !QGuiApplication::focusWindow()) return;
+        hidePanel();
+        sinceBlur.start();
     });
     connect(w, &QWindow::heightChanged, this, [this] {
         if (window->isVisible()) position();
