@@ -6,7 +6,9 @@
 #include "service/Language.h"
 #include "session/Settings.h"
 
-#include <QApplication>
+#include "ui/tray/XEmbed.h"
+
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <memory>
@@ -45,8 +47,10 @@ void holdWhileStarting(QtMsgType type, const QMessageLogContext &context, const 
 extern "C" __attribute__((visibility("default"))) int lumora_app_main(int argc, char **argv)
 {
     earlier = qInstallMessageHandler(holdWhileStarting);
-    // A QApplication, not a QGuiApplication: the tray item needs QtWidgets.
-    QApplication app(argc, argv);
+    // A QGuiApplication, or a QApplication where the tray is an XEmbed one, whose item is made
+    // of Qt Widgets (loaded only then).
+    const std::unique_ptr<QGuiApplication> application(XEmbed::application(argc, argv));
+    QGuiApplication &app = *application;
     qInstallMessageHandler(earlier);
     for (const QString &line : std::as_const(held))
         std::fputs(qPrintable(line + u'\n'), stderr);

@@ -1,6 +1,6 @@
 // The application shell: the one Session for the life of the process, the QML engine, the main
 // window "relay" and the tray item where the desktop shows one. Created by the application
-// library's entry once a QApplication exists; runs until the user quits.
+// library's entry once the application object exists; runs until the user quits.
 #pragma once
 
 #include <QObject>

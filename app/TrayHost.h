@@ -1,7 +1,7 @@
 // The desktop's tray as a start with --background meets it: a StatusNotifierItem host, announced by
 // a StatusNotifierWatcher on the session bus. A session's panel may come up after Lumora (both are
 // started at login), so the start waits for one, a limited time, before it shows the window
-// instead. Qt looks for the host only once per process, so nothing asks Qt before one is here.
+// instead.
 #pragma once
 
 #include <QObject>

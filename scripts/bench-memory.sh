@@ -39,6 +39,9 @@ cat <&6 >/dev/null &
 mkdir -p "$scratch/bin" "$scratch/lib/lumora" "$scratch/share/lumora"
 cp "$lumora" "$scratch/bin/lumora"
 cp "$library" "$scratch/lib/lumora/liblumora-app.so"
+# The XEmbed tray's library, where the build has one (loaded only for such a tray).
+xembed=$(dirname "$library")/liblumora-xembed.so
+[ ! -e "$xembed" ] || cp "$xembed" "$scratch/lib/lumora/"
 echo "RelayEndpoint=http://127.0.0.1:$port" >"$scratch/share/lumora/lumora.conf"
 
 python3 - "$scratch/bin/lumora" "$build/bin/bench-window" "$build/lib/libbench-hook.so" \

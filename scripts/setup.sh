@@ -28,6 +28,12 @@ packages=(
   xvfb xauth zsh hyperfine iproute2 xcompmgr
   # the clock moved under the day's figures, and a spreadsheet that reads the CSV export back
   faketime libfaketime libreoffice-calc-nogui
+  # a real tray host for the tests: xfce4-panel's systray plugin, its settings daemon, xfwm4
+  xfce4-panel xfconf xfwm4
+  # a real Wayland compositor for the tests, and Qt's Wayland plugin
+  weston qt6-wayland
+  # GNOME Shell headless with its tray host, for the tests
+  gnome-shell gnome-shell-extension-appindicator xwayland gjs gnome-screenshot
   # fuzzing and the formatting check
   clang libclang-rt-14-dev clang-format util-linux procps ca-certificates
   # packaging and benchmarks

@@ -80,8 +80,9 @@ QWindow *Shell::window(const QString &id) const
     return windows.value(id);
 }
 
-bool Shell::openWindow(const QString &id)
+bool Shell::openWindow(const QString &id, const QByteArray &token)
 {
+    Q_UNUSED(token);
     QWindow *w = window(id);
     if (!w) return false;
     if (w->windowState() & Qt::WindowMinimized)

@@ -47,8 +47,10 @@ public:
     QWindow *window(const QString &id) const;
 
     // Shows the window named `id` if it is hidden or minimised and brings it forward; never makes
-    // a second one. Returns false when no such window exists.
-    Q_INVOKABLE bool openWindow(const QString &id);
+    // a second one. `token` is the activation token that came with the request (a launcher's,
+    // a notification server's or a tray host's), for a compositor that raises a window only
+    // with one; empty without one. Returns false when no such window exists.
+    Q_INVOKABLE bool openWindow(const QString &id, const QByteArray &token = {});
 
     // The main window was closed by the user: the program ends unless it lives on in a tray.
     Q_INVOKABLE void closed();

@@ -88,8 +88,8 @@ root="$scratch/root"
 dpkg -x "$deb" "$root"
 usr="$root/usr"
 id=app.lumora.Lumora
-for file in bin/lumora lib/lumora/liblumora-app.so share/lumora/lumora.conf \
-            share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
+for file in bin/lumora lib/lumora/liblumora-app.so lib/lumora/liblumora-xembed.so \
+            share/lumora/lumora.conf share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
             share/doc/lumora/copyright share/doc/lumora/changelog.gz share/man/man1/lumora.1.gz; do
   check "installs $file" test -s "$usr/$file"
 done
@@ -150,6 +150,9 @@ check "purging leaves the user's files" test -f "$sys/home/user/.config/Lumora/p
   -a -f "$sys/home/user/.config/Lumora/lumora.conf" -a -f "$sys/home/user/.local/share/Ferrow/Ledger/record"
 check "nothing of the package is left" test ! -e "$sys/usr/bin/lumora" -a ! -e "$sys/usr/lib/lumora"
 check "the entry links no Qt library" bash -c "! ldd '$usr/bin/lumora' | grep -q libQt6"
+# Qt Widgets only for an XEmbed tray's item, in the library loaded for it alone.
+check "the application library links no Qt Widgets" \
+  bash -c "! ldd '$usr/lib/lumora/liblumora-app.so' | grep -q libQt6Widgets"
 
 # Provider-auth mode: the stored bytes exactly (non-ASCII, no trailing newline), or exit 1, one
 # line on stderr and nothing on stdout when there is no item.

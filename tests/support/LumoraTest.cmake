@@ -8,13 +8,14 @@ function(lumora_watch_qml)
   set_tests_properties(${ARGN} PROPERTIES FAIL_REGULAR_EXPRESSION "${LUMORA_QML_WARNING}")
 endfunction()
 
-# lumora_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [MOUNTS])
+# lumora_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [MOUNTS] [WRAP command ...])
 # Builds one QtTest binary that links the core and the test support, and registers it with CTest.
 # Tests find the built programs through the environment set here, never through fixed paths.
 # MOUNTS runs the binary in a mount namespace of its own (tests/support/mounts.sh), for tests that
 # mount file systems (tests/support/Disk.h): their mounts end with the process.
+# WRAP runs the test binary through a command (one that sets up a host for it first).
 function(lumora_test name)
-  cmake_parse_arguments(T "MOUNTS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "MOUNTS" "TIMEOUT" "SOURCES;LIBS;LABELS;WRAP" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE lumora_test_support ${T_LIBS})
   # The programs a test runs are built with it.
@@ -27,6 +28,8 @@ function(lumora_test name)
     add_dependencies(${name} lumora_full_disk)
     add_test(NAME ${name} COMMAND sh ${PROJECT_SOURCE_DIR}/tests/support/mounts.sh
       $<TARGET_FILE:lumora_full_disk> $<TARGET_FILE:${name}>)
+  elseif(T_WRAP)
+    add_test(NAME ${name} COMMAND ${T_WRAP} $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()

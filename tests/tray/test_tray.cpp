@@ -11,7 +11,9 @@
 #include "tests/support/Relay.h"
 #include "tests/support/Windows.h"
 #include "ui/Shell.h"
+#include "ui/Switches.h"
 #include "ui/tray/StatusImage.h"
+#include "ui/tray/StatusItem.h"
 #include "ui/tray/Tray.h"
 
 #include <QAccessible>
@@ -33,6 +35,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtQml/qqmlextensionplugin.h>
@@ -167,13 +170,21 @@ int menuEntry(const QDBusArgument &node, const QString &label)
     return found;
 }
 
-// Whether two images carry the same picture in their opacity (to a rounding step).
-bool sameOpacity(const QImage &a, const QImage &b)
+// Whether two pictures are alike to a rounding step in each channel (the bus carries them
+// unpremultiplied).
+bool same(const QImage &a, const QImage &b)
 {
-    if (a.size() != b.size()) return false;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (qAbs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y))) > 1) return false;
+    if (a.isNull() || a.size() != b.size()) return false;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    for (int j = 0; j < x.height(); ++j)
+        for (int i = 0; i < x.width(); ++i) {
+            const QRgb p = x.pixel(i, j), q = y.pixel(i, j);
+            if (qAbs(qAlpha(p) - qAlpha(q)) > 1) return false;
+            if (qAlpha(p) > 64 && (qAbs(qRed(p) - qRed(q)) > 3 || qAbs(qGreen(p) - qGreen(q)) > 3 ||
+                                   qAbs(qBlue(p) - qBlue(q)) > 3))
+                return false;
+        }
     return true;
 }
 
@@ -218,26 +229,128 @@ struct Item
         return images;
     }
 
-    // The signed-in image at one point per pixel, cut out of the square that Qt letterboxes it
-    // into; empty when the item has no such pixmap.
-    QImage image() const
+    // The sizes of its pixmaps, smallest first.
+    QList<int> sizes() const
+    {
+        QList<int> out;
+        for (const QImage &p : pixmaps()) {
+            if (p.width() != p.height()) return {};
+            out.prepend(p.width());
+        }
+        return out;
+    }
+
+    // Its pixmap for a slot of `size`, or a null image.
+    QImage pixmap(int size) const
     {
         for (const QImage &p : pixmaps())
-            if (p.size() == QSize(62, 62)) return p.copy(0, (62 - 18) / 2, 62, 18);
+            if (p.size() == QSize(size, size)) return p;
         return {};
     }
 
-    // The span of ink in the largest pixmap.
-    QRect ink() const
+    // One of its properties, read as a host reads it.
+    QVariant property(const char *name) const
     {
-        const QList<QImage> all = pixmaps();
-        if (all.isEmpty()) return {};
-        const QImage &p = all.constFirst();
-        QRect r;
-        for (int y = 0; y < p.height(); ++y)
-            for (int x = 0; x < p.width(); ++x)
-                if (qAlpha(p.pixel(x, y))) r |= QRect(x, y, 1, 1);
-        return r;
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("Get"));
+        get << QStringLiteral("org.kde.StatusNotifierItem") << QString::fromLatin1(name);
+        const QDBusMessage reply =
+            QDBusConnection::sessionBus().call(get, QDBus::BlockWithGui, 10000);
+        if (reply.type() != QDBusMessage::ReplyMessage) return {};
+        return reply.arguments().constFirst().value<QDBusVariant>().variant();
+    }
+
+    // The title and text of its tooltip, (sa(iiay)ss).
+    std::pair<QString, QString> toolTip() const
+    {
+        const QDBusArgument arg = property("ToolTip").value<QDBusArgument>();
+        QString icon, title, text;
+        arg.beginStructure();
+        arg >> icon;
+        arg.beginArray();
+        while (!arg.atEnd()) {
+            int w, h;
+            QByteArray data;
+            arg.beginStructure();
+            arg >> w >> h >> data;
+            arg.endStructure();
+        }
+        arg.endArray();
+        arg >> title >> text;
+        arg.endStructure();
+        return {title, text};
+    }
+
+    // The labels of its menu's entries (an empty one for a separator), each with its check
+    // state (-1: not a switch), as a host reads them over com.canonical.dbusmenu.
+    QList<std::pair<QString, int>> menu() const
+    {
+        QDBusMessage layout = QDBusMessage::createMethodCall(
+            service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+            QStringLiteral("GetLayout"));
+        layout << 0 << -1 << QStringList();
+        const QDBusMessage reply =
+            QDBusConnection::sessionBus().call(layout, QDBus::BlockWithGui, 10000);
+        QList<std::pair<QString, int>> out;
+        if (reply.type() != QDBusMessage::ReplyMessage) return out;
+        const QDBusArgument root = reply.arguments().at(1).value<QDBusArgument>();
+        int id;
+        QVariantMap properties;
+        root.beginStructure();
+        root >> id >> properties;
+        root.beginArray();
+        while (!root.atEnd()) {
+            QDBusVariant child;
+            root >> child;
+            const QDBusArgument node = child.variant().value<QDBusArgument>();
+            QVariantMap p;
+            node.beginStructure();
+            node >> id >> p;
+            node.beginArray();
+            node.endArray();
+            node.endStructure();
+            out += {p.value(QStringLiteral("label")).toString(),
+                    p.contains(QStringLiteral("toggle-state"))
+                        ? p.value(QStringLiteral("toggle-state")).toInt()
+                        : -1};
+        }
+        root.endArray();
+        root.endStructure();
+        return out;
+    }
+
+    // The id of the menu entry labelled `label` (-1: none).
+    int id(const QString &label) const
+    {
+        QDBusMessage layout = QDBusMessage::createMethodCall(
+            service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+            QStringLiteral("GetLayout"));
+        layout << 0 << -1 << QStringList();
+        const QDBusMessage reply =
+            QDBusConnection::sessionBus().call(layout, QDBus::BlockWithGui, 10000);
+        if (reply.type() != QDBusMessage::ReplyMessage) return -1;
+        return menuEntry(reply.arguments().at(1).value<QDBusArgument>(), label);
+    }
+
+    // A click on the menu entry labelled `label`, as a host sends it.
+    bool choose(const QString &label) const
+    {
+        QDBusMessage layout = QDBusMessage::createMethodCall(
+            service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+            QStringLiteral("GetLayout"));
+        layout << 0 << -1 << QStringList();
+        const QDBusMessage reply =
+            QDBusConnection::sessionBus().call(layout, QDBus::BlockWithGui, 10000);
+        if (reply.type() != QDBusMessage::ReplyMessage) return false;
+        const int id = menuEntry(reply.arguments().at(1).value<QDBusArgument>(), label);
+        if (id <= 0) return false;
+        QDBusMessage click = QDBusMessage::createMethodCall(
+            service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+            QStringLiteral("Event"));
+        click << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
+        return QDBusConnection::sessionBus().call(click, QDBus::BlockWithGui, 10000).type() ==
+               QDBusMessage::ReplyMessage;
     }
 
     // A click on the item as a host reports it, with the point clicked.
@@ -451,13 +564,25 @@ private slots:
         QTest::addColumn<QPoint>("topLeft");
         const QRect belowTopBar(0, 28, 1920, 1052);
         const QRect aboveBottomBar(0, 0, 1920, 1040);
+        const QRect besideLeftBar(48, 0, 1872, 1080);
+        const QRect besideRightBar(0, 0, 1872, 1080);
+        // In a bar that keeps its room (a strut): the panel's face against the bar's edge.
         QTest::newRow("top bar: below the icon")
-            << QRect(900, 2, 24, 24) << belowTopBar << QPoint(762, 30);
+            << QRect(900, 2, 24, 24) << belowTopBar << QPoint(762, 28);
+        QTest::newRow("top bar, the click's point")
+            << QRect(912, 14, 1, 1) << belowTopBar << QPoint(763, 28);
         QTest::newRow("top right corner: kept on screen")
-            << QRect(1890, 2, 24, 24) << belowTopBar << QPoint(1620, 30);
-        QTest::newRow("top left corner") << QRect(4, 2, 24, 24) << belowTopBar << QPoint(0, 30);
+            << QRect(1890, 2, 24, 24) << belowTopBar << QPoint(1620, 28);
+        QTest::newRow("top left corner") << QRect(4, 2, 24, 24) << belowTopBar << QPoint(0, 28);
         QTest::newRow("bottom bar: above the icon")
             << QRect(900, 1044, 24, 24) << aboveBottomBar << QPoint(762, 640);
+        QTest::newRow("left bar: beside the icon")
+            << QRect(12, 500, 24, 24) << besideLeftBar << QPoint(48, 312);
+        QTest::newRow("right bar, low: kept on screen")
+            << QRect(1884, 1050, 24, 24) << besideRightBar << QPoint(1572, 680);
+        // A bar that keeps no room, or the point of a click inside the work area: a little off.
+        QTest::newRow("inside the area: below the point")
+            << QRect(900, 40, 1, 1) << belowTopBar << QPoint(751, 45);
         QTest::newRow("place unknown: centred") << QRect() << belowTopBar << QPoint(810, 354);
     }
 
@@ -469,6 +594,232 @@ private slots:
         const QRect r = Tray::place(QSize(300, 400), icon, area);
         QCOMPARE(r.topLeft(), topLeft);
         QVERIFY(area.contains(r));
+    }
+
+    // The tray's square picture at each slot size: the ring's filled share from twelve o'clock
+    // clockwise, the track beyond it, digits inside from digitsFrom up and none below.
+    void squares_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<double>("ratio");
+        for (int size : traySizes())
+            for (double ratio : {0.0, 0.5, 0.82, 1.0}) {
+                const QByteArray tag =
+                    QByteArray::number(size) + " px, " + QByteArray::number(ratio);
+                QTest::newRow(tag.constData()) << size << ratio;
+            }
+    }
+    void squares()
+    {
+        QFETCH(int, size);
+        QFETCH(double, ratio);
+        const QImage image = trayImage(ratio, true, size).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), QSize(size, size));
+        // On the ring's middle line: at 1, 4, 7 and 10 o'clock (a filled share reaches 1 o'clock
+        // from 0.09, 4 o'clock from 0.34, 7 from 0.59, 10 from 0.84).
+        const qreal inset = std::max(1.5, size / 16.0), stroke = std::max(2.0, size / 12.8);
+        const qreal r = size / 2.0 - inset - stroke / 2;
+        auto onRing = [&](double clock) {
+            const double a = clock / 12 * 2 * M_PI;
+            return image.pixel(int(size / 2.0 + r * std::sin(a)),
+                               int(size / 2.0 - r * std::cos(a)));
+        };
+        for (double clock : {1.0, 4.0, 7.0, 10.0}) {
+            const QRgb p = onRing(clock);
+            const bool filled = ratio >= clock / 12 + 0.01;
+            // Filled: white ink; beyond the share, the faint track on the dark plate.
+            QVERIFY2(filled ? qGray(p) > 200 : (qGray(p) > 40 && qGray(p) < 170),
+                     qPrintable(QStringLiteral("%1 o'clock: grey %2 alpha %3")
+                                    .arg(clock)
+                                    .arg(qGray(p))
+                                    .arg(qAlpha(p))));
+        }
+        // Inside the ring: white digits from digitsFrom, the plate alone below it.
+        int bright = 0;
+        const int inner = int(r - stroke / 2) - 1;
+        for (int y = size / 2 - inner / 2; y < size / 2 + inner / 2; ++y)
+            for (int x = size / 2 - inner / 2; x < size / 2 + inner / 2; ++x)
+                bright += qGray(image.pixel(x, y)) > 200;
+        if (size >= digitsFrom)
+            QVERIFY2(bright >= size / 3, qPrintable(QString::number(bright)));
+        else
+            QCOMPARE(bright, 0);
+        // The corners are clear: a round picture in a square slot.
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+        // Signed out: the mark, open at the top left, a disc in the middle.
+        const QImage mark = trayImage(ratio, false, size).convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(qGray(mark.pixel(size / 2, size / 2)) > 200);
+        QVERIFY(!same(mark, image));
+    }
+
+    // The digits the gauge writes: the rounded percentage without its sign.
+    void digits_data()
+    {
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<QString>("digits");
+        QTest::newRow("82%") << 0.8234 << "82";
+        QTest::newRow("half rounds away from zero") << 0.005 << "1";
+        QTest::newRow("full") << 1.0 << "100";
+        QTest::newRow("negative credit") << -0.05 << "-5";
+    }
+    void digits()
+    {
+        QFETCH(double, ratio);
+        QFETCH(QString, digits);
+        QCOMPARE(trayDigits(ratio), digits);
+    }
+
+    // Readable on a light panel and on a dark one alike: on each, the picture stands apart from
+    // the panel (the plate on a light one, the ink on a dark one), and the ink from the plate.
+    void contrast_data()
+    {
+        QTest::addColumn<QColor>("panel");
+        QTest::newRow("light panel (Plasma, GNOME light)") << QColor(239, 240, 241);
+        QTest::newRow("white panel") << QColor(255, 255, 255);
+        QTest::newRow("dark panel (GNOME's top bar)") << QColor(0, 0, 0);
+        QTest::newRow("grey panel (Xfce)") << QColor(60, 60, 60);
+    }
+    void contrast()
+    {
+        QFETCH(QColor, panel);
+        for (int size : {16, 24}) {
+            QImage shown(size, size, QImage::Format_ARGB32);
+            shown.fill(panel);
+            QPainter p(&shown);
+            p.drawImage(0, 0, trayImage(1.0, true, size));
+            p.end();
+            const int ground = qGray(panel.rgb());
+            int far = 0, ink = 255, plate = 0;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    far = std::max(far, qAbs(qGray(shown.pixel(x, y)) - ground));
+            // The plate just inside the ring, the ink on the ring at twelve o'clock.
+            const qreal inset = std::max(1.5, size / 16.0), stroke = std::max(2.0, size / 12.8);
+            plate = qGray(shown.pixel(size / 2, int(inset + stroke) + 1));
+            ink = qGray(shown.pixel(size / 2, int(inset + stroke / 2)));
+            QVERIFY2(far > 150, qPrintable(QStringLiteral("%1 px: %2").arg(size).arg(far)));
+            QVERIFY2(
+                ink - plate > 150,
+                qPrintable(QStringLiteral("%1 px: ink %2 plate %3").arg(size).arg(ink).arg(plate)));
+        }
+    }
+
+    // The menu's switches through the bus as a host clicks them: "登录时启动" writes and removes
+    // the autostart entry, "余额提醒" the preference, and each entry's check follows.
+    void switches()
+    {
+        Session session(relay.base());
+        QTRY_VERIFY(watcherItems().isEmpty());
+        Tray tray(session, engine);
+        QTRY_VERIFY(!watcherItem().isEmpty());
+        const Item item = registeredItem(watcherItem());
+        const QString entry = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) +
+                              QStringLiteral("/autostart/app.lumora.Lumora.desktop");
+        QFile::remove(entry);
+        Switches::instance()->reread();
+        auto check = [&](const QString &label) {
+            for (const auto &[text, state] : item.menu())
+                if (text == label) return state;
+            return -2;
+        };
+        // Signed out: no figures, the actions and switches alone.
+        QCOMPARE(item.menu().constFirst().first, QStringLiteral("打开主窗口"));
+        QCOMPARE(check(QStringLiteral("登录时启动")), 0);
+        QVERIFY(item.choose(QStringLiteral("登录时启动")));
+        QTRY_VERIFY(QFileInfo::exists(entry));
+        QTRY_COMPARE(check(QStringLiteral("登录时启动")), 1);
+        QVERIFY(item.choose(QStringLiteral("登录时启动")));
+        QTRY_VERIFY(!QFileInfo::exists(entry));
+        QTRY_COMPARE(check(QStringLiteral("登录时启动")), 0);
+
+        const bool alerts = Switches::instance()->alerts();
+        QCOMPARE(check(QStringLiteral("余额提醒")), alerts ? 1 : 0);
+        QVERIFY(item.choose(QStringLiteral("余额提醒")));
+        QTRY_COMPARE(Switches::instance()->alerts(), !alerts);
+        QTRY_COMPARE(check(QStringLiteral("余额提醒")), alerts ? 0 : 1);
+        QVERIFY(item.choose(QStringLiteral("余额提醒")));
+        QTRY_COMPARE(Switches::instance()->alerts(), alerts);
+
+        // Signed in, the figures come above them; every entry keeps its id, so a click on a
+        // menu drawn before the change still means the same entry.
+        QList<int> ids;
+        for (const char *label : {"打开主窗口", "登录时启动", "余额提醒", "退出 Lumora"})
+            ids += item.id(QString::fromUtf8(label));
+        QVERIFY(signIn(session, "demo"));
+        QTRY_VERIFY(item.menu().constFirst().first.startsWith(QStringLiteral("剩余额度 ")));
+        QList<int> after;
+        for (const char *label : {"打开主窗口", "登录时启动", "余额提醒", "退出 Lumora"})
+            after += item.id(QString::fromUtf8(label));
+        QCOMPARE(after, ids);
+        QVERIFY(!ids.contains(-1));
+    }
+
+    // A panel that starts again brings a new watcher, which knows no items: the item registers
+    // with it again.
+    void reregister()
+    {
+        Session session(relay.base());
+        QTRY_VERIFY(watcherItems().isEmpty());
+        Tray tray(session, engine);
+        QTRY_VERIFY(!watcherItem().isEmpty());
+        const QString before = watcherItem();
+        QSignalSpy registered(tray.item(), &StatusItem::registered);
+        for (int round = 0; round < 2; ++round) {
+            watcher.terminate();
+            QVERIFY(watcher.waitForFinished());
+            watcher.start(qEnvironmentVariable("LUMORA_SNI_WATCHER"), QStringList());
+            QVERIFY(watcher.waitForReadyRead(10000));
+            QCOMPARE(watcher.readLine().trimmed(), QByteArray("ready"));
+            QTRY_COMPARE(watcherItem(), before);
+        }
+        QTRY_COMPARE(registered.count(), 2);
+    }
+
+    // Escape closes the open panel, and so does a click anywhere outside it, on the bare
+    // desktop too (which takes no focus): keys and clicks from the X server, as a person's.
+    void closing()
+    {
+        Session session(relay.base());
+        QVERIFY(signIn(session, "demo"));
+        QTRY_VERIFY(watcherItems().isEmpty());
+        Tray tray(session, engine);
+        QTRY_VERIFY(!watcherItem().isEmpty());
+        const Item item = registeredItem(watcherItem());
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint click(area.center().x(), area.top() + 10);
+        QQuickWindow *panel = tray.panel();
+        auto open = [&] {
+            QVERIFY(pointTo(click));
+            item.activate(click);
+            QTRY_VERIFY(panel->isVisible());
+            QVERIFY(QTest::qWaitForWindowActive(panel));
+        };
+        auto xdotool = [](const QStringList &arguments) {
+            return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+        };
+
+        open();
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QTRY_VERIFY(!panel->isVisible());
+
+        open();
+        // A click inside reaches what it is on, and leaves the panel open.
+        QQuickItem *code = child(panel, "code");
+        panel->contentItem()->forceActiveFocus();
+        QVERIFY(!code->hasActiveFocus() && !code->isAncestorOf(panel->activeFocusItem()));
+        QVERIFY(pointTo(panel->mapToGlobal(
+            code->mapToScene(QPointF(code->width() / 2, code->height() / 2)).toPoint())));
+        QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+        QTRY_VERIFY(panel->activeFocusItem() && (panel->activeFocusItem() == code ||
+                                                 code->isAncestorOf(panel->activeFocusItem())));
+        QVERIFY(panel->isVisible());
+        // On the bare desktop, far from it.
+        QVERIFY(pointTo(area.bottomLeft() + QPoint(30, -30)));
+        QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+        QTRY_VERIFY(!panel->isVisible());
+        // And the next click on the item opens it again.
+        open();
+        tray.hidePanel();
     }
 
     // The panel's lines and controls for accounts of several shapes.
@@ -773,16 +1124,34 @@ private slots:
         QCOMPARE(relay.count("/me"), 0);
     }
 
-    // The image follows the desktop's light or dark preference through the portal.
-    void ink()
+    // The picture is the same whatever the desktop's portal says of light or dark: it carries
+    // its own contrast (see squares), since the panel's colour need not follow the scheme.
+    void scheme()
     {
         Portal portal(2); // prefers light
         QVERIFY(portal.publish());
         Session session(relay.base());
+        QVERIFY(signIn(session, "demo"));
+        QTRY_VERIFY(watcherItems().isEmpty());
         Tray tray(session, engine);
-        QTRY_COMPARE(tray.ink(), QColor(Qt::black));
+        QTRY_VERIFY(!watcherItem().isEmpty());
+        const Item item = registeredItem(watcherItem());
+        QTRY_VERIFY(!item.pixmap(24).isNull());
+        const QImage light = item.pixmap(24);
+        Count newIcon;
+        QVERIFY(QDBusConnection::sessionBus().connect(
+            item.service, item.path, QStringLiteral("org.kde.StatusNotifierItem"),
+            QStringLiteral("NewIcon"), &newIcon, SLOT(hit())));
         portal.change(1); // prefers dark
-        QTRY_COMPARE(tray.ink(), QColor(Qt::white));
+        // The change reached this process (its own connection answers after it).
+        QDBusMessage ping = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.portal.Desktop"),
+            QStringLiteral("/org/freedesktop/portal/desktop"),
+            QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("ReadOne"));
+        ping << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
+        QDBusConnection::sessionBus().call(ping, QDBus::BlockWithGui);
+        QCOMPARE(newIcon.hits, 0);
+        QCOMPARE(item.pixmap(24), light);
     }
 
     // The whole item on the test desktop, as a person uses it.
@@ -820,28 +1189,24 @@ private slots:
         Session session(relay.base());
         Tray tray(session, engine);
         tray.setBlurClick(std::chrono::minutes(1));
-        QSignalSpy activations(&tray.item(), &QSystemTrayIcon::activated);
+        QVERIFY(tray.item());
+        QSignalSpy activations(tray.item(), &StatusItem::activated);
         QTRY_VERIFY(!watcherItem().isEmpty());
-        const QString registered = watcherItem();
-        const qsizetype slash = registered.indexOf(u'/');
-        const Item item{registered.left(slash), registered.mid(slash)};
+        const Item item = registeredItem(watcherItem());
 
-        // Signed out: the name only. At 72 points it is wider than Qt sends over D-Bus (64), so
-        // the host gets it scaled to 64, a wide flat line of text.
-        QTRY_VERIFY(!item.ink().isEmpty());
-        QVERIFY(item.image().isNull());
-        QVERIFY(item.ink().width() > 3 * item.ink().height());
-        QCOMPARE(tray.item().toolTip(), QStringLiteral("Lumora"));
+        // Signed out: the mark, a square for each slot size, each the picture drawn for it.
+        QTRY_COMPARE(item.sizes(), traySizes());
+        for (int size : traySizes())
+            QVERIFY2(same(item.pixmap(size), trayImage(0, false, size)),
+                     qPrintable(QString::number(size)));
+        QCOMPARE(item.property("Title").toString(), QStringLiteral("Lumora"));
+        QCOMPARE(item.toolTip(), std::make_pair(QStringLiteral("Lumora"), QString()));
 
-        // Signed in: the gauge at 823.4567 of 1000, 21 whole columns and a sliver.
+        // Signed in: the gauge at 823.4567 of 1000.
         QVERIFY(signIn(session, "demo"));
-        QTRY_COMPARE(item.image().width(), 62);
-        QVERIFY(sameOpacity(item.image(), menuBarImage(session.ratio(), true)));
-        QImage image = item.image();
-        QCOMPARE(alpha(image, 4 + 20, row), 255);
-        QVERIFY(alpha(image, 4 + 21, row) > 0 && alpha(image, 4 + 21, row) < 255);
-        QCOMPARE(alpha(image, 4 + 22, row), 0);
-        QCOMPARE(tray.item().toolTip(), QStringLiteral("82%"));
+        QTRY_VERIFY(same(item.pixmap(24), trayImage(session.ratio(), true, 24)));
+        QVERIFY(same(item.pixmap(16), trayImage(session.ratio(), true, 16)));
+        QCOMPARE(item.toolTip(), std::make_pair(QStringLiteral("Lumora"), QStringLiteral("82%")));
 
         // A change of the account that leaves the ratio as it was draws nothing; a credit change
         // that the main window's refresh brings in (half the total) draws once.
@@ -855,12 +1220,10 @@ private slots:
         QVERIFY(records.wait());
         relay.patchAccount("demo", {{"credit", 5000000}});
         session.runRefresh();
-        QTRY_COMPARE(alpha(item.image(), 4 + 13, row), 0);
+        QTRY_VERIFY(same(item.pixmap(32), trayImage(0.5, true, 32)));
         // The item sent its signals before the reply that brought the new image.
         QCOMPARE(newIcon.hits, 1);
-        image = item.image();
-        QCOMPARE(alpha(image, 4 + 12, row), 255);
-        QCOMPARE(tray.item().toolTip(), QStringLiteral("50%"));
+        QCOMPARE(item.toolTip().second, QStringLiteral("50%"));
 
         // A click opens the panel where it was made: below the pointer, centred on it.
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -886,8 +1249,8 @@ private slots:
         QTRY_COMPARE(child(panel, "notice")->property("text").toString(),
                      QStringLiteral("兑换成功，100 积分已到账。"));
         // 600 of 1100 now: the icon follows.
-        QTRY_COMPARE(tray.item().toolTip(), QStringLiteral("55%"));
-        QTRY_COMPARE(alpha(item.image(), 4 + 13, row), 255);
+        QTRY_COMPARE(item.toolTip().second, QStringLiteral("55%"));
+        QTRY_VERIFY(same(item.pixmap(24), trayImage(session.ratio(), true, 24)));
 
         // Launch: Codex starts in the account's profile folder.
         QTest::mouseClick(static_cast<QWindow *>(panel), Qt::LeftButton, {}, centre("launch"));
@@ -930,15 +1293,20 @@ private slots:
         item.activate();
         QTRY_VERIFY(!panel->isVisible());
 
-        // The context menu.
+        // The item's menu, where GNOME's host goes on a left click: the figures a glance needs,
+        // then the actions.
         QStringList texts;
-        for (QAction *action : tray.menu().actions())
-            texts += action->text();
-        QCOMPARE(texts, QStringList({QStringLiteral("打开主窗口"), QStringLiteral("登录时启动"),
-                                     QStringLiteral("余额提醒"), QString(),
-                                     QStringLiteral("退出 Lumora")}));
+        for (const auto &[label, check] : item.menu())
+            texts += label;
+        QCOMPARE(texts,
+                 QStringList({QStringLiteral("剩余额度 55% · 600 积分"),
+                              child(panel, "today")->property("text").toString(),
+                              QStringLiteral("启动 Codex"), QString(), QStringLiteral("打开主窗口"),
+                              QStringLiteral("登录时启动"), QStringLiteral("余额提醒"), QString(),
+                              QStringLiteral("退出 Lumora")}));
+        QVERIFY(texts.at(1).startsWith(QStringLiteral("今日已用 ")));
         main.hide();
-        tray.menu().actions().constFirst()->trigger();
+        QVERIFY(item.choose(QStringLiteral("打开主窗口")));
         QTRY_VERIFY(main.isVisible());
     }
 
@@ -967,8 +1335,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!registered().isEmpty(), 15000);
         const QString name = registered();
         const Item item{name.left(name.indexOf(u'/')), name.mid(name.indexOf(u'/'))};
-        QTRY_VERIFY(!item.ink().isEmpty());
+        QTRY_COMPARE(item.sizes(), traySizes());
         QTRY_COMPARE_WITH_TIMEOUT(shownWindows().size(), 1, 15000);
+        // A StatusNotifier host needs no Qt Widgets: the program has not loaded them.
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(lumora.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY(mapped.contains("liblumora-app.so"));
+        QVERIFY(!mapped.contains("libQt6Widgets"));
+        QVERIFY(!mapped.contains("liblumora-xembed.so"));
         QVERIFY2(shownWindows().constFirst().endsWith(QStringLiteral(" 1060x740")),
                  qPrintable(shownWindows().constFirst()));
 
@@ -1028,29 +1403,38 @@ private slots:
         QVERIFY2(!dir.isEmpty(), "LUMORA_GALLERY names the folder for the pictures");
         QVERIFY(QDir().mkpath(dir));
 
-        const QList<std::pair<double, bool>> states = {{0, true},     {0.01, true}, {0.02, true},
-                                                       {0.37, true},  {0.82, true}, {1.0, true},
-                                                       {-0.05, true}, {0, false}};
-        constexpr int zoom = 4;
-        QImage sheet(2 * (72 * zoom + 24) + 24, int(states.size()) * (18 * zoom + 16) + 16,
-                     QImage::Format_ARGB32);
-        sheet.fill(Qt::white);
-        QPainter p(&sheet);
-        p.fillRect(QRect(sheet.width() / 2, 0, sheet.width() / 2, sheet.height()),
-                   QColor(40, 40, 40));
-        for (int i = 0; i < states.size(); ++i) {
-            const auto [ratio, signedIn] = states[i];
-            QImage image = menuBarImage(ratio, signedIn, zoom);
-            image.setDevicePixelRatio(1); // shown zoomed, one image pixel a screen pixel
-            const int y = 16 + i * (18 * zoom + 16);
-            p.drawImage(QPoint(24, y), inked(image, Qt::black));
-            p.drawImage(QPoint(sheet.width() / 2 + 24, y), inked(image, Qt::white));
+        // The tray's picture at each slot size, as a panel shows it: on a light panel (left) and
+        // a dark one (right), at its own size and four times larger for a closer look.
+        const QList<std::pair<double, bool>> states = {{0, false},   {0, true},    {0.05, true},
+                                                       {0.37, true}, {0.82, true}, {1.0, true},
+                                                       {-0.05, true}};
+        const QList<int> sizes = traySizes();
+        for (int zoom : {1, 4}) {
+            int width = 16;
+            for (int size : sizes)
+                width += size * zoom + 12;
+            const int rowHeight = 96 * zoom + 12;
+            QImage sheet(2 * width, int(states.size()) * rowHeight + 12, QImage::Format_ARGB32);
+            QPainter p(&sheet);
+            p.fillRect(QRect(0, 0, width, sheet.height()), QColor(239, 240, 241));
+            p.fillRect(QRect(width, 0, width, sheet.height()), QColor(28, 28, 28));
+            for (int i = 0; i < states.size(); ++i) {
+                const auto [ratio, signedIn] = states[i];
+                for (int half : {0, width}) {
+                    int x = half + 16;
+                    for (int size : sizes) {
+                        const QImage image = trayImage(ratio, signedIn, size);
+                        const QRect to(x, 12 + i * rowHeight + (96 - size) * zoom / 2, size * zoom,
+                                       size * zoom);
+                        p.drawImage(to, image); // nearest: each pixel a square
+                        x += size * zoom + 12;
+                    }
+                }
+            }
+            p.end();
+            QVERIFY(sheet.save(dir + (zoom == 1 ? QStringLiteral("/tray-squares.png")
+                                                : QStringLiteral("/tray-squares-4x.png"))));
         }
-        p.end();
-        QVERIFY(sheet.save(dir + QStringLiteral("/tray-images.png")));
-        // And one at its real size.
-        QVERIFY(inked(menuBarImage(0.82, true), Qt::black)
-                    .save(dir + QStringLiteral("/tray-image-1x.png")));
 
         relay.patchAccount("empty", {{"plans", QJsonArray()}});
         const QList<std::pair<QString, QString>> panels = {

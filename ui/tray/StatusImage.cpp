@@ -107,3 +107,111 @@ QImage inked(const QImage &image, const QColor &ink)
     p.fillRect(QRectF(QPointF(0, 0), out.deviceIndependentSize()), ink);
     return out;
 }
+
+namespace {
+
+// Shares of the slot: the plate fills it; the ring lies `inset` inside the plate's edge, `stroke`
+// wide. Both have a floor in pixels so that the smallest slots keep a ring of two whole pixels.
+qreal insetFor(int pixels)
+{
+    return std::max(1.5, pixels / 16.0);
+}
+qreal strokeFor(int pixels)
+{
+    return std::max(2.0, pixels / 12.8);
+}
+
+// Plate and ink: the plate dark enough that white on it stands out on any panel, and light
+// enough that on a dark panel it does not read as a hole.
+const QColor plate(0, 0, 0, 190);
+const QColor ink(255, 255, 255);
+const QColor track(255, 255, 255, 95);
+
+// The ring's box for a slot of `pixels`.
+QRectF ringBox(int pixels)
+{
+    const qreal r = pixels / 2.0 - insetFor(pixels) - strokeFor(pixels) / 2;
+    const QPointF c(pixels / 2.0, pixels / 2.0);
+    return {c.x() - r, c.y() - r, 2 * r, 2 * r};
+}
+
+void drawDigits(QPainter &p, const QString &text, int pixels)
+{
+    // The room inside the ring, less a pixel of air on each side.
+    const qreal room = pixels - 2 * (insetFor(pixels) + strokeFor(pixels)) - 2;
+    QFont font = face(qRound(room * 0.78), QFont::Bold);
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+    const QFontMetricsF metrics(font);
+    // Centred on the digits' own ink, not on the line box (which carries room for accents).
+    const QRectF tight = metrics.tightBoundingRect(text);
+    const qreal width = metrics.horizontalAdvance(text);
+    p.save();
+    p.setFont(font);
+    p.setPen(ink);
+    p.translate(pixels / 2.0, pixels / 2.0);
+    // Three digits ("100") are narrowed to the room rather than cut by the ring.
+    if (width > room) p.scale(room / width, 1);
+    p.drawText(QPointF(-width / 2, -tight.center().y()), text);
+    p.restore();
+}
+
+} // namespace
+
+QList<int> traySizes()
+{
+    return {16, 22, 24, 32, 44, 48, 64, 96};
+}
+
+QString trayDigits(double ratio)
+{
+    QString text = Formats::roundedPercent(ratio);
+    if (text.endsWith(u'%')) text.chop(1);
+    return text;
+}
+
+QImage trayImage(double ratio, bool signedIn, int pixels)
+{
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(plate);
+    p.drawEllipse(QRectF(0.5, 0.5, pixels - 1, pixels - 1));
+    p.setBrush(Qt::NoBrush);
+
+    const qreal stroke = strokeFor(pixels);
+    const QRectF ring = ringBox(pixels);
+    if (!signedIn) {
+        // The mark: a ring open at the top left, a dot where it begins, a disc in its middle.
+        QPen pen(ink, stroke);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        p.drawArc(ring, 100 * 16, -300 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        const qreal disc = pixels * 0.17;
+        p.drawEllipse(QPointF(pixels / 2.0, pixels / 2.0), disc, disc);
+        return image;
+    }
+
+    p.setPen(QPen(track, stroke));
+    p.drawEllipse(ring);
+    // The filled share, from the top clockwise; a share too small to show a pixel's arc at this
+    // size is not drawn, so a nearly empty gauge reads as empty.
+    const double share = std::clamp(ratio, 0.0, 1.0);
+    const qreal length = share * M_PI * ring.width();
+    if (length >= 0.75) {
+        QPen pen(ink, stroke);
+        pen.setCapStyle(Qt::FlatCap);
+        p.setPen(pen);
+        if (share >= 1)
+            p.drawEllipse(ring);
+        else
+            p.drawArc(ring, 90 * 16, -qRound(share * 360 * 16));
+    }
+    if (pixels >= digitsFrom) drawDigits(p, trayDigits(ratio), pixels);
+    return image;
+}

@@ -1,18 +1,18 @@
-// The tray item and its panel window.
+// The tray item, its menu and its panel window.
 #include "ui/tray/Tray.h"
 
 #include "session/Formats.h"
 #include "session/Session.h"
-#include "ui/Portal.h"
 #include "ui/Shell.h"
 #include "ui/Switches.h"
 #include "ui/tray/StatusImage.h"
+#include "ui/tray/StatusItem.h"
+#include "ui/tray/XEmbed.h"
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QIcon>
-#include <QMenu>
-#include <QPixmap>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -26,82 +26,111 @@
 
 namespace {
 
-// Between the item and the panel, in points.
+// Between a point inside the work area (the click, where the bar is not known) and the panel.
 constexpr int gap = 4;
 
-// The desktop's panels are dark on most Linux desktops (GNOME's top bar whatever the theme, Xfce,
-// Cinnamon, LXQt), so the image is white unless the desktop says it prefers light, which KDE
-// Plasma and recent GNOME follow with light panels. The application's own palette says nothing
-// here: it is always light, whatever the desktop looks like.
-QColor inkFor(Portal::Scheme scheme)
+// Tells an X11 window manager how much of `window` is its shadow (_GTK_FRAME_EXTENTS: left,
+// right, top, bottom), so that placing it, and keeping it inside the work area, goes by the
+// panel's face and not by the window's edge 20 pixels further out.
+void frameExtents(QWindow *window, int margin)
 {
-    return scheme == Portal::Scheme::Light ? QColor(Qt::black) : QColor(Qt::white);
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    xcb_connection_t *c = x11->connection();
+    const char name[] = "_GTK_FRAME_EXTENTS";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    if (!atom) return;
+    const qreal ratio = window->devicePixelRatio();
+    const quint32 m = quint32(qRound(margin * ratio));
+    const quint32 extents[4] = {m, m, m, m};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom->atom,
+                        XCB_ATOM_CARDINAL, 32, 4, extents);
+    std::free(atom);
+    xcb_flush(c);
 }
 
 } // namespace
 
 bool Tray::available()
 {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return StatusItem::watched() || XEmbed::usable();
+}
+
+bool Tray::wayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 Tray::Tray(Session &session, QQmlEngine &qml, QObject *parent)
-    : QObject(parent), s(session), engine(qml), context(std::make_unique<QMenu>()),
-      icon(std::make_unique<QSystemTrayIcon>())
+    : QObject(parent), s(session), engine(qml)
 {
-    QAction *open = context->addAction(QStringLiteral("打开主窗口"));
-    connect(open, &QAction::triggered, this,
-            [] { Shell::instance()->openWindow(QStringLiteral("relay")); });
-    // The user's two switches, read back each time the menu opens.
+    facts.setSession(&s);
     Switches *switches = Switches::instance();
-    QAction *start = context->addAction(QStringLiteral("登录时启动"));
-    QAction *alerts = context->addAction(QStringLiteral("余额提醒"));
-    for (QAction *toggle : {start, alerts})
-        toggle->setCheckable(true);
-    auto show = [start, alerts, switches] {
-        start->setChecked(switches->startAtLogin());
-        alerts->setChecked(switches->alerts());
-    };
-    show();
-    connect(switches, &Switches::startAtLoginChanged, this, show);
-    connect(switches, &Switches::alertsChanged, this, show);
-    connect(context.get(), &QMenu::aboutToShow, this, show);
-    connect(start, &QAction::triggered, this,
-            [switches](bool on) { switches->setStartAtLogin(on); });
-    connect(alerts, &QAction::triggered, this, [switches](bool on) { switches->setAlerts(on); });
-    context->addSeparator();
-    QAction *quit = context->addAction(QStringLiteral("退出 Lumora"));
-    connect(quit, &QAction::triggered, this, [] { Shell::instance()->quit(); });
-    icon->setContextMenu(context.get());
+    connect(switches, &Switches::startAtLoginChanged, this, &Tray::refill);
+    connect(switches, &Switches::alertsChanged, this, &Tray::refill);
+    connect(&facts, &MenuPanelModel::changed, this, &Tray::refill);
+    connect(&s, &Session::signedChanged, this, &Tray::refill);
+    // The autostart entry may have been removed by hand since: read again before it is shown.
+    connect(&entries, &TrayMenu::aboutToShow, this, &Tray::refill);
+    refill();
 
-    connect(icon.get(), &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason why) {
-                if (why == QSystemTrayIcon::Trigger) toggle();
-            });
+    if (!StatusItem::watched()) xembed = XEmbed::make();
+    if (!xembed) {
+        sni = std::make_unique<StatusItem>(&entries);
+        connect(sni.get(), &StatusItem::activated, this,
+                [this](QPoint at, const QByteArray &token) {
+                    toggle(at.isNull() ? QPoint() : logical(at), token);
+                });
+    } else {
+        // An XEmbed tray: Qt's item, which knows where it sits, with a menu of Qt's own.
+        xembed->clicked = [this] { toggle(); };
+        xembed->menuOpening = [this] { refill(); };
+        refill();
+    }
     connect(&s, &Session::meChanged, this, &Tray::redraw);
     connect(&s, &Session::signedChanged, this, &Tray::redraw);
-
-    // The first image is drawn at once and redrawn when the portal's answer differs.
-    Portal *portal = Portal::instance();
-    colour = inkFor(portal->colorScheme());
-    connect(portal, &Portal::colorSchemeChanged, this,
-            [this, portal] { setInk(inkFor(portal->colorScheme())); });
-
     redraw();
-    icon->show();
 }
 
-Tray::~Tray()
+Tray::~Tray() = default;
+
+void Tray::refill()
 {
-    icon->hide();
+    QList<TrayMenu::Entry> list;
+    auto add = [&list](TrayMenu::Entry entry) { list.append(std::move(entry)); };
+    // Ids by what an entry is: the actions and switches keep theirs whether the figures above
+    // them are there or not.
+    constexpr int figures = 100;
+    if (s.isSigned()) {
+        const Json &me = s.me();
+        add({QStringLiteral("剩余额度 ") + Formats::roundedPercent(s.ratio()) +
+                 QStringLiteral(" · ") + s.amount(me.n(QStringLiteral("credit"))) +
+                 QStringLiteral(" 积分"),
+             false, false, -1, nullptr, figures});
+        add({facts.today(), false, false, -1, nullptr, figures + 1});
+        add({s.usable() ? QStringLiteral("启动 Codex") : QStringLiteral("暂无可用额度"), s.usable(),
+             false, -1, [this] { s.runStart(); }, figures + 2});
+        add({QString(), true, true, -1, nullptr, figures + 3});
+    }
+    add({QStringLiteral("打开主窗口"), true, false, -1,
+         [] { Shell::instance()->openWindow(QStringLiteral("relay")); }, 1});
+    // The user's two switches, read where they live each time.
+    Switches *switches = Switches::instance();
+    add({QStringLiteral("登录时启动"), true, false, switches->startAtLogin() ? 1 : 0,
+         [switches] { switches->setStartAtLogin(!switches->startAtLogin()); }, 2});
+    add({QStringLiteral("余额提醒"), true, false, switches->alerts() ? 1 : 0,
+         [switches] { switches->setAlerts(!switches->alerts()); }, 3});
+    add({QString(), true, true, -1, nullptr, 4});
+    add({QStringLiteral("退出 Lumora"), true, false, -1, [] { Shell::instance()->quit(); }, 5});
+    entries.setEntries(list);
+
+    if (xembed) xembed->setEntries(entries.entries());
 }
 
-void Tray::setInk(const QColor &value)
+QString Tray::toolTip() const
 {
-    if (value == colour) return;
-    colour = value;
-    drawn = false;
-    redraw();
+    return s.isSigned() ? Formats::roundedPercent(s.ratio()) : QString();
 }
 
 void Tray::redraw()
@@ -112,17 +141,31 @@ void Tray::redraw()
     drawn = true;
     shownRatio = ratio;
     shownSigned = signedIn;
+    refill();
 
-    // Two resolutions; the status area picks the one that suits its scale.
-    QIcon image;
-    for (qreal scale : {1.0, 2.0}) {
-        QImage picture = inked(menuBarImage(ratio, signedIn, scale), colour);
-        picture.setDevicePixelRatio(1);
-        image.addPixmap(QPixmap::fromImage(picture));
+    // One square per slot size, each drawn for its size; the host takes the one that fits.
+    QList<QImage> squares;
+    for (int size : traySizes())
+        squares += trayImage(ratio, signedIn, size);
+    if (sni) {
+        sni->setIcon(squares);
+        sni->setToolTip(toolTip());
+        return;
     }
-    icon->setIcon(image);
     // What the image says, for screen readers and as the hover text.
-    icon->setToolTip(signedIn ? Formats::roundedPercent(ratio) : QStringLiteral("Lumora"));
+    xembed->setPicture(squares, signedIn ? toolTip() : QStringLiteral("Lumora"));
+}
+
+QPoint Tray::logical(QPoint devicePixels) const
+{
+    // The host reports the screen's pixels; the windows are placed in device-independent ones.
+    for (QScreen *screen : QGuiApplication::screens()) {
+        const qreal ratio = screen->devicePixelRatio();
+        const QRect native(screen->geometry().topLeft(), screen->geometry().size() * ratio);
+        if (native.contains(devicePixels))
+            return native.topLeft() + (devicePixels - native.topLeft()) / ratio;
+    }
+    return devicePixels;
 }
 
 QQuickWindow *Tray::panel()
@@ -142,11 +185,17 @@ QQuickWindow *Tray::panel()
         w->setFormat(format);
     }
     window.reset(w);
+    // Shown through the shell like every window, so that an activation token reaches it.
+    Shell::instance()->adopt(w);
+    w->installEventFilter(this);
     connect(w, &QWindow::activeChanged, this, [this] {
-        if (!window->isActive() && window->isVisible()) {
-            hidePanel();
-            sinceBlur.start();
-        }
+        if (window->isActive() || !window->isVisible()) return;
+        // While it holds the pointer (X11) a click outside has closed it already; what is left
+        // is the focus going to another of our windows ("打开主窗口"). A loss of the focus to
+        // nothing is no reason: X reports a change of focus within the window as a loss first.
+        if (grabbed && !QGuiApplication::focusWindow()) return;
+        hidePanel();
+        sinceBlur.start();
     });
     connect(w, &QWindow::heightChanged, this, [this] {
         if (window->isVisible()) position();
@@ -154,35 +203,73 @@ QQuickWindow *Tray::panel()
     return w;
 }
 
-void Tray::toggle()
+bool Tray::eventFilter(QObject *watched, QEvent *event)
 {
-    QQuickWindow *w = panel();
-    if (w->isVisible())
-        hidePanel();
-    else if (sinceBlur.isValid() && sinceBlur.elapsed() < blurClick.count())
-        sinceBlur.invalidate();
-    else
-        showPanel();
+    if (watched != window.get()) return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            hidePanel();
+            return true;
+        }
+        break;
+    case QEvent::Expose:
+        // Under X11 the panel holds the pointer while it is open, as a menu does, so that a
+        // click anywhere outside it (the bare desktop too, which takes no focus) reaches it.
+        if (window->isExposed() && !wayland() && !grabbed)
+            grabbed = window->setMouseGrabEnabled(true);
+        break;
+    case QEvent::MouseButtonPress: {
+        const int margin = window->property("margin").toInt();
+        const QRect inside =
+            QRect(QPoint(), window->size()).adjusted(margin, margin, -margin, -margin);
+        if (!inside.contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
+            hidePanel();
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
 }
 
-void Tray::showPanel()
+void Tray::toggle(QPoint at, const QByteArray &token)
+{
+    QQuickWindow *w = panel();
+    if (w->isVisible()) {
+        hidePanel();
+    } else if (sinceBlur.isValid() && sinceBlur.elapsed() < blurClick.count()) {
+        sinceBlur.invalidate();
+    } else {
+        // Where the panel belongs: at the item where the tray says where it is (XEmbed), at the
+        // point of the click the host reports, or, from a host that does not say, where the
+        // pointer is (Wayland keeps that from clients; the compositor places the panel there).
+        if (xembed && xembed->geometry().isValid())
+            anchor = xembed->geometry();
+        else if (!at.isNull())
+            anchor = QRect(at, QSize(1, 1));
+        else
+            anchor = wayland() ? QRect() : QRect(QCursor::pos(), QSize(1, 1));
+        showPanel(token);
+    }
+}
+
+void Tray::showPanel(const QByteArray &token)
 {
     QQuickWindow *w = panel();
     sinceBlur.invalidate();
-    // Where the panel belongs: at the item where the tray says where it is (XEmbed); under a
-    // StatusNotifierItem Qt keeps neither the item's place nor the point the host reports, so
-    // the panel opens where the pointer is, the click that opened it.
-    const QRect item = icon->geometry();
-    anchor = item.isValid() ? item : QRect(QCursor::pos(), QSize(1, 1));
     position();
-    w->show();
-    w->raise();
-    w->requestActivate();
+    Shell::instance()->openWindow(w->objectName(), token);
 }
 
 void Tray::hidePanel()
 {
-    if (window) window->hide();
+    if (!window) return;
+    if (grabbed) window->setMouseGrabEnabled(false);
+    grabbed = false;
+    window->hide();
 }
 
 QScreen *Tray::screen() const
@@ -199,6 +286,7 @@ void Tray::position()
     window->setScreen(where);
     // The panel itself is placed; the room for its shadow lies around it.
     const int margin = window->property("margin").toInt();
+    if (margin > 0) frameExtents(window.get(), margin);
     const QSize face = window->size() - QSize(2 * margin, 2 * margin);
     window->setPosition(place(face, anchor, where->availableGeometry()).topLeft() -
                         QPoint(margin, margin));
@@ -215,7 +303,7 @@ bool Tray::composited()
 {
     // A Wayland compositor always composites; on X11 a compositing manager owns the selection
     // _NET_WM_CM_S<screen> (one X screen here: Qt opens the display's default one, 0).
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return true;
+    if (wayland()) return true;
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection()) return false;
     xcb_connection_t *c = x11->connection();
@@ -237,13 +325,22 @@ bool Tray::composited()
 QRect Tray::place(const QSize &size, const QRect &at, const QRect &area)
 {
     QRect r(QPoint(), size);
-    if (at.isValid()) {
-        // The item sits in a panel at the top or the bottom edge: the panel opens away from it.
+    if (!at.isValid()) {
+        r.moveCenter(area.center());
+    } else if (at.right() < area.left() || at.left() > area.right()) {
+        // In a bar at the left or right edge: the face against the bar, level with the item.
+        r.moveTo(at.right() < area.left() ? area.left() : area.right() + 1 - size.width(),
+                 at.y() + (at.height() - size.height()) / 2);
+    } else if (at.bottom() < area.top() || at.top() > area.bottom()) {
+        // In a bar at the top or bottom edge: the face against the bar, centred on the item.
+        r.moveTo(at.x() + (at.width() - size.width()) / 2,
+                 at.bottom() < area.top() ? area.top() : area.bottom() + 1 - size.height());
+    } else {
+        // Inside the work area (a bar that keeps no room of its own, or only the point of the
+        // click): the panel opens away from the nearer edge, a little off the point.
         const bool top = at.center().y() < area.center().y();
         r.moveTo(at.x() + (at.width() - size.width()) / 2,
                  top ? at.bottom() + 1 + gap : at.top() - gap - size.height());
-    } else {
-        r.moveCenter(area.center());
     }
     const int x = std::max(area.left(), std::min(r.left(), area.right() + 1 - size.width()));
     const int y = std::max(area.top(), std::min(r.top(), area.bottom() + 1 - size.height()));

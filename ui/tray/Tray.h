@@ -1,33 +1,41 @@
-// The tray item: the status image in the desktop's status area (a StatusNotifierItem where the
-// desktop has a host, the XEmbed tray otherwise), a click that toggles the menu panel, and a
-// context menu with "打开主窗口", the switches "登录时启动" and "余额提醒", and "退出 Lumora".
-// Where the desktop shows no tray item at all the program has none and lives in its main window
-// alone.
+// The tray item: the square credit gauge in the desktop's status area (a StatusNotifierItem of our
+// own where the desktop has a watcher, Qt's XEmbed item in a tray without one, see XEmbed.h), a
+// click that toggles the menu panel, and a menu that carries what a glance needs for hosts that
+// open it on the first click (GNOME): the remaining credit and its share, today's spend, "启动
+// Codex", "打开主窗口", the switches "登录时启动" and "余额提醒", and "退出 Lumora". Where the
+// desktop shows no tray item at all the program has none and lives in its main window alone.
+//
+// The panel under X11 opens at the item, its face against the edge of the bar the item sits in
+// (the point the host reports with the click), and closes on Escape or a click anywhere outside
+// it. Under Wayland no client places its own windows: it opens as a small window that the
+// compositor places and brings forward with the host's activation token, and closes on Escape
+// or when it loses the focus.
 #pragma once
 
-#include <QColor>
+#include "ui/tray/MenuPanelModel.h"
+#include "ui/tray/TrayMenu.h"
+
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPointer>
 #include <QRect>
-#include <QSystemTrayIcon>
 
 #include <chrono>
 #include <memory>
 
-class QMenu;
 class QQmlEngine;
 class QQuickWindow;
 class QScreen;
 class Session;
+class StatusItem;
+class XEmbedItem;
 
 class Tray : public QObject
 {
     Q_OBJECT
 
 public:
-    // Whether the desktop shows tray items. A StatusNotifierItem host is looked for once per
-    // process, so a host started later is not seen.
+    // Whether the desktop shows tray items: a StatusNotifierWatcher is on the session bus, or an
+    // XEmbed tray on the X display.
     static bool available();
 
     // Shows the item for `session`; the panel is made from `engine` when it is first opened.
@@ -35,28 +43,30 @@ public:
     Tray(Session &session, QQmlEngine &engine, QObject *parent = nullptr);
     ~Tray() override;
 
-    QSystemTrayIcon &item() { return *icon; }
-    QMenu &menu() { return *context; }
+    // The item on the bus, or null in an XEmbed tray.
+    StatusItem *item() const { return sni.get(); }
+    // The menu's entries, as the bus carries them and the XEmbed tray's menu shows them.
+    TrayMenu &menu() { return entries; }
+    // What hovering over the item shows below its title "Lumora".
+    QString toolTip() const;
 
     // The panel window, made on first use; hidden until toggled.
     QQuickWindow *panel();
 
     // What a click on the item does: opens the panel at the item, or hides it when it is open
-    // (or was closed by that very click taking the focus away).
-    void toggle();
-    void showPanel();
+    // (or was closed by that very click taking the focus away). `at` is the point of the click
+    // in device-independent pixels (null when unknown); `token` the host's activation token.
+    void toggle(QPoint at = {}, const QByteArray &token = {});
+    void showPanel(const QByteArray &token = {});
     void hidePanel();
 
     // How soon after the panel lost the focus a click on the item counts as the click that took
     // it away (and so closes rather than reopens the panel).
     void setBlurClick(std::chrono::milliseconds span) { blurClick = span; }
 
-    // The colour the desktop's panel writes its text in, which the image is drawn in.
-    QColor ink() const { return colour; }
-    void setInk(const QColor &value);
-
-    // Where an open panel of `size` goes: below (or above) `at`, the item or the point where
-    // the user clicked it, when that is known, centred in `area` otherwise; always inside
+    // Where an open panel of `size` goes: against the edge of the work area `area` where `at`,
+    // the item or the point where the user clicked it, lies in a bar outside it; below (or
+    // above) `at` where it lies inside; centred in `area` when it is not known; always inside
     // `area`. Its edge nearest `at` stays where it is as the panel grows.
     static QRect place(const QSize &size, const QRect &at, const QRect &area);
 
@@ -66,24 +76,34 @@ public:
     // Whether windows are composited, so that a translucent one shows what lies below it.
     static bool composited();
 
+    // Whether the session is a Wayland one, where no client places its own windows.
+    static bool wayland();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void redraw();
+    void refill();
     void position();
     QScreen *screen() const;
+    QPoint logical(QPoint devicePixels) const;
 
     Session &s;
     QQmlEngine &engine;
-    std::unique_ptr<QMenu> context;
-    std::unique_ptr<QSystemTrayIcon> icon;
+    MenuPanelModel facts; // today's spend, as the panel says it
+    TrayMenu entries;
+    std::unique_ptr<StatusItem> sni;
+    std::unique_ptr<XEmbedItem> xembed; // in an XEmbed tray, in place of `sni`
     std::unique_ptr<QQuickWindow> window;
-    QColor colour = Qt::white;
 
     // What the image shows now, so that only a change of it redraws.
     bool drawn = false;
     double shownRatio = 0;
     bool shownSigned = false;
 
-    QRect anchor; // the item, or the point of the click, that the open panel hangs from
+    bool grabbed = false; // the open panel holds the pointer
+    QRect anchor;         // the item, or the point of the click, that the open panel hangs from
 
     QElapsedTimer sinceBlur; // since the panel hid because it lost the focus
     std::chrono::milliseconds blurClick{300};
