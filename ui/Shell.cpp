@@ -2,11 +2,37 @@
 #include "ui/Shell.h"
 
 #include "ui/controls/ScreenReader.h"
+#include "ui/wayland/Activation.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
+#include <QLibrary>
 #include <QPalette>
 #include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <dlfcn.h>
+
+#include <utility>
+
+namespace {
+
+// Where liblumora-wayland.so is: beside the application library that holds this code, or, for a
+// program that has this code built in, in the installed layout's lib/lumora beside its bin/.
+QStringList moduleFolders()
+{
+    QStringList folders;
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void *>(&moduleFolders), &info) && info.dli_fname)
+        folders << QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+    folders << QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/lumora");
+    return folders;
+}
+
+} // namespace
 
 Shell *Shell::instance()
 {
@@ -80,17 +106,71 @@ QWindow *Shell::window(const QString &id) const
     return windows.value(id);
 }
 
-bool Shell::openWindow(const QString &id)
+void Shell::offerToken(const QString &token)
+{
+    offered = token;
+}
+
+Activation *Shell::activation()
+{
+    if (loaded) return wayland;
+    loaded = true;
+    if (QGuiApplication::platformName() != QLatin1String("wayland")) return nullptr;
+    for (const QString &folder : moduleFolders()) {
+        QLibrary module(QDir(folder).filePath(QStringLiteral("liblumora-wayland.so")));
+        if (!module.load()) continue;
+        if (auto entry =
+                reinterpret_cast<ActivationEntry>(module.resolve("lumora_wayland_activation")))
+            wayland = entry();
+        break;
+    }
+    return wayland;
+}
+
+bool Shell::waylandActivation()
+{
+    Activation *a = activation();
+    return a && a->available();
+}
+
+bool Shell::openWindow(const QString &id, const QString &token)
 {
     QWindow *w = window(id);
     if (!w) return false;
+    const QString use = token.isEmpty() ? std::exchange(offered, QString()) : token;
+    offered.clear();
+    const bool hidden = !w->isVisible();
     if (w->windowState() & Qt::WindowMinimized)
         w->showNormal();
     else
         w->show();
     w->raise();
-    w->requestActivate();
+    if (QGuiApplication::platformName() != QLatin1String("wayland")) {
+        // X11 lets a window ask for the focus itself; the window manager decides.
+        w->requestActivate();
+        return true;
+    }
+    // A window shown just now has no mapped surface until its first frame is on screen.
+    auto *quick = qobject_cast<QQuickWindow *>(w);
+    if (hidden && quick) {
+        connect(
+            quick, &QQuickWindow::frameSwapped, this, [this, w, use] { activate(w, use); },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    } else {
+        activate(w, use);
+    }
     return true;
+}
+
+void Shell::activate(QWindow *w, const QString &token)
+{
+    Activation *a = activation();
+    if (!a || !a->available()) return; // a compositor without activation: shown is all there is
+    if (!token.isEmpty() && a->activate(w, token)) return;
+    // No token of the desktop's: while one of our windows has the focus (a click in the panel),
+    // Qt's own token from that last input is one the compositor honours; otherwise it is refused
+    // or ignored, and Qt would say so on stderr.
+    if (QGuiApplication::focusWindow()) w->requestActivate();
 }
 
 void Shell::closed()

@@ -1,13 +1,19 @@
 // The windows of the application as the views see them: opening or raising a window by its
 // identifier (the main window is "relay"), what closing the main window does, and quitting.
+//
+// Bringing a window forward takes the desktop's activation token where one came with the request
+// (a later start, a notification's action, a click on the tray item): under Wayland only a window
+// activated with the compositor's token is raised and un-minimised (ui/wayland/Activation.h).
 #pragma once
 
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
+class Activation;
 class QJSEngine;
 class QQmlEngine;
 
@@ -47,8 +53,23 @@ public:
     QWindow *window(const QString &id) const;
 
     // Shows the window named `id` if it is hidden or minimised and brings it forward; never makes
-    // a second one. Returns false when no such window exists.
-    Q_INVOKABLE bool openWindow(const QString &id);
+    // a second one. Returns false when no such window exists. `token` is the desktop's activation
+    // token for this request (XDG_ACTIVATION_TOKEN of a launch, the platform data of a later
+    // start, a notification server's ActivationToken, a tray host's ProvideXdgActivationToken);
+    // without one the token offered last (offerToken) is used, if any. Under Wayland, with no
+    // token at all, Qt asks the compositor for one from the window's last input, which compositors
+    // honour only while the program has the focus; where the compositor has no activation at all
+    // the window is only shown.
+    Q_INVOKABLE bool openWindow(const QString &id, const QString &token = QString());
+
+    // Keeps `token` for the next openWindow without a token of its own: what a tray host hands
+    // over (ProvideXdgActivationToken) just before the click whose handler, or the panel's button,
+    // then opens a window. A newer token replaces an older one; each is used once.
+    void offerToken(const QString &token);
+
+    // Runs on Qt's wayland platform with the compositor's activation bound (the module loaded and
+    // the global found). Loaded on the first use after the event loop has started.
+    bool waylandActivation();
 
     // The main window was closed by the user: the program ends unless it lives on in a tray.
     Q_INVOKABLE void closed();
@@ -61,6 +82,13 @@ signals:
 private:
     Shell() = default;
 
+    // Hands `token` to the compositor for `w` once `w` has a mapped surface.
+    void activate(QWindow *w, const QString &token);
+    Activation *activation();
+
     bool hasTray = false;
     QHash<QString, QPointer<QWindow>> windows;
+    QString offered;
+    bool loaded = false;
+    Activation *wayland = nullptr; // lives as long as the process
 };
