@@ -13,9 +13,12 @@
 #include <QPalette>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QScreen>
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -98,7 +101,35 @@ void Shell::setTray(bool on)
 
 void Shell::adopt(QWindow *window)
 {
-    if (window && !window->objectName().isEmpty()) windows.insert(window->objectName(), window);
+    if (!window) return;
+    if (!window->objectName().isEmpty()) windows.insert(window->objectName(), window);
+    if (window->property("design").isValid() && window->property("fit").isValid())
+        keepFitted(window);
+}
+
+double Shell::fit(const QSizeF &design, const QRectF &available)
+{
+    if (design.isEmpty() || available.isEmpty()) return 1;
+    return std::min(
+        {1.0, available.width() / design.width(), available.height() / design.height()});
+}
+
+void Shell::keepFitted(QWindow *w)
+{
+    const auto refit = [w] {
+        if (QScreen *screen = w->screen())
+            w->setProperty("fit",
+                           fit(w->property("design").toSizeF(), screen->availableGeometry()));
+    };
+    // The screen's area can change while the window is on it (a panel added, a new scale).
+    auto watched = std::make_shared<QMetaObject::Connection>();
+    const auto follow = [w, refit, watched](QScreen *screen) {
+        disconnect(*watched);
+        refit();
+        if (screen) *watched = connect(screen, &QScreen::availableGeometryChanged, w, refit);
+    };
+    connect(w, &QWindow::screenChanged, w, follow);
+    follow(w->screen());
 }
 
 QWindow *Shell::window(const QString &id) const

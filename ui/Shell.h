@@ -48,8 +48,16 @@ public:
     static Qt::WindowFlags framelessWindow() { return Qt::Window | Qt::FramelessWindowHint; }
     static Qt::ShortcutContext applicationShortcut() { return Qt::ApplicationShortcut; }
 
-    // Makes `window` reachable by its identifier, its object name.
+    // Makes `window` reachable by its identifier, its object name. A window with a `design` size
+    // (QSizeF) and a `fit` property is kept fitted to its screen: `fit` is set to fit(design, the
+    // screen's available area) now and whenever the window moves to another screen or that area
+    // changes.
     Q_INVOKABLE void adopt(QWindow *window);
+
+    // The factor by which a window designed at `design` points is drawn so that it fits within
+    // `available` (points): 1 wherever the design fits, else the largest factor below 1 at which
+    // it does, its content scaled as a whole rather than cut or laid out anew.
+    static double fit(const QSizeF &design, const QRectF &available);
     QWindow *window(const QString &id) const;
 
     // Shows the window named `id` if it is hidden or minimised and brings it forward; never makes
@@ -82,6 +90,7 @@ signals:
 private:
     Shell() = default;
 
+    void keepFitted(QWindow *w);
     // Hands `token` to the compositor for `w` once `w` has a mapped surface.
     void activate(QWindow *w, const QString &token);
     Activation *activation();
