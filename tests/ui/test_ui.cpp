@@ -187,6 +187,36 @@ private slots:
         QCOMPARE(Shell::fit(QSizeF(1060, 740), free), fit);
     }
 
+    // The carousel's face at 150 %: drawn at the screen's pixels whether the surface carries the
+    // ratio itself or the renderer scales the painter to it (Qt Quick's painted items do the
+    // latter), not drawn at 100 % and enlarged pixel by pixel.
+    void carouselAtScreenPixels()
+    {
+        CarouselFace face;
+        face.setSize(QSizeF(168, 168));
+        const auto draw = [&face](bool scaledPainter) {
+            QImage image(252, 252, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            if (!scaledPainter) image.setDevicePixelRatio(1.5);
+            QPainter painter(&image);
+            if (scaledPainter) painter.scale(1.5, 1.5);
+            face.paint(&painter);
+            return image;
+        };
+        const QImage own = draw(false), scaled = draw(true);
+        int apart = 0, inked = 0;
+        for (int y = 0; y < own.height(); ++y) {
+            for (int x = 0; x < own.width(); ++x) {
+                const QRgb a = own.pixel(x, y), b = scaled.pixel(x, y);
+                if (qAlpha(a) > 0) ++inked;
+                if (std::abs(qAlpha(a) - qAlpha(b)) > 8 || std::abs(qGray(a) - qGray(b)) > 8)
+                    ++apart;
+            }
+        }
+        QVERIFY(inked > 1000);
+        QVERIFY2(apart * 100 < inked, qPrintable(QStringLiteral("%1 of %2").arg(apart).arg(inked)));
+    }
+
     void initTestCase()
     {
         Shell::applyLook();
