@@ -27,9 +27,9 @@ packages=(
   at-spi2-core python3-pyatspi python3-gi
   xvfb xauth zsh hyperfine iproute2 xcompmgr
   # real desktop hosts for the host tests (scripts/hosts/): headless GNOME Shell on Wayland with
-  # its AppIndicator tray host, weston's headless compositor, dunst as a notification server, and
-  # the GTK launcher that asks the compositor for an activation token
-  gnome-shell gnome-shell-extension-appindicator xwayland gjs gnome-screenshot weston dunst
+  # its AppIndicator tray host and notification server, weston as a compositor without activation,
+  # and the GTK launcher that asks the compositor for an activation token
+  gnome-shell gnome-shell-extension-appindicator xwayland gjs gnome-screenshot weston
   gir1.2-gtk-3.0
   # fuzzing and the formatting check
   clang libclang-rt-14-dev clang-format util-linux procps ca-certificates

@@ -39,11 +39,14 @@ QJsonArray listed(const QString &method)
     return QJsonDocument::fromJson(reply.arguments().value(0).toString().toUtf8()).array();
 }
 
-// The shell's window titled `title` (the first one), or an empty object.
-QJsonObject windowTitled(const QString &title)
+// The shell's window titled `title` of process `pid` (any process: 0), or an empty object. A
+// window of a process that has just ended may still be listed for a moment.
+QJsonObject windowTitled(const QString &title, qint64 pid = 0)
 {
     for (const QJsonValue &w : listed(QStringLiteral("Windows")))
-        if (w[QLatin1String("title")].toString() == title) return w.toObject();
+        if (w[QLatin1String("title")].toString() == title &&
+            (!pid || w[QLatin1String("pid")].toInteger() == pid))
+            return w.toObject();
     return {};
 }
 
@@ -123,13 +126,14 @@ private slots:
     {
         Child lumora(qEnvironmentVariable("LUMORA_BIN"));
         QVERIFY(lumora.waitForStarted());
+        const qint64 pid = lumora.processId();
         QTRY_VERIFY_WITH_TIMEOUT(
-            windowTitled(QStringLiteral("Lumora"))[QLatin1String("width")].toInt() > 0, 20000);
-        const QJsonObject w = windowTitled(QStringLiteral("Lumora"));
+            windowTitled(QStringLiteral("Lumora"), pid)[QLatin1String("width")].toInt() > 0, 20000);
+        const QJsonObject w = windowTitled(QStringLiteral("Lumora"), pid);
         QCOMPARE(w[QLatin1String("app")].toString(), QStringLiteral("app.lumora.Lumora"));
         QCOMPARE(w[QLatin1String("width")].toInt(), 1060);
         QCOMPARE(w[QLatin1String("height")].toInt(), 740);
-        QTRY_VERIFY(forward(windowTitled(QStringLiteral("Lumora"))));
+        QTRY_VERIFY(forward(windowTitled(QStringLiteral("Lumora"), pid)));
     }
 
     // A second start made by a launcher for a click on it brings the first one's window forward,
@@ -146,23 +150,25 @@ private slots:
         QFETCH(QString, away);
         Child first(qEnvironmentVariable("LUMORA_BIN"));
         QVERIFY(first.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(forward(windowTitled(QStringLiteral("Lumora"))), 20000);
+        const qint64 pid = first.processId();
+        QTRY_VERIFY_WITH_TIMEOUT(forward(windowTitled(QStringLiteral("Lumora"), pid)), 20000);
         if (away == QLatin1String("minimise")) {
-            QDBusMessage done = probe(QStringLiteral("Minimize"), {QStringLiteral("Lumora")});
+            QDBusMessage done =
+                probe(QStringLiteral("Minimize"), {QStringLiteral("Lumora"), int(pid)});
             QVERIFY(done.arguments().value(0).toBool());
             QTRY_VERIFY(
-                windowTitled(QStringLiteral("Lumora"))[QLatin1String("minimized")].toBool());
+                windowTitled(QStringLiteral("Lumora"), pid)[QLatin1String("minimized")].toBool());
         } else {
             // The tray host (the AppIndicator extension) has the item: the window's own close
             // control, clicked where the shell shows it, hides the window into the tray.
             QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
                                          QStringLiteral("org.kde.StatusNotifierWatcher")),
                                      10000);
-            const QJsonObject w = windowTitled(QStringLiteral("Lumora"));
+            const QJsonObject w = windowTitled(QStringLiteral("Lumora"), pid);
             QVERIFY(probe(QStringLiteral("Click"),
                           {w[QLatin1String("x")].toInt() + 20, w[QLatin1String("y")].toInt() + 20})
                         .type() == QDBusMessage::ReplyMessage);
-            QTRY_VERIFY2(windowTitled(QStringLiteral("Lumora")).isEmpty(),
+            QTRY_VERIFY2(windowTitled(QStringLiteral("Lumora"), pid).isEmpty(),
                          QJsonDocument(listed(QStringLiteral("Windows"))).toJson().constData());
         }
         Launcher launcher;
@@ -170,7 +176,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             windowTitled(QStringLiteral("Lumora test launcher"))[QLatin1String("focused")].toBool(),
             20000);
-        QVERIFY(!forward(windowTitled(QStringLiteral("Lumora"))));
+        QVERIFY(!forward(windowTitled(QStringLiteral("Lumora"), pid)));
 
         QVERIFY(launcher.click());
         // The launcher had a token of the compositor's for the click (mutter's are
@@ -179,7 +185,7 @@ private slots:
         QVERIFY2(token.contains(QRegularExpression(QStringLiteral("^[0-9a-f-]{36}_TIME"))),
                  qPrintable(token));
         QCOMPARE(launcher.said("exited"), QStringLiteral("0"));
-        QTRY_VERIFY_WITH_TIMEOUT(forward(windowTitled(QStringLiteral("Lumora"))), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(forward(windowTitled(QStringLiteral("Lumora"), pid)), 10000);
         QCOMPARE(first.state(), QProcess::Running);
     }
 
@@ -188,6 +194,7 @@ private slots:
     void notificationAction()
     {
         QGuiApplication::setDesktopFileName(QStringLiteral("app.lumora.Lumora"));
+        const qint64 pid = QCoreApplication::applicationPid();
         Relay relay;
         const qint64 unit = 10000;
         relay.patchAccount("demo", {{"total", 1000 * unit}, {"credit", 900 * unit}});
@@ -208,9 +215,9 @@ private slots:
         QVERIFY(chosen.arguments().value(0).toBool());
         QTRY_VERIFY(app.window()->isVisible());
         QCOMPARE(app.session().page(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!windowTitled(QStringLiteral("Lumora")).isEmpty(), 10000);
-        QCOMPARE(windowTitled(QStringLiteral("Lumora"))[QLatin1String("minimized")].toBool(),
-                 false);
+        // GNOME Shell 43 sends no ActivationToken; the window, hidden in the tray, is mapped anew,
+        // and mutter gives a new window the focus.
+        QTRY_VERIFY_WITH_TIMEOUT(forward(windowTitled(QStringLiteral("Lumora"), pid)), 10000);
     }
 };
 

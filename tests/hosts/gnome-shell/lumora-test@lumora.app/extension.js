@@ -11,7 +11,8 @@ const iface = `
   <interface name="app.lumora.TestShell">
     <method name="Windows"><arg type="s" direction="out"/></method>
     <method name="Click"><arg type="i" direction="in"/><arg type="i" direction="in"/></method>
-    <method name="Minimize"><arg type="s" direction="in"/><arg type="b" direction="out"/></method>
+    <method name="Minimize"><arg type="s" direction="in"/><arg type="i" direction="in"/>
+      <arg type="b" direction="out"/></method>
     <method name="Notifications"><arg type="s" direction="out"/></method>
     <method name="InvokeAction"><arg type="s" direction="in"/><arg type="s" direction="in"/>
       <arg type="b" direction="out"/></method>
@@ -30,6 +31,7 @@ class Probe {
             return {
                 title: w.get_title() ?? '',
                 app: w.get_wm_class() ?? '',
+                pid: w.get_pid(),
                 minimized: w.minimized,
                 focused: w === focus,
                 x: r.x, y: r.y, width: r.width, height: r.height,
@@ -53,8 +55,10 @@ class Probe {
         });
     }
 
-    Minimize(title) {
-        const actor = global.get_window_actors().find(a => a.meta_window.get_title() === title);
+    // What the user's minimise does, to the window titled `title` of process `pid`.
+    Minimize(title, pid) {
+        const actor = global.get_window_actors().find(
+            a => a.meta_window.get_title() === title && a.meta_window.get_pid() === pid);
         if (!actor)
             return false;
         actor.meta_window.minimize();
