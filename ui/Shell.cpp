@@ -185,7 +185,7 @@ bool Shell::openWindow(const QString &id, const QString &token)
     auto *quick = qobject_cast<QQuickWindow *>(w);
     if (hidden && quick) {
         connect(
-            quick, &QQuickWindow::frameSwapped, this, [this, w, use] { activate(w, use); },
+            quick, &QQuickWindow::frameSwapped, quick, [this, quick, use] { activate(quick, use); },
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     } else {
         activate(w, use);

@@ -14,7 +14,9 @@ fi
 scratch=$(mktemp -d "${XDG_RUNTIME_DIR:-${TMPDIR:-/tmp}}/gnome-host.XXXXXX")
 shell_pid=
 system_pid=
+notifications_pid=
 cleanup() {
+  [ -n "$notifications_pid" ] && kill "$notifications_pid" 2>/dev/null || true
   [ -n "$shell_pid" ] && kill "$shell_pid" 2>/dev/null && wait "$shell_pid" 2>/dev/null || true
   [ -n "$system_pid" ] && kill "$system_pid" 2>/dev/null || true
   rm -rf "$scratch"
@@ -49,22 +51,36 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
   >"$log" 2>&1 &
 shell_pid=$!
 
+owned() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
+}
+pid_of() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.GetConnectionUnixProcessID "string:$1" 2>/dev/null |
+    sed -n 's/.*uint32 //p'
+}
+# Ready when the probe answers and the shell's own notification service (a gjs process that the
+# shell has the bus start, or that is started here where the bus cannot) serves
+# org.freedesktop.Notifications: no other server on the machine may stand in for it.
 ready=
-for _ in $(seq 300); do
+for i in $(seq 300); do
   if ! kill -0 "$shell_pid" 2>/dev/null; then break; fi
-  if dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-       org.freedesktop.DBus.NameHasOwner string:app.lumora.TestShell 2>/dev/null |
-       grep -q 'boolean true' &&
-     dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-       org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications 2>/dev/null |
-       grep -q 'boolean true'; then
-    ready=1
-    break
+  if owned app.lumora.TestShell; then
+    if [ "$i" -gt 30 ] && [ -z "$notifications_pid" ] && ! owned org.gnome.Shell.Notifications; then
+      gjs /usr/share/gnome-shell/org.gnome.Shell.Notifications >>"$log" 2>&1 &
+      notifications_pid=$!
+    fi
+    gnome=$(pid_of org.gnome.Shell.Notifications)
+    if [ -n "$gnome" ] && [ "$gnome" = "$(pid_of org.freedesktop.Notifications)" ]; then
+      ready=1
+      break
+    fi
   fi
   sleep 0.1
 done
 if [ -z "$ready" ]; then
-  echo "gnome-shell host: 'gnome-shell --wayland --headless --virtual-monitor' did not come up; its log:" >&2
+  echo "gnome-shell host: 'gnome-shell --wayland --headless --virtual-monitor' with its notification service did not come up; its log:" >&2
   tail -n 30 "$log" >&2
   exit 77
 fi

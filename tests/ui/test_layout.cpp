@@ -405,7 +405,7 @@ private slots:
         if (fit == 1) QCOMPARE(window->size(), QSize(1060, 740));
         QCOMPARE(window->width(), int(std::floor(1060 * fit)));
         QCOMPARE(window->height(), int(std::floor(740 * fit)));
-        auto *page = window->findChild<QQuickItem *>(QStringLiteral("page"));
+        auto *page = window->findChild<QQuickItem *>(QStringLiteral("fitted"));
         QVERIFY(page);
         const QRectF drawn = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()));
         QVERIFY2(drawn.right() <= window->width() + 0.5 && drawn.bottom() <= window->height() + 0.5,

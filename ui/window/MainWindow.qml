@@ -27,7 +27,7 @@ Window {
     property bool settled: false
 
     Item {
-        objectName: "page"
+        objectName: "fitted"
         width: window.design.width
         height: window.design.height
         scale: window.fit
