@@ -103,15 +103,15 @@ void Shell::adopt(QWindow *window)
 {
     if (!window) return;
     if (!window->objectName().isEmpty()) windows.insert(window->objectName(), window);
-    if (window->property("design").isValid() && window->property("fit").isValid())
+    if (window->property("natural").isValid() && window->property("fit").isValid())
         keepFitted(window);
 }
 
-double Shell::fit(const QSizeF &design, const QRectF &available)
+double Shell::fit(const QSizeF &natural, const QRectF &available)
 {
-    if (design.isEmpty() || available.isEmpty()) return 1;
+    if (natural.isEmpty() || available.isEmpty()) return 1;
     return std::min(
-        {1.0, available.width() / design.width(), available.height() / design.height()});
+        {1.0, available.width() / natural.width(), available.height() / natural.height()});
 }
 
 void Shell::keepFitted(QWindow *w)
@@ -119,7 +119,7 @@ void Shell::keepFitted(QWindow *w)
     const auto refit = [w] {
         if (QScreen *screen = w->screen())
             w->setProperty("fit",
-                           fit(w->property("design").toSizeF(), screen->availableGeometry()));
+                           fit(w->property("natural").toSizeF(), screen->availableGeometry()));
     };
     // The screen's area can change while the window is on it (a panel added, a new scale).
     auto watched = std::make_shared<QMetaObject::Connection>();

@@ -48,16 +48,16 @@ public:
     static Qt::WindowFlags framelessWindow() { return Qt::Window | Qt::FramelessWindowHint; }
     static Qt::ShortcutContext applicationShortcut() { return Qt::ApplicationShortcut; }
 
-    // Makes `window` reachable by its identifier, its object name. A window with a `design` size
-    // (QSizeF) and a `fit` property is kept fitted to its screen: `fit` is set to fit(design, the
+    // Makes `window` reachable by its identifier, its object name. A window with a `natural` size
+    // (QSizeF) and a `fit` property is kept fitted to its screen: `fit` is set to fit(natural, the
     // screen's available area) now and whenever the window moves to another screen or that area
     // changes.
     Q_INVOKABLE void adopt(QWindow *window);
 
-    // The factor by which a window designed at `design` points is drawn so that it fits within
-    // `available` (points): 1 wherever the design fits, else the largest factor below 1 at which
+    // The factor by which a window of `natural` points is drawn so that it fits within
+    // `available` (points): 1 wherever that size fits, else the largest factor below 1 at which
     // it does, its content scaled as a whole rather than cut or laid out anew.
-    static double fit(const QSizeF &design, const QRectF &available);
+    static double fit(const QSizeF &natural, const QRectF &available);
     QWindow *window(const QString &id) const;
 
     // Shows the window named `id` if it is hidden or minimised and brings it forward; never makes

@@ -120,7 +120,7 @@ private slots:
                  "the shell's probe extension does not answer");
     }
 
-    // The main window as the shell has it: named by the desktop entry, the design's size on a
+    // The main window as the shell has it: named by the desktop entry, its full size on a
     // screen where it fits, and in front with the focus.
     void mainWindow()
     {

@@ -393,7 +393,7 @@ private slots:
         session.reset();
     }
 
-    // The window fits the screen's free area: the design's 1060 x 740 points where they fit, else
+    // The window fits the screen's free area: its full 1060 x 740 points where they fit, else
     // the largest size of that shape that does, with the whole page drawn within it (the test also
     // runs at QT_SCALE_FACTOR=1.5, where a 1920 x 1080 screen has 720 points of height).
     void fitsTheScreen()

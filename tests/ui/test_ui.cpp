@@ -165,14 +165,14 @@ private:
     }
 
 private slots:
-    // The main window's fit to a screen's free area (points): the design wherever it fits, else the
-    // largest factor at which both sides fit.
+    // The main window's fit to a screen's free area (points): the full size wherever it fits, else
+    // the largest factor at which both sides fit.
     void windowFit_data()
     {
         QTest::addColumn<QRectF>("free");
         QTest::addColumn<double>("fit");
         QTest::newRow("1920 x 1080 at 100 %") << QRectF(0, 0, 1920, 1080) << 1.0;
-        QTest::newRow("exactly the design") << QRectF(0, 0, 1060, 740) << 1.0;
+        QTest::newRow("exactly the full size") << QRectF(0, 0, 1060, 740) << 1.0;
         QTest::newRow("1920 x 1080 at 150 %") << QRectF(0, 0, 1280, 720) << 720.0 / 740;
         QTest::newRow("the same under a 32-point bar") << QRectF(0, 32, 1280, 688) << 688.0 / 740;
         QTest::newRow("1366 x 768 at 125 %") << QRectF(0, 0, 1092.8, 614.4) << 614.4 / 740;

@@ -10,10 +10,10 @@ Window {
     id: window
     objectName: "relay"
     title: "Lumora"
-    readonly property size design: Qt.size(1060, 740)
+    readonly property size natural: Qt.size(1060, 740)
     property real fit: 1
-    width: Math.floor(design.width * fit)
-    height: Math.floor(design.height * fit)
+    width: Math.floor(natural.width * fit)
+    height: Math.floor(natural.height * fit)
     minimumWidth: width
     maximumWidth: width
     minimumHeight: height
@@ -28,8 +28,8 @@ Window {
 
     Item {
         objectName: "fitted"
-        width: window.design.width
-        height: window.design.height
+        width: window.natural.width
+        height: window.natural.height
         scale: window.fit
         transformOrigin: Item.TopLeft
 
