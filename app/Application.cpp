@@ -55,6 +55,9 @@ extern "C" __attribute__((visibility("default"))) int lumora_app_main(int argc, 
     for (const QString &line : std::as_const(held))
         std::fputs(qPrintable(line + u'\n'), stderr);
     held.clear();
+    // The desktop entry's name: under Wayland the window's app_id, by which docks and the
+    // compositor find the entry's name and icon (and GNOME its notifications' source).
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.lumora.Lumora"));
     // A start at login, into the tray (the autostart entry's).
     const bool background = app.arguments().contains(QStringLiteral("--background"));
 
@@ -67,6 +70,11 @@ extern "C" __attribute__((visibility("default"))) int lumora_app_main(int argc, 
         if (instance.claim() == Instance::Claim::Taken)
             return refuse(QStringLiteral("lumora：已有一个 Lumora 在运行，但它没有回应。"));
     }
+    // The token a launcher gave this start for its window, used once for that window; not handed
+    // on to the programs Lumora starts (Codex, a terminal, the browser), which are not its window.
+    const QString launchToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("DESKTOP_STARTUP_ID");
     // Qt's own texts, such as a transport failure shown in the notice line, in the desktop's
     // language; the program's own texts are Chinese whatever it is.
     const auto platformTexts = Language::follow();
@@ -81,6 +89,7 @@ extern "C" __attribute__((visibility("default"))) int lumora_app_main(int argc, 
     } catch (const LumoraApp::Broken &broken) {
         return refuse(broken.text);
     }
-    instance.setHandler([&shell](const QString &action) { shell->activate(action); });
-    return shell->exec(background);
+    instance.setHandler(
+        [&shell](const QString &action, const QString &token) { shell->activate(action, token); });
+    return shell->exec(background, std::chrono::seconds(10), launchToken);
 }

@@ -62,41 +62,55 @@ bool Instance::forward()
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-void Instance::setHandler(std::function<void(const QString &)> handler)
+void Instance::setHandler(Handler handler)
 {
     handle = std::move(handler);
     if (handle && waiting) {
-        const QString action = *waiting;
+        const auto [action, token] = *waiting;
         waiting.reset();
-        handle(action);
+        handle(action, token);
     }
 }
 
-void Instance::run(const QString &action)
+QString Instance::tokenOf(const QVariantMap &platformData)
 {
+    // GLib's launchers put the same Wayland token under both names; an X11 startup id alone
+    // ("..._TIME<n>") is passed on too: under X11 the window does not need it, and under Wayland
+    // the compositor refuses what is not its own token.
+    for (const char *key : {"activation-token", "desktop-startup-id"}) {
+        const QString token = platformData.value(QLatin1String(key)).toString();
+        if (!token.isEmpty()) return token;
+    }
+    return {};
+}
+
+void Instance::run(const QString &action, const QVariantMap &platformData)
+{
+    const QString token = tokenOf(platformData);
     if (handle)
-        handle(action);
+        handle(action, token);
     else
-        waiting = action;
+        waiting = std::pair(action, token);
 }
 
-void Instance::Activate(const QVariantMap &)
+void Instance::Activate(const QVariantMap &platformData)
 {
-    run({});
+    run({}, platformData);
 }
 
-void Instance::Open(const QStringList &, const QVariantMap &)
+void Instance::Open(const QStringList &, const QVariantMap &platformData)
 {
     // Lumora opens no documents: opening is showing the window.
-    run({});
+    run({}, platformData);
 }
 
-void Instance::ActivateAction(const QString &action, const QVariantList &, const QVariantMap &)
+void Instance::ActivateAction(const QString &action, const QVariantList &,
+                              const QVariantMap &platformData)
 {
     if (!actions.contains(action)) {
         if (calledFromDBus())
             sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no action ") + action);
         return;
     }
-    run(action);
+    run(action, platformData);
 }

@@ -3,6 +3,11 @@
 // /app/lumora/Lumora: Activate shows and raises the main window, ActivateAction("wallet") shows
 // it on the wallet page (what the notifications' "充值" does). A later start finds the name taken,
 // asks the first to show its window and ends. Without a session bus every process runs alone.
+//
+// Under Wayland a window comes forward only with an activation token the compositor made for a
+// real click or key press: a launcher hands one to the start it makes (XDG_ACTIVATION_TOKEN), and
+// a later start passes it on in the call's platform data ("activation-token", and GLib's
+// "desktop-startup-id"), where the handler receives it.
 #pragma once
 
 #include <QDBusContext>
@@ -41,9 +46,14 @@ public:
     // Asks the session's Lumora to show its main window; true when it answered.
     static bool forward();
 
-    // What an activation does: an empty action is Activate. Calls that came before a handler was
+    // What an activation does: an empty action is Activate; `token` is the desktop's activation
+    // token that came with the call (empty when none did). Calls that came before a handler was
     // set are handed to it when it is set (the last of them: they all show the window).
-    void setHandler(std::function<void(const QString &action)> handler);
+    using Handler = std::function<void(const QString &action, const QString &token)>;
+    void setHandler(Handler handler);
+
+    // The activation token in an org.freedesktop.Application call's platform data.
+    static QString tokenOf(const QVariantMap &platformData);
 
 public slots:
     void Activate(const QVariantMap &platformData);
@@ -52,9 +62,9 @@ public slots:
                         const QVariantMap &platformData);
 
 private:
-    void run(const QString &action);
+    void run(const QString &action, const QVariantMap &platformData);
 
     bool owned = false;
-    std::function<void(const QString &)> handle;
-    std::optional<QString> waiting;
+    Handler handle;
+    std::optional<std::pair<QString, QString>> waiting; // action, token
 };

@@ -79,6 +79,9 @@ LumoraApp::LumoraApp(std::unique_ptr<Session> session)
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     // Closing the main window is decided by Shell::closed(), not by Qt's last-window rule.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // Under Wayland the compositor's activation is bound now, so that it is there by the time a
+    // token comes (the binding completes once the event loop runs).
+    Shell::instance()->waylandActivation();
 
     qml = std::make_unique<QQmlApplicationEngine>();
     Shell::prepare(qml.get());
@@ -136,9 +139,9 @@ LumoraApp::~LumoraApp()
     qml.reset();
 }
 
-void LumoraApp::showWindow()
+void LumoraApp::showWindow(const QString &token)
 {
-    Shell::instance()->openWindow(main->objectName());
+    Shell::instance()->openWindow(main->objectName(), token);
 }
 
 void LumoraApp::setTray(std::unique_ptr<QObject> item)
@@ -147,10 +150,10 @@ void LumoraApp::setTray(std::unique_ptr<QObject> item)
     Shell::instance()->setTray(trayItem != nullptr);
 }
 
-void LumoraApp::activate(const QString &action)
+void LumoraApp::activate(const QString &action, const QString &token)
 {
     if (action == Notifier::walletAction && s->isSigned()) s->setPage(1);
-    showWindow();
+    showWindow(token);
 }
 
 void LumoraApp::startInBackground(std::chrono::milliseconds trayWait)
@@ -175,11 +178,11 @@ void LumoraApp::startInBackground(std::chrono::milliseconds trayWait)
     });
 }
 
-int LumoraApp::exec(bool background, std::chrono::milliseconds trayWait)
+int LumoraApp::exec(bool background, std::chrono::milliseconds trayWait, const QString &token)
 {
     if (background)
         startInBackground(trayWait);
     else
-        showWindow();
+        showWindow(token);
     return QGuiApplication::exec();
 }

@@ -41,11 +41,13 @@ public:
     QQuickWindow *window() const { return main; }
 
     // Opens the main window, or brings it forward when it is already open; there is only one.
-    void showWindow();
+    // `token` is the desktop's activation token for it, where one came (Shell::openWindow).
+    void showWindow(const QString &token = QString());
 
     // What a later start or a notification asks for: the window (an empty action), or the window
-    // on the wallet page ("wallet"; signed out it shows the sign-in page as ever).
-    void activate(const QString &action);
+    // on the wallet page ("wallet"; signed out it shows the sign-in page as ever), brought forward
+    // with the activation token that came with the request.
+    void activate(const QString &action, const QString &token = QString());
 
     // The account's notifications.
     Notifier &notifier() const { return *alerts; }
@@ -58,8 +60,9 @@ public:
     // Shows the main window and runs the event loop until the user quits. In the background (a
     // start at login) the program starts in the tray without its window; where no tray host is
     // there yet it waits up to `trayWait` for one before it shows the window after all.
-    int exec(bool background = false,
-             std::chrono::milliseconds trayWait = std::chrono::seconds(10));
+    // `token` is the activation token the launcher gave this start, for the window's first showing.
+    int exec(bool background = false, std::chrono::milliseconds trayWait = std::chrono::seconds(10),
+             const QString &token = QString());
     // The start in the background alone, for exec() and tests.
     void startInBackground(std::chrono::milliseconds trayWait);
 

@@ -32,7 +32,10 @@ Notifications::Notifications(QObject *parent)
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] {
         actions.reset();
         shown.clear();
+        tokens.clear();
     });
+    bus.connect(service, objectPath, interfaceName, QStringLiteral("ActivationToken"), this,
+                SLOT(activationToken(uint, QString)));
     bus.connect(service, objectPath, interfaceName, QStringLiteral("ActionInvoked"), this,
                 SLOT(actionInvoked(uint, QString)));
     bus.connect(service, objectPath, interfaceName, QStringLiteral("NotificationClosed"), this,
@@ -84,12 +87,23 @@ void Notifications::notify(const QString &group, const QString &summary, const Q
     });
 }
 
+void Notifications::activationToken(uint id, const QString &token)
+{
+    // Other programs' tokens come on the same signal; ours are kept until their action comes.
+    for (auto at = shown.cbegin(); at != shown.cend(); ++at) {
+        if (at.value() == id) {
+            tokens.insert(id, token);
+            return;
+        }
+    }
+}
+
 void Notifications::actionInvoked(uint id, const QString &action)
 {
     // Other programs' notifications announce their actions on the same signal.
     for (auto at = shown.cbegin(); at != shown.cend(); ++at) {
         if (at.value() == id) {
-            emit invoked(action);
+            emit invoked(action, tokens.take(id));
             return;
         }
     }
@@ -97,6 +111,7 @@ void Notifications::actionInvoked(uint id, const QString &action)
 
 void Notifications::closed(uint id, uint)
 {
+    tokens.remove(id);
     for (auto at = shown.begin(); at != shown.end(); ++at) {
         if (at.value() == id) {
             shown.erase(at);

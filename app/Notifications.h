@@ -2,7 +2,9 @@
 // notification belongs to a group (credit, period, payment) and replaces the group's earlier one
 // that is still shown, so a falling balance does not pile notifications up. An action is offered
 // only where the server's capabilities include "actions"; its invocation is reported with the
-// action's key. Nothing happens without a session bus or a notification server.
+// action's key and the activation token the server sent just before it (its ActivationToken
+// signal, which servers on Wayland send so that the window the action opens may come forward).
+// Nothing happens without a session bus or a notification server.
 #pragma once
 
 #include <QHash>
@@ -29,10 +31,12 @@ public:
               const QString &action = {}, const QString &label = {});
 
 signals:
-    // The user chose the action `action` of one of our notifications.
-    void invoked(const QString &action);
+    // The user chose the action `action` of one of our notifications; `token` is the server's
+    // activation token for it (empty where the server sends none).
+    void invoked(const QString &action, const QString &token);
 
 private slots:
+    void activationToken(uint id, const QString &token);
     void actionInvoked(uint id, const QString &action);
     void closed(uint id, uint reason);
 
@@ -42,5 +46,6 @@ private:
 
     std::optional<bool> actions;  // the server offers actions; asked once per server
     QHash<QString, uint> shown;   // group -> the id of its notification still on screen
+    QHash<uint, QString> tokens;  // id -> the token sent ahead of its action
     QDBusServiceWatcher *watcher; // a new server: its capabilities are asked again
 };

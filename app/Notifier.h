@@ -34,8 +34,9 @@ public:
     static std::pair<QString, QString> paidTexts(const Json &record);
 
 signals:
-    // The user chose an action of one of the notifications (walletAction).
-    void actionChosen(const QString &action);
+    // The user chose an action of one of the notifications (walletAction), with the server's
+    // activation token for the window it opens (may be empty).
+    void actionChosen(const QString &action, const QString &token);
 
 private:
     void read();

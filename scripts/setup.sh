@@ -19,6 +19,8 @@ packages=(
   qml6-module-qtquick-dialogs qml6-module-qtquick-window qml6-module-qt-labs-platform
   qml6-module-qt-labs-folderlistmodel qml6-module-qtqml-models
   qt6-5compat-dev qml6-module-qt5compat-graphicaleffects qt6-qpa-plugins
+  # Wayland: Qt's plugin, and its client-extension API with the activation protocol
+  qt6-wayland qt6-wayland-dev qt6-wayland-dev-tools wayland-protocols libwayland-dev
   fonts-noto-cjk fonts-material-design-icons-iconfont qt6-translations-l10n
   # the desktop's folder chooser (the tests run the real portal with a chooser of their own)
   xdg-desktop-portal
@@ -34,6 +36,8 @@ packages=(
   weston qt6-wayland
   # GNOME Shell headless with its tray host, for the tests
   gnome-shell gnome-shell-extension-appindicator xwayland gjs gnome-screenshot
+  # the GTK launcher that asks the compositor for an activation token (scripts/hosts/)
+  gir1.2-gtk-3.0
   # fuzzing and the formatting check
   clang libclang-rt-14-dev clang-format util-linux procps ca-certificates
   # packaging and benchmarks

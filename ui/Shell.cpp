@@ -2,11 +2,40 @@
 #include "ui/Shell.h"
 
 #include "ui/controls/ScreenReader.h"
+#include "ui/wayland/Activation.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
+#include <QLibrary>
 #include <QPalette>
 #include <QQmlEngine>
+#include <QQuickWindow>
+#include <QScreen>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace {
+
+// Where liblumora-wayland.so is: beside the application library that holds this code, or, for a
+// program that has this code built in, in the installed layout's lib/lumora beside its bin/.
+QStringList moduleFolders()
+{
+    QStringList folders;
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void *>(&moduleFolders), &info) && info.dli_fname)
+        folders << QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+    folders << QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/lumora");
+    return folders;
+}
+
+} // namespace
 
 Shell *Shell::instance()
 {
@@ -72,7 +101,35 @@ void Shell::setTray(bool on)
 
 void Shell::adopt(QWindow *window)
 {
-    if (window && !window->objectName().isEmpty()) windows.insert(window->objectName(), window);
+    if (!window) return;
+    if (!window->objectName().isEmpty()) windows.insert(window->objectName(), window);
+    if (window->property("natural").isValid() && window->property("fit").isValid())
+        keepFitted(window);
+}
+
+double Shell::fit(const QSizeF &natural, const QRectF &available)
+{
+    if (natural.isEmpty() || available.isEmpty()) return 1;
+    return std::min(
+        {1.0, available.width() / natural.width(), available.height() / natural.height()});
+}
+
+void Shell::keepFitted(QWindow *w)
+{
+    const auto refit = [w] {
+        if (QScreen *screen = w->screen())
+            w->setProperty("fit",
+                           fit(w->property("natural").toSizeF(), screen->availableGeometry()));
+    };
+    // The screen's area can change while the window is on it (a panel added, a new scale).
+    auto watched = std::make_shared<QMetaObject::Connection>();
+    const auto follow = [w, refit, watched](QScreen *screen) {
+        disconnect(*watched);
+        refit();
+        if (screen) *watched = connect(screen, &QScreen::availableGeometryChanged, w, refit);
+    };
+    connect(w, &QWindow::screenChanged, w, follow);
+    follow(w->screen());
 }
 
 QWindow *Shell::window(const QString &id) const
@@ -80,18 +137,71 @@ QWindow *Shell::window(const QString &id) const
     return windows.value(id);
 }
 
-bool Shell::openWindow(const QString &id, const QByteArray &token)
+void Shell::offerToken(const QString &token)
 {
-    Q_UNUSED(token);
+    offered = token;
+}
+
+Activation *Shell::activation()
+{
+    if (loaded) return wayland;
+    loaded = true;
+    if (QGuiApplication::platformName() != QLatin1String("wayland")) return nullptr;
+    for (const QString &folder : moduleFolders()) {
+        QLibrary module(QDir(folder).filePath(QStringLiteral("liblumora-wayland.so")));
+        if (!module.load()) continue;
+        if (auto entry =
+                reinterpret_cast<ActivationEntry>(module.resolve("lumora_wayland_activation")))
+            wayland = entry();
+        break;
+    }
+    return wayland;
+}
+
+bool Shell::waylandActivation()
+{
+    Activation *a = activation();
+    return a && a->available();
+}
+
+bool Shell::openWindow(const QString &id, const QString &token)
+{
     QWindow *w = window(id);
     if (!w) return false;
+    const QString use = token.isEmpty() ? std::exchange(offered, QString()) : token;
+    offered.clear();
+    const bool hidden = !w->isVisible();
     if (w->windowState() & Qt::WindowMinimized)
         w->showNormal();
     else
         w->show();
     w->raise();
-    w->requestActivate();
+    if (QGuiApplication::platformName() != QLatin1String("wayland")) {
+        // X11 lets a window ask for the focus itself; the window manager decides.
+        w->requestActivate();
+        return true;
+    }
+    // A window shown just now has no mapped surface until its first frame is on screen.
+    auto *quick = qobject_cast<QQuickWindow *>(w);
+    if (hidden && quick) {
+        connect(
+            quick, &QQuickWindow::frameSwapped, quick, [this, quick, use] { activate(quick, use); },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    } else {
+        activate(w, use);
+    }
     return true;
+}
+
+void Shell::activate(QWindow *w, const QString &token)
+{
+    Activation *a = activation();
+    if (!a || !a->available()) return; // a compositor without activation: shown is all there is
+    if (!token.isEmpty() && a->activate(w, token)) return;
+    // No token of the desktop's: while one of our windows has the focus (a click in the panel),
+    // Qt's own token from that last input is one the compositor honours; otherwise it is refused
+    // or ignored, and Qt would say so on stderr.
+    if (QGuiApplication::focusWindow()) w->requestActivate();
 }
 
 void Shell::closed()

@@ -1,60 +1,98 @@
 #!/usr/bin/env bash
-# Runs a command in a real GNOME session without a screen: GNOME Shell 43 headless on Wayland
-# (its own Xwayland beside it) with the AppIndicator extension, the StatusNotifier host GNOME
-# users have. Meant for a throwaway desktop (scripts/desktop-session.sh): the shell keeps its
-# settings in a keyfile under $XDG_CONFIG_HOME, and a private bus stands in for the system bus,
-# which the shell needs to start at all. The command sees WAYLAND_DISPLAY, QT_QPA_PLATFORM=wayland
-# and the Xwayland DISPLAY; the shell's log is $XDG_RUNTIME_DIR/gnome-shell.log.
-#
-#   gnome-shell.sh COMMAND [ARGUMENT...]
+# Runs a command on a real GNOME desktop: headless GNOME Shell 43 on Wayland (with its own
+# Xwayland), its own notification server, the AppIndicator extension as tray host and the test
+# probe extension (tests/hosts/gnome-shell), inside the throwaway desktop of desktop-session.sh.
+# The command sees WAYLAND_DISPLAY, DISPLAY (the shell's Xwayland) and QT_QPA_PLATFORM=wayland.
+# Exits 77 (a skipped test) where the shell cannot start on this machine, saying what was tried.
 set -euo pipefail
-: "${XDG_RUNTIME_DIR:?gnome-shell.sh needs XDG_RUNTIME_DIR (scripts/desktop-session.sh sets one)}"
-: "${XDG_DATA_HOME:?}" "${XDG_CONFIG_HOME:?}"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
-pids=()
+if ! command -v gnome-shell >/dev/null || ! command -v gjs >/dev/null; then
+  echo "gnome-shell host: gnome-shell or gjs is not installed (scripts/setup.sh installs them)" >&2
+  exit 77
+fi
+scratch=$(mktemp -d "${XDG_RUNTIME_DIR:-${TMPDIR:-/tmp}}/gnome-host.XXXXXX")
+shell_pid=
+system_pid=
+notifications_pid=
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  [ -n "$notifications_pid" ] && kill "$notifications_pid" 2>/dev/null || true
+  [ -n "$shell_pid" ] && kill "$shell_pid" 2>/dev/null && wait "$shell_pid" 2>/dev/null || true
+  [ -n "$system_pid" ] && kill "$system_pid" 2>/dev/null || true
+  rm -rf "$scratch"
 }
 trap cleanup EXIT
 
-# The system bus: a private daemon of the session kind, empty.
-read -r address pid <<<"$(dbus-daemon --config-file=/usr/share/dbus-1/session.conf --fork \
-  --nopidfile --print-address=1 --print-pid=1 | tr '\n' ' ')"
-pids+=("$pid")
-export DBUS_SYSTEM_BUS_ADDRESS="$address"
-export GSETTINGS_BACKEND=keyfile
-gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.com']"
-# No first-start warnings and overview in the way.
-mkdir -p "$XDG_DATA_HOME/gnome-shell"
-touch "$XDG_DATA_HOME/gnome-shell/lock-warning-shown"
-gsettings set org.gnome.shell welcome-dialog-last-shown-version '999' 2>/dev/null || true
+# The shell aborts at start unless something answers on the system bus: a private one of its own.
+dbus-daemon --session --nofork --address="unix:path=$scratch/system_bus" \
+  >/dev/null 2>&1 &
+system_pid=$!
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$scratch/system_bus"
 
-log="$XDG_RUNTIME_DIR/gnome-shell.log"
-env -u DISPLAY -u WAYLAND_DISPLAY gnome-shell --wayland --headless --virtual-monitor 1600x1000 \
+# Settings in a key file of the throwaway home: the two extensions on, nothing from the machine.
+export GSETTINGS_BACKEND=keyfile
+mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings" "$XDG_DATA_HOME/gnome-shell/extensions" \
+  "$XDG_DATA_HOME/applications"
+cat >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile" <<'KEYS'
+[org/gnome/shell]
+enabled-extensions=['lumora-test@lumora.app', 'ubuntu-appindicators@ubuntu.com']
+disable-user-extensions=false
+welcome-dialog-last-shown-version='999'
+KEYS
+cp -r "$here/tests/hosts/gnome-shell/lumora-test@lumora.app" "$XDG_DATA_HOME/gnome-shell/extensions/"
+touch "$XDG_DATA_HOME/gnome-shell/lock-warning-shown"
+# The program's desktop entry, by which the shell names its windows and notifications.
+cp "$here/packaging/app.lumora.Lumora.desktop" "$XDG_DATA_HOME/applications/"
+
+socket=lumora-wayland-$$
+log="$scratch/shell.log"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+  gnome-shell --wayland --headless --virtual-monitor 1600x1000 --wayland-display "$socket" \
   >"$log" 2>&1 &
-pids+=($!)
+shell_pid=$!
 
 owned() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-    org.freedesktop.DBus.GetNameOwner "string:$1" >/dev/null 2>&1
+    org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
 }
-# The tray's watcher, owned by the shell itself (not by a panel still on its way out).
-shell_owns() {
-  local owner
-  owner=$(dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus / \
-    org.freedesktop.DBus.GetConnectionUnixProcessID string:org.kde.StatusNotifierWatcher \
-    2>/dev/null | awk '{print $2}')
-  [ "$owner" = "${pids[-1]}" ]
+pid_of() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.GetConnectionUnixProcessID "string:$1" 2>/dev/null |
+    sed -n 's/.*uint32 //p'
 }
-for _ in $(seq 300); do
-  shell_owns && break
-  kill -0 "${pids[-1]}" 2>/dev/null || { tail -20 "$log" >&2; exit 1; }
+# Ready when the probe answers and the shell's own notification service (a gjs process that the
+# shell has the bus start, or that is started here where the bus cannot) serves
+# org.freedesktop.Notifications: no other server on the machine may stand in for it.
+ready=
+for i in $(seq 300); do
+  if ! kill -0 "$shell_pid" 2>/dev/null; then break; fi
+  if owned app.lumora.TestShell; then
+    if [ "$i" -gt 30 ] && [ -z "$notifications_pid" ] && ! owned org.gnome.Shell.Notifications; then
+      gjs /usr/share/gnome-shell/org.gnome.Shell.Notifications >>"$log" 2>&1 &
+      notifications_pid=$!
+    fi
+    gnome=$(pid_of org.gnome.Shell.Notifications)
+    if [ -n "$gnome" ] && [ "$gnome" = "$(pid_of org.freedesktop.Notifications)" ]; then
+      ready=1
+      break
+    fi
+  fi
   sleep 0.1
 done
-shell_owns || { echo "gnome-shell.sh: the shell has no tray watcher" >&2; exit 1; }
-socket=$(cd "$XDG_RUNTIME_DIR" && ls | grep -E '^wayland-[0-9]+$' | head -n1)
-display=$(grep -o 'Using public X11 display :[0-9]*' "$log" | grep -o ':[0-9]*' | head -n1 || true)
+if [ -z "$ready" ]; then
+  echo "gnome-shell host: 'gnome-shell --wayland --headless --virtual-monitor' with its notification service did not come up; its log:" >&2
+  tail -n 30 "$log" >&2
+  exit 77
+fi
+display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$log" | head -n1)
 
-export WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland DISPLAY="$display"
+export WAYLAND_DISPLAY=$socket
+[ -n "$display" ] && export DISPLAY=$display
+export QT_QPA_PLATFORM=wayland
+export LUMORA_HOST=gnome-shell
+export LUMORA_HOST_LOG=$log
+set +e
 "$@"
+status=$?
+set -e
+exit $status

@@ -1,28 +1,49 @@
 #!/usr/bin/env bash
-# Runs a command on a real Wayland compositor without a screen: weston 10's headless backend with
-# its desktop shell, started here with its socket in $XDG_RUNTIME_DIR and ended with the command.
-# The command sees WAYLAND_DISPLAY and QT_QPA_PLATFORM=wayland (and no X display). weston has no
-# xdg-activation: what a window may do there is what any compositor allows without a token. Its
-# headless backend has no seat (no keyboard, no pointer), so no window there ever has the focus;
-# and Qt 6.4's Wayland input method dereferences the missing seat as soon as a text field is made,
-# so the command runs without an input method (QT_IM_MODULE=none).
-#
-#   weston.sh COMMAND [ARGUMENT...]
+# Runs a command on weston 10, a real Wayland compositor without xdg-activation, inside the
+# throwaway desktop of desktop-session.sh: weston runs as a window of its Xvfb display (the X11
+# backend, drawn with pixman), which gives its seat a keyboard and a pointer. (Its headless
+# backend has a seat with neither, and Qt 6.4's Wayland client crashes at the first text field
+# there, in QWaylandInputDevice::textInput: no real session is like that.) The command sees
+# WAYLAND_DISPLAY and QT_QPA_PLATFORM=wayland, and no X display. Exits 77 (a skipped test) where
+# weston cannot start on this machine, saying what was tried.
 set -euo pipefail
-: "${XDG_RUNTIME_DIR:?weston.sh needs XDG_RUNTIME_DIR (scripts/desktop-session.sh sets one)}"
 
-socket="lumora-weston-$$"
-weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --width=1600 \
-  --height=1000 >"$XDG_RUNTIME_DIR/$socket.log" 2>&1 &
+if ! command -v weston >/dev/null; then
+  echo "weston host: weston is not installed (scripts/setup.sh installs it)" >&2
+  exit 77
+fi
+scratch=$(mktemp -d "${XDG_RUNTIME_DIR:-${TMPDIR:-/tmp}}/weston-host.XXXXXX")
+weston_pid=
+cleanup() {
+  [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+socket=lumora-weston-$$
+# No configuration of the machine's: an empty file of its own.
+: >"$scratch/weston.ini"
+env -u WAYLAND_DISPLAY weston --backend=x11-backend.so --use-pixman --socket="$socket" \
+  --width=1600 --height=1000 --idle-time=0 --config="$scratch/weston.ini" \
+  --log="$scratch/weston.log" >/dev/null 2>&1 &
 weston_pid=$!
-trap 'kill "$weston_pid" 2>/dev/null || true; wait "$weston_pid" 2>/dev/null || true' EXIT
-for _ in $(seq 200); do
+for _ in $(seq 100); do
   [ -S "$XDG_RUNTIME_DIR/$socket" ] && break
-  kill -0 "$weston_pid" 2>/dev/null || { cat "$XDG_RUNTIME_DIR/$socket.log" >&2; exit 1; }
-  sleep 0.05
+  kill -0 "$weston_pid" 2>/dev/null || break
+  sleep 0.1
 done
-[ -S "$XDG_RUNTIME_DIR/$socket" ] || { echo "weston.sh: no socket" >&2; exit 1; }
+if [ ! -S "$XDG_RUNTIME_DIR/$socket" ]; then
+  echo "weston host: 'weston --backend=x11-backend.so' did not come up; its log:" >&2
+  tail -n 30 "$scratch/weston.log" >&2 || true
+  exit 77
+fi
 
-export WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland QT_IM_MODULE=none
+export WAYLAND_DISPLAY=$socket
 unset DISPLAY
+export QT_QPA_PLATFORM=wayland
+export LUMORA_HOST=weston
+set +e
 "$@"
+status=$?
+set -e
+exit $status

@@ -7,6 +7,7 @@
 // process against the development relay, with a notification server of the test's own on the
 // session bus: it receives exactly the crossings of a scripted sequence of account records, and
 // invoking the action of one shows the wallet page.
+#include "app/Instance.h"
 #include "app/LumoraApp.h"
 #include "app/Notifier.h"
 #include "session/Alerts.h"
@@ -183,9 +184,16 @@ public:
                    QDBusConnectionInterface::ServiceRegistered;
     }
 
-    // The user clicks the action `key` of notification `id`.
-    void choose(uint id, const QString &key)
+    // The user clicks the action `key` of notification `id`; a server on Wayland first sends the
+    // compositor's activation `token` for the click.
+    void choose(uint id, const QString &key, const QString &token = {})
     {
+        if (!token.isEmpty()) {
+            QDBusMessage ahead =
+                QDBusMessage::createSignal(path, service, QStringLiteral("ActivationToken"));
+            ahead << id << token;
+            bus.send(ahead);
+        }
         QDBusMessage signal =
             QDBusMessage::createSignal(path, service, QStringLiteral("ActionInvoked"));
         signal << id << key;
@@ -435,6 +443,28 @@ private slots:
         QVERIFY2(ran.err.contains("libsecret-1"), ran.err.left(2000).constData());
         QVERIFY(!ran.err.contains("libQt6"));
         QVERIFY(!ran.err.contains("liblumora-app"));
+    }
+
+    // The activation token that comes with a call of org.freedesktop.Application, under the names
+    // launchers give it.
+    void platformDataToken_data()
+    {
+        QTest::addColumn<QVariantMap>("platformData");
+        QTest::addColumn<QString>("token");
+        QTest::newRow("none") << QVariantMap() << QString();
+        QTest::newRow("a Wayland launcher")
+            << QVariantMap{{"activation-token", "abc_TIME9"}} << "abc_TIME9";
+        QTest::newRow("GLib's pair")
+            << QVariantMap{{"activation-token", "w"}, {"desktop-startup-id", "x"}} << "w";
+        QTest::newRow("an X11 startup id alone")
+            << QVariantMap{{"desktop-startup-id", "x_TIME1"}} << "x_TIME1";
+        QTest::newRow("an empty token") << QVariantMap{{"activation-token", ""}} << QString();
+    }
+    void platformDataToken()
+    {
+        QFETCH(QVariantMap, platformData);
+        QFETCH(QString, token);
+        QCOMPARE(Instance::tokenOf(platformData), token);
     }
 
     // One Lumora per session bus: a second start asks the first to show its window, hidden in the
@@ -747,11 +777,15 @@ private slots:
         told << "剩余积分不足 20%";
         QTRY_COMPARE(server.summaries(), told);
 
-        // Its "充值" shows the wallet page of the window, which was hidden.
+        // Its "充值" shows the wallet page of the window, which was hidden, with the token the
+        // server sent for it.
         QVERIFY(!app->window()->isVisible());
-        server.choose(server.shown.last().id, "wallet");
+        QSignalSpy chosen(&app->notifier(), &Notifier::actionChosen);
+        server.choose(server.shown.last().id, "wallet", "token-of-the-click");
         QTRY_VERIFY(app->window()->isVisible());
         QCOMPARE(app->session().page(), 1);
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first(), QVariantList({"wallet", "token-of-the-click"}));
         app->window()->hide();
 
         // Switched off, nothing is told, and nothing old once it is on again.

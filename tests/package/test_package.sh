@@ -51,7 +51,7 @@ has() { names | tr '|' '\n' | sed 's/^ *//; s/ *$//' | grep -qx "$1"; }
 check "package name and version" test "$(field Package) $(field Version)" = "lumora $LUMORA_VERSION"
 for need in libqt6quick6 libqt6widgets6 libsecret-1-0 libqcoro6core0 \
             fonts-noto-cjk fonts-material-design-icons-iconfont qt6-translations-l10n \
-            qml6-module-qtquick qml6-module-qtquick-controls; do
+            qt6-wayland libqt6waylandclient6 qml6-module-qtquick qml6-module-qtquick-controls; do
   check "Depends names $need" has "$need" <<<"$depends"
 done
 check "Recommends a Secret Service provider" \

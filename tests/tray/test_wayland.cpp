@@ -1,4 +1,4 @@
-// The tray on Wayland (weston's headless compositor, scripts/hosts/weston.sh), where no client
+// The tray on Wayland (weston's headless compositor, scripts/hosts/weston-tray.sh), where no client
 // places its own windows: a click on the item opens the panel as a small window of its own that
 // the compositor places, with the host's token handed on with the click; Escape closes it.
 // sni-watcher stands in for the panel that would list the item. (weston's headless backend has

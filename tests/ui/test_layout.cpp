@@ -16,6 +16,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
@@ -390,6 +391,27 @@ private slots:
     {
         window.reset();
         session.reset();
+    }
+
+    // The window fits the screen's free area: its full 1060 x 740 points where they fit, else
+    // the largest size of that shape that does, with the whole page drawn within it (the test also
+    // runs at QT_SCALE_FACTOR=1.5, where a 1920 x 1080 screen has 720 points of height).
+    void fitsTheScreen()
+    {
+        const QRect free = window->screen()->availableGeometry();
+        const double fit = window->property("fit").toDouble();
+        QCOMPARE(fit, Shell::fit(QSizeF(1060, 740), free));
+        QVERIFY(window->width() <= free.width() && window->height() <= free.height());
+        if (fit == 1) QCOMPARE(window->size(), QSize(1060, 740));
+        QCOMPARE(window->width(), int(std::floor(1060 * fit)));
+        QCOMPARE(window->height(), int(std::floor(740 * fit)));
+        auto *page = window->findChild<QQuickItem *>(QStringLiteral("fitted"));
+        QVERIFY(page);
+        const QRectF drawn = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()));
+        QVERIFY2(drawn.right() <= window->width() + 0.5 && drawn.bottom() <= window->height() + 0.5,
+                 qPrintable(QStringLiteral("%1 x %2").arg(drawn.width()).arg(drawn.height())));
+        // The page is not cut either: it fills the window to within a point.
+        QVERIFY(drawn.width() >= window->width() - 1 && drawn.height() >= window->height() - 1);
     }
 
     // The figure's rule as a card narrows: the size never grows, the figure never takes more

@@ -165,6 +165,58 @@ private:
     }
 
 private slots:
+    // The main window's fit to a screen's free area (points): the full size wherever it fits, else
+    // the largest factor at which both sides fit.
+    void windowFit_data()
+    {
+        QTest::addColumn<QRectF>("free");
+        QTest::addColumn<double>("fit");
+        QTest::newRow("1920 x 1080 at 100 %") << QRectF(0, 0, 1920, 1080) << 1.0;
+        QTest::newRow("exactly the full size") << QRectF(0, 0, 1060, 740) << 1.0;
+        QTest::newRow("1920 x 1080 at 150 %") << QRectF(0, 0, 1280, 720) << 720.0 / 740;
+        QTest::newRow("the same under a 32-point bar") << QRectF(0, 32, 1280, 688) << 688.0 / 740;
+        QTest::newRow("1366 x 768 at 125 %") << QRectF(0, 0, 1092.8, 614.4) << 614.4 / 740;
+        QTest::newRow("2560 x 1600 at 200 %") << QRectF(0, 0, 1280, 800) << 1.0;
+        QTest::newRow("narrow and tall") << QRectF(0, 0, 800, 1200) << 800.0 / 1060;
+        QTest::newRow("no area known") << QRectF() << 1.0;
+    }
+    void windowFit()
+    {
+        QFETCH(QRectF, free);
+        QFETCH(double, fit);
+        QCOMPARE(Shell::fit(QSizeF(1060, 740), free), fit);
+    }
+
+    // The carousel's face at 150 %: drawn at the screen's pixels whether the surface carries the
+    // ratio itself or the renderer scales the painter to it (Qt Quick's painted items do the
+    // latter), not drawn at 100 % and enlarged pixel by pixel.
+    void carouselAtScreenPixels()
+    {
+        CarouselFace face;
+        face.setSize(QSizeF(168, 168));
+        const auto draw = [&face](bool scaledPainter) {
+            QImage image(252, 252, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            if (!scaledPainter) image.setDevicePixelRatio(1.5);
+            QPainter painter(&image);
+            if (scaledPainter) painter.scale(1.5, 1.5);
+            face.paint(&painter);
+            return image;
+        };
+        const QImage own = draw(false), scaled = draw(true);
+        int apart = 0, inked = 0;
+        for (int y = 0; y < own.height(); ++y) {
+            for (int x = 0; x < own.width(); ++x) {
+                const QRgb a = own.pixel(x, y), b = scaled.pixel(x, y);
+                if (qAlpha(a) > 0) ++inked;
+                if (std::abs(qAlpha(a) - qAlpha(b)) > 8 || std::abs(qGray(a) - qGray(b)) > 8)
+                    ++apart;
+            }
+        }
+        QVERIFY(inked > 1000);
+        QVERIFY2(apart * 100 < inked, qPrintable(QStringLiteral("%1 of %2").arg(apart).arg(inked)));
+    }
+
     void initTestCase()
     {
         Shell::applyLook();

@@ -92,6 +92,20 @@ CarouselFace::CarouselFace(QQuickItem *parent) : QQuickPaintedItem(parent)
     connect(&clock, &QTimer::timeout, this, &CarouselFace::advance);
 }
 
+namespace {
+
+// Device pixels per point of what `painter` draws on. A painted item's surface has the window's
+// device pixel ratio either as the image's own ratio or as a scale on the painter (the software
+// renderer's, and the default one's in Qt 6.4): both count, or at 150 % the face would be drawn
+// at 100 % and then enlarged pixel by pixel.
+qreal pixelsPerPoint(const QPainter *painter)
+{
+    const qreal device = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    return device * std::hypot(painter->transform().m11(), painter->transform().m12());
+}
+
+} // namespace
+
 void CarouselFace::setTurning(bool on)
 {
     if (on == turn) return;
@@ -214,7 +228,7 @@ void CarouselFace::slide(QPainter *painter, int model, QPointF offset, double op
         QSizeF fitted = QSizeF(it->size()).scaled(markBox.size(), Qt::KeepAspectRatio);
         // Scaling a large mark on every frame of a slide is costly; it is scaled once per size
         // and copied to whole pixels, so it is not resampled a second time.
-        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const qreal dpr = pixelsPerPoint(painter);
         const QSize pixels = (fitted * dpr).toSize();
         QImage &small = scaled[which];
         if (small.size() != pixels || small.devicePixelRatio() != dpr) {
@@ -251,7 +265,7 @@ void CarouselFace::geometryChange(const QRectF &next, const QRectF &previous)
 
 void CarouselFace::paint(QPainter *painter)
 {
-    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const qreal dpr = pixelsPerPoint(painter);
     const int w = int(std::ceil(width() * dpr)), h = int(std::ceil(height() * dpr));
     if (w <= 0 || h <= 0) return;
     if (canvas.size() != QSize(w, h) || canvas.devicePixelRatio() != dpr) {

@@ -261,7 +261,7 @@ void Tray::showPanel(const QByteArray &token)
     QQuickWindow *w = panel();
     sinceBlur.invalidate();
     position();
-    Shell::instance()->openWindow(w->objectName(), token);
+    Shell::instance()->openWindow(w->objectName(), QString::fromUtf8(token));
 }
 
 void Tray::hidePanel()

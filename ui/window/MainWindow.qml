@@ -1,5 +1,8 @@
 // The main window "relay": one fixed 1060 x 740 light window without a title bar. Its content
 // reaches the top edge; the top 44 points move the window and carry the close and minimise controls.
+// On a screen whose free area (in points, after its scale) is smaller than that, the window takes
+// the largest size of the same shape that fits, and its content is drawn scaled as a whole (the
+// shell sets `fit`): every page stays whole and in its place, only smaller.
 import QtQuick
 import Lumora
 
@@ -7,12 +10,14 @@ Window {
     id: window
     objectName: "relay"
     title: "Lumora"
-    width: 1060
-    height: 740
-    minimumWidth: 1060
-    maximumWidth: 1060
-    minimumHeight: 740
-    maximumHeight: 740
+    readonly property size natural: Qt.size(1060, 740)
+    property real fit: 1
+    width: Math.floor(natural.width * fit)
+    height: Math.floor(natural.height * fit)
+    minimumWidth: width
+    maximumWidth: width
+    minimumHeight: height
+    maximumHeight: height
     flags: Shell.framelessWindow
     color: Theme.paper
     visible: false
@@ -21,26 +26,34 @@ Window {
     // Set by the shell once the first frame is on screen: what it does not show is made then.
     property bool settled: false
 
-    Main {
-        anchors.fill: parent
-        s: window.s
-        settled: window.settled
-    }
+    Item {
+        objectName: "fitted"
+        width: window.natural.width
+        height: window.natural.height
+        scale: window.fit
+        transformOrigin: Item.TopLeft
 
-    MouseArea {
-        objectName: "titleStrip"
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: parent.top
-        height: 44
-        // The left button alone, as a mouse area accepts by default.
-        onPressed: window.startSystemMove()
-    }
-    WindowControls {
-        x: 14
-        y: 14
-        onCloseRequested: window.close()
-        onMinimiseRequested: window.showMinimized()
+        Main {
+            anchors.fill: parent
+            s: window.s
+            settled: window.settled
+        }
+
+        MouseArea {
+            objectName: "titleStrip"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: 44
+            // The left button alone, as a mouse area accepts by default.
+            onPressed: window.startSystemMove()
+        }
+        WindowControls {
+            x: 14
+            y: 14
+            onCloseRequested: window.close()
+            onMinimiseRequested: window.showMinimized()
+        }
     }
 
     Shortcut {

@@ -1,0 +1,225 @@
+// Lumora on a real GNOME desktop: headless GNOME Shell 43 on Wayland
+// (scripts/hosts/gnome-shell.sh), read and clicked through the test-only probe extension
+// (tests/hosts/gnome-shell). The main window as the shell sees it (its app_id is the desktop
+// entry's); a second start from a launcher, with the token the compositor made for a real click on
+// it, brings a minimised window and one hidden in the tray forward; and a credit notification shown
+// by the shell's own notification server, whose "充值" shows the wallet page.
+#include "app/LumoraApp.h"
+#include "session/Session.h"
+#include "tests/support/Drive.h"
+#include "tests/support/Processes.h"
+#include "tests/support/Relay.h"
+#include "ui/Shell.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QtTest>
+
+namespace {
+
+QDBusMessage probe(const QString &method, const QVariantList &args = {})
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("app.lumora.TestShell"), QStringLiteral("/app/lumora/TestShell"),
+        QStringLiteral("app.lumora.TestShell"), method);
+    call.setArguments(args);
+    return QDBusConnection::sessionBus().call(call);
+}
+
+QJsonArray listed(const QString &method)
+{
+    const QDBusMessage reply = probe(method);
+    if (reply.type() != QDBusMessage::ReplyMessage) return {};
+    return QJsonDocument::fromJson(reply.arguments().value(0).toString().toUtf8()).array();
+}
+
+// The shell's window titled `title` of process `pid` (any process: 0), or an empty object. A
+// window of a process that has just ended may still be listed for a moment.
+QJsonObject windowTitled(const QString &title, qint64 pid = 0)
+{
+    for (const QJsonValue &w : listed(QStringLiteral("Windows")))
+        if (w[QLatin1String("title")].toString() == title &&
+            (!pid || w[QLatin1String("pid")].toInteger() == pid))
+            return w.toObject();
+    return {};
+}
+
+QJsonObject notificationTitled(const QString &title)
+{
+    for (const QJsonValue &n : listed(QStringLiteral("Notifications")))
+        if (n[QLatin1String("title")].toString() == title) return n.toObject();
+    return {};
+}
+
+bool forward(const QJsonObject &w)
+{
+    return !w.isEmpty() && !w[QLatin1String("minimized")].toBool() &&
+           w[QLatin1String("focused")].toBool();
+}
+
+// A launcher of the desktop's kind (tests/hosts/launcher.py) that starts the built program.
+class Starter : public QProcess
+{
+public:
+    Starter()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("wayland"));
+        setProcessEnvironment(env);
+        setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        start(QStringLiteral("/usr/bin/python3"),
+              {qEnvironmentVariable("LUMORA_SOURCE") + QStringLiteral("/tests/hosts/launcher.py"),
+               qEnvironmentVariable("LUMORA_BIN")});
+    }
+    ~Starter() override
+    {
+        terminate();
+        if (!waitForFinished(5000)) kill();
+    }
+
+    // The next line that starts with `word`, without it.
+    QString said(const QByteArray &word)
+    {
+        for (;;) {
+            while (canReadLine()) {
+                const QByteArray line = readLine().trimmed();
+                if (line.startsWith(word))
+                    return QString::fromUtf8(line.mid(word.size()).trimmed());
+            }
+            if (!waitForReadyRead(20000)) return QStringLiteral("(nothing)");
+        }
+    }
+
+    // A click in the middle of its window, through the shell's virtual pointer.
+    bool click()
+    {
+        const QJsonObject w = windowTitled(QStringLiteral("Lumora test launcher"));
+        if (w.isEmpty()) return false;
+        const int x = w[QLatin1String("x")].toInt() + w[QLatin1String("width")].toInt() / 2;
+        const int y = w[QLatin1String("y")].toInt() + w[QLatin1String("height")].toInt() / 2;
+        return probe(QStringLiteral("Click"), {x, y}).type() == QDBusMessage::ReplyMessage;
+    }
+};
+
+} // namespace
+
+class TestGnome : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(probe(QStringLiteral("Windows")).type() == QDBusMessage::ReplyMessage,
+                 "the shell's probe extension does not answer");
+    }
+
+    // The main window as the shell has it: named by the desktop entry, its full size on a
+    // screen where it fits, and in front with the focus.
+    void mainWindow()
+    {
+        Child lumora(qEnvironmentVariable("LUMORA_BIN"));
+        QVERIFY(lumora.waitForStarted());
+        const qint64 pid = lumora.processId();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            windowTitled(QStringLiteral("Lumora"), pid)[QLatin1String("width")].toInt() > 0, 20000);
+        const QJsonObject w = windowTitled(QStringLiteral("Lumora"), pid);
+        QCOMPARE(w[QLatin1String("app")].toString(), QStringLiteral("app.lumora.Lumora"));
+        QCOMPARE(w[QLatin1String("width")].toInt(), 1060);
+        QCOMPARE(w[QLatin1String("height")].toInt(), 740);
+        QTRY_VERIFY(forward(windowTitled(QStringLiteral("Lumora"), pid)));
+    }
+
+    // A second start made by a launcher for a click on it brings the first one's window forward,
+    // un-minimised or out of the tray, with the focus, and ends.
+    void secondStart_data()
+    {
+        QTest::addColumn<QString>("away");
+        QTest::newRow("minimised") << "minimise";
+        QTest::newRow("in the tray") << "close";
+    }
+
+    void secondStart()
+    {
+        QFETCH(QString, away);
+        Child first(qEnvironmentVariable("LUMORA_BIN"));
+        QVERIFY(first.waitForStarted());
+        const qint64 pid = first.processId();
+        QTRY_VERIFY_WITH_TIMEOUT(forward(windowTitled(QStringLiteral("Lumora"), pid)), 20000);
+        if (away == QLatin1String("minimise")) {
+            QDBusMessage done =
+                probe(QStringLiteral("Minimize"), {QStringLiteral("Lumora"), int(pid)});
+            QVERIFY(done.arguments().value(0).toBool());
+            QTRY_VERIFY(
+                windowTitled(QStringLiteral("Lumora"), pid)[QLatin1String("minimized")].toBool());
+        } else {
+            // The tray host (the AppIndicator extension) has the item: the window's own close
+            // control, clicked where the shell shows it, hides the window into the tray.
+            QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                                         QStringLiteral("org.kde.StatusNotifierWatcher")),
+                                     10000);
+            const QJsonObject w = windowTitled(QStringLiteral("Lumora"), pid);
+            QVERIFY(probe(QStringLiteral("Click"),
+                          {w[QLatin1String("x")].toInt() + 20, w[QLatin1String("y")].toInt() + 20})
+                        .type() == QDBusMessage::ReplyMessage);
+            QTRY_VERIFY2(windowTitled(QStringLiteral("Lumora"), pid).isEmpty(),
+                         QJsonDocument(listed(QStringLiteral("Windows"))).toJson().constData());
+        }
+        Starter launcher;
+        QCOMPARE(launcher.said("ready"), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            windowTitled(QStringLiteral("Lumora test launcher"))[QLatin1String("focused")].toBool(),
+            20000);
+        QVERIFY(!forward(windowTitled(QStringLiteral("Lumora"), pid)));
+
+        QVERIFY(launcher.click());
+        // The launcher had a token of the compositor's for the click (mutter's are
+        // "<uuid>_TIME<time>").
+        const QString token = launcher.said("launched");
+        QVERIFY2(token.contains(QRegularExpression(QStringLiteral("^[0-9a-f-]{36}_TIME"))),
+                 qPrintable(token));
+        QCOMPARE(launcher.said("exited"), QStringLiteral("0"));
+        QTRY_VERIFY_WITH_TIMEOUT(forward(windowTitled(QStringLiteral("Lumora"), pid)), 10000);
+        QCOMPARE(first.state(), QProcess::Running);
+    }
+
+    // The shell's own notification server shows the credit notification with its "充值"; choosing
+    // it shows the wallet page of the window, which was hidden.
+    void notificationAction()
+    {
+        QGuiApplication::setDesktopFileName(QStringLiteral("app.lumora.Lumora"));
+        const qint64 pid = QCoreApplication::applicationPid();
+        Relay relay;
+        const qint64 unit = 10000;
+        relay.patchAccount("demo", {{"total", 1000 * unit}, {"credit", 900 * unit}});
+        const Durations quick{std::chrono::milliseconds(150), std::chrono::milliseconds(150)};
+        LumoraApp app(std::make_unique<Session>(relay.base(), quick));
+        QVERIFY(signInAs(app.session(), "demo", "demo1234"));
+        const int from = relay.count("/me");
+        QTRY_VERIFY_WITH_TIMEOUT(relay.count("/me") >= from + 2, 15000);
+        relay.patchAccount("demo", {{"credit", 150 * unit}});
+        QTRY_VERIFY_WITH_TIMEOUT(!notificationTitled(QStringLiteral("剩余积分不足 20%")).isEmpty(),
+                                 15000);
+        const QJsonObject shown = notificationTitled(QStringLiteral("剩余积分不足 20%"));
+        QCOMPARE(shown[QLatin1String("actions")].toArray(), QJsonArray({QStringLiteral("充值")}));
+        QVERIFY(!app.window()->isVisible());
+
+        QDBusMessage chosen = probe(QStringLiteral("InvokeAction"),
+                                    {QStringLiteral("剩余积分不足 20%"), QStringLiteral("充值")});
+        QVERIFY(chosen.arguments().value(0).toBool());
+        QTRY_VERIFY(app.window()->isVisible());
+        QCOMPARE(app.session().page(), 1);
+        // GNOME Shell 43 sends no ActivationToken; the window, hidden in the tray, is mapped anew,
+        // and mutter gives a new window the focus.
+        QTRY_VERIFY_WITH_TIMEOUT(forward(windowTitled(QStringLiteral("Lumora"), pid)), 10000);
+    }
+};
+
+QTEST_MAIN(TestGnome)
+#include "test_gnome.moc"
