@@ -58,16 +58,17 @@ owned() {
 pid_of() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
     org.freedesktop.DBus.GetConnectionUnixProcessID "string:$1" 2>/dev/null |
-    sed -n 's/.*uint32 //p'
+    sed -n 's/.*uint32 //p' || true
 }
 # Ready when the probe answers and the shell's own notification service (a gjs process that the
-# shell has the bus start, or that is started here where the bus cannot) serves
+# shell has the bus start, or that is started here where the bus cannot: the test desktop's bus
+# starts nothing of the machine's) serves
 # org.freedesktop.Notifications: no other server on the machine may stand in for it.
 ready=
 for i in $(seq 300); do
   if ! kill -0 "$shell_pid" 2>/dev/null; then break; fi
   if owned app.lumora.TestShell; then
-    if [ "$i" -gt 30 ] && [ -z "$notifications_pid" ] && ! owned org.gnome.Shell.Notifications; then
+    if [ -z "$notifications_pid" ] && ! owned org.gnome.Shell.Notifications; then
       gjs /usr/share/gnome-shell/org.gnome.Shell.Notifications >>"$log" 2>&1 &
       notifications_pid=$!
     fi
