@@ -325,6 +325,28 @@ private slots:
         QVERIFY(session->isSigned());
     }
 
+    // Return presses the button the keyboard is on: on "关闭" it closes the dialog and sends
+    // nothing billed, where the default would have started a run.
+    void returnOnAnotherButton()
+    {
+        machine(true);
+        open(relay.base());
+        signIn();
+        click(QStringLiteral("doctorButton"));
+        QTRY_VERIFY(find<QObject>(QStringLiteral("doctor")) &&
+                    find<QObject>(QStringLiteral("doctor"))->property("opened").toBool());
+        QObject *popup = find<QObject>(QStringLiteral("doctor"));
+        auto *close = qobject_cast<QQuickItem *>(search(popup, QStringLiteral("doctorClose")));
+        QVERIFY(close);
+        close->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(close->hasActiveFocus());
+        press(Qt::Key_Return);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QVERIFY(!search(popup, QStringLiteral("doctorModel"))->property("running").toBool());
+        QCOMPARE(relay.count(QStringLiteral("/probe")), 0);
+        QCOMPARE(relay.count(QStringLiteral("/v1/responses")), 0);
+    }
+
     // A sign-out while the dialog is open closes it.
     void signOutCloses()
     {

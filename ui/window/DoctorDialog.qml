@@ -4,24 +4,17 @@
 // under way.
 import QtQuick
 import Lumora
-import QtQuick.Controls.Basic as T
-import QtQuick.Templates as Q
 
-T.Dialog {
+Sheet {
     id: dialog
     property Session s
     // The seven steps of the signed-in account, or the three that need no account.
     property bool full: false
 
-    parent: Q.Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
-    focus: true
-    closePolicy: T.Popup.CloseOnEscape
     width: 460
-    padding: 24
-    topPadding: 24
-    title: "线路诊断"
+    heading: "线路诊断"
+    // Return starts a run while the keyboard is on no other button, as in every dialog of ours.
+    defaultButton: startButton
 
     DoctorModel {
         id: doctor
@@ -30,7 +23,6 @@ T.Dialog {
         full: dialog.full
     }
 
-    onOpened: startButton.forceActiveFocus()
     onClosed: doctor.stop()
 
     // A full run belongs to its account: a sign-out closes it.
@@ -42,38 +34,15 @@ T.Dialog {
         }
     }
 
-    Q.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.18) }
-
-    background: Item {
-        Shadow {
-            anchors.fill: parent
-            radius: 18
-            blur: 30
-            dy: 12
-            color: Qt.rgba(0, 0, 0, 0.16)
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: 18
-            color: Theme.paper
-            border.width: 1
-            border.color: Theme.hairline
-        }
-    }
-
-    header: Item {}
-
     contentItem: Column {
         spacing: 16
-        Accessible.role: Accessible.Dialog
-        Accessible.name: dialog.title
         Column {
             width: parent.width
             spacing: 8
             Label {
                 objectName: "doctorTitle"
                 width: parent.width
-                text: dialog.title
+                text: dialog.heading
                 font.family: Theme.sans
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
@@ -228,12 +197,5 @@ T.Dialog {
                 onClicked: doctor.copy()
             }
         }
-    }
-
-    // Return starts a run, as the default button of a platform dialog.
-    Shortcut {
-        enabled: dialog.opened && !doctor.running
-        sequences: ["Return", "Enter"]
-        onActivated: doctor.start()
     }
 }
