@@ -128,8 +128,8 @@ def on_page(node, window):
     return x >= wx + ww or y >= wy + wh or x + w <= wx or y + h <= wy
 
 
-def controls(root):
-    """Every control on the page below `root`, in tree order."""
+def nodes(root):
+    """Every node on the page below `root`, whatever its role, in tree order."""
     found = []
     window = extents(root)
 
@@ -143,32 +143,16 @@ def controls(root):
             child.clearCache()
             if not on_page(child, window):
                 continue
-            if child.getRole() in CONTROLS:
-                found.append(child)
-            walk(child)
-
-    walk(root)
-    return found
-
-
-def nodes(root):
-    """Every node on the page below `root`, whatever its role, in tree order."""
-    found = []
-    window = extents(root)
-
-    def walk(node):
-        for i in range(node.childCount):
-            child = node.getChildAtIndex(i)
-            if child is None:
-                continue
-            child.clearCache()
-            if not on_page(child, window):
-                continue
             found.append(child)
             walk(child)
 
     walk(root)
     return found
+
+
+def controls(root):
+    """Every control on the page below `root`, in tree order."""
+    return [node for node in nodes(root) if node.getRole() in CONTROLS]
 
 
 # Roles that only show something: a screen reader must not offer them as keyboard stops.

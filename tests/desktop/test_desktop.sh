@@ -7,19 +7,7 @@
 set -euo pipefail
 : "${LUMORA_DESKTOP_SERVICES:?run inside scripts/desktop-session.sh}" "${LUMORA_SOURCE:?set by CTest}"
 
-failures=0
-checks=0
-check() { # description, command...
-  local what=$1
-  shift
-  checks=$((checks + 1))
-  if "$@"; then
-    echo "ok    $what"
-  else
-    echo "FAIL  $what"
-    failures=$((failures + 1))
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 bus() { # method, arguments... (of org.freedesktop.DBus)
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
@@ -119,5 +107,4 @@ check "no settings folder of the machine's" test "$(ls -A "$XDG_CONFIG_DIRS" | w
 check "GSettings in memory" test "$GSETTINGS_BACKEND" = memory
 check "the desktop's services write to its log" grep -q 'dbus-daemon' "$LUMORA_DESKTOP_LOG"
 
-echo "$((checks - failures)) passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -9,19 +9,7 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/lumora-run-test.XXXXXX")
 holder=
 trap '[ -n "$holder" ] && kill "$holder" 2>/dev/null; rm -rf "$scratch"' EXIT
 
-failures=0
-checks=0
-check() { # description, command...
-  local what=$1
-  shift
-  checks=$((checks + 1))
-  if "$@"; then
-    echo "ok    $what"
-  else
-    echo "FAIL  $what"
-    failures=$((failures + 1))
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 status=0
 env -u DISPLAY -u WAYLAND_DISPLAY bash "$LUMORA_SOURCE/scripts/run.sh" \
@@ -60,5 +48,4 @@ check "port taken: it says that the relay is not listening" \
 check "port taken: the relay said why" grep -q 'devrelay: cannot listen on 127.0.0.1:8787' "$scratch/err"
 check "port taken: Lumora was not started" bash -c "! grep -q 'Lumora：' '$scratch/err'"
 
-echo "$((checks - failures)) passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

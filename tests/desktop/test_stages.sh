@@ -8,19 +8,7 @@ set -euo pipefail
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/lumora-stages.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-failures=0
-checks=0
-check() { # description, command...
-  local what=$1
-  shift
-  checks=$((checks + 1))
-  if "$@"; then
-    echo "ok    $what"
-  else
-    echo "FAIL  $what"
-    failures=$((failures + 1))
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 # run <name> <stage lines...>: a run of those stages; its output in $scratch/<name>.out, its
 # status in $scratch/<name>.status.
@@ -71,5 +59,4 @@ run uncounted \
 check "failures without a failed count still count" test "$(last uncounted)" = "3 passed, 2 failed"
 check "and fail the run" test "$(cat "$scratch/uncounted.status")" -ne 0
 
-echo "$((checks - failures)) passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

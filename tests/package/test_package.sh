@@ -6,23 +6,7 @@
 # LUMORA_CPACK_CONFIG (the build's CPackConfig.cmake) and LUMORA_VERSION.
 set -euo pipefail
 
-failures=0
-checks=0
-check() { # description, command...
-  local what=$1
-  shift
-  checks=$((checks + 1))
-  if "$@"; then
-    echo "ok    $what"
-  else
-    echo "FAIL  $what"
-    failures=$((failures + 1))
-  fi
-}
-finish() {
-  echo "$((checks - failures)) passed, $failures failed"
-  [ "$failures" -eq 0 ]
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 : "${LUMORA_CPACK_CONFIG:?set by CTest}" "${LUMORA_VERSION:?set by CTest}"
 [ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run inside the test desktop" >&2; exit 1; }

@@ -1,5 +1,5 @@
 // The tray item in GNOME Shell 43 (headless, Wayland) with its AppIndicator extension, the
-// StatusNotifier host of GNOME (scripts/hosts/gnome-tray.sh): the item registers with the
+// StatusNotifier host of GNOME (scripts/hosts/gnome-shell.sh): the item registers with the
 // extension's watcher, and the top bar shows the item's own picture, signed out and signed in.
 #include "session/Session.h"
 #include "tests/support/Drive.h"

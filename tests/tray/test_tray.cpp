@@ -336,14 +336,7 @@ struct Item
     // A click on the menu entry labelled `label`, as a host sends it.
     bool choose(const QString &label) const
     {
-        QDBusMessage layout = QDBusMessage::createMethodCall(
-            service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
-            QStringLiteral("GetLayout"));
-        layout << 0 << -1 << QStringList();
-        const QDBusMessage reply =
-            QDBusConnection::sessionBus().call(layout, QDBus::BlockWithGui, 10000);
-        if (reply.type() != QDBusMessage::ReplyMessage) return false;
-        const int id = menuEntry(reply.arguments().at(1).value<QDBusArgument>(), label);
+        const int id = this->id(label);
         if (id <= 0) return false;
         QDBusMessage click = QDBusMessage::createMethodCall(
             service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),

@@ -1,9 +1,8 @@
-// The tray on Wayland (weston's headless compositor, scripts/hosts/weston-tray.sh), where no client
+// The tray on Wayland (weston 10, scripts/hosts/weston.sh), where no client
 // places its own windows: a click on the item opens the panel as a small window of its own that
 // the compositor places, with the host's token handed on with the click; Escape closes it.
-// sni-watcher stands in for the panel that would list the item. (weston's headless backend has
-// no seat, so no window gets the focus there: closing on the focus going elsewhere is the X11
-// tests' click outside, through the same rule.)
+// sni-watcher stands in for the panel that would list the item. (Closing on the focus going
+// elsewhere is the X11 tests' click outside, through the same rule.)
 #include "session/Session.h"
 #include "tests/support/Drive.h"
 #include "tests/support/Relay.h"
