@@ -1,9 +1,10 @@
 // The application library (liblumora-app.so), loaded by the lumora executable in application
 // mode. Its one exported function runs the application for the rest of the process's life.
 #include "app/Instance.h"
+#include "app/Language.h"
 #include "app/LumoraApp.h"
+#include "app/Texts.h"
 #include "service/Issue.h"
-#include "service/Language.h"
 #include "session/Settings.h"
 
 #include "ui/tray/XEmbed.h"
@@ -36,8 +37,8 @@ void holdWhileStarting(QtMsgType type, const QMessageLogContext &context, const 
     }
     const QByteArray display =
         qgetenv("WAYLAND_DISPLAY").isEmpty() ? qgetenv("DISPLAY") : qgetenv("WAYLAND_DISPLAY");
-    std::fprintf(stderr, "Lumora：无法连接到图形会话的显示 %s，无法打开窗口。\n",
-                 display.isEmpty() ? "（未设置）" : display.constData());
+    std::fprintf(stderr, Texts::App::noDisplayReached,
+                 display.isEmpty() ? Texts::App::displayUnset : display.constData());
     std::fflush(stderr);
     ::_exit(2);
 }
@@ -68,7 +69,7 @@ extern "C" __attribute__((visibility("default"))) int lumora_app_main(int argc, 
         if (background || Instance::forward()) return 0;
         // The first one went away meanwhile, or hangs: this one takes its place when it can.
         if (instance.claim() == Instance::Claim::Taken)
-            return refuse(QStringLiteral("lumora：已有一个 Lumora 在运行，但它没有回应。"));
+            return refuse(QString::fromUtf8(Texts::App::hangingInstance));
     }
     // The token a launcher gave this start for its window, used once for that window; not handed
     // on to the programs Lumora starts (Codex, a terminal, the browser), which are not its window.

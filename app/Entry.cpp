@@ -4,6 +4,7 @@
 // library and hand it the process, once a display is known to be there; anything else is a usage
 // error (status 2). Keeping Qt out of this file's link lets the token request cost no more than
 // the Secret Service lookup itself.
+#include "app/Texts.h"
 #include "launcher/Store.h"
 
 #include <cerrno>
@@ -40,13 +41,13 @@ int authenticate(const char *account)
     case Store::Found::Token:
         break;
     case Store::Found::Nothing:
-        say("Lumora：此账号没有启动凭证，请在 Lumora 中重新启动 Codex。");
+        say(Texts::App::noToken);
         return 1;
     case Store::Found::Locked:
-        say("Lumora：钥匙串已锁定，请解锁后重试。");
+        say(Texts::App::keyringLocked);
         return 1;
     case Store::Found::Unreachable:
-        say("Lumora：无法连接钥匙串服务（Secret Service），请确认它在运行后重试。");
+        say(Texts::App::keyringUnreachable);
         return 1;
     }
     const char *at = token.data();
@@ -73,22 +74,6 @@ std::string library()
     return path + "../lib/lumora/liblumora-app.so";
 }
 
-const char usage[] =
-    "用法：lumora [--background]\n"
-    "      lumora --provider-auth <profile id>\n"
-    "      lumora -h | --help | -v | --version\n"
-    "\n"
-    "Lumora 登录中转服务，显示积分与有效期，添加积分，并在账号的独立配置中启动 Codex。\n"
-    "\n"
-    "  （无参数）                 应用程序模式：打开主窗口；Lumora 已在运行时，显示它的窗口\n"
-    "  --background               应用程序模式，在托盘中启动而不显示窗口（登录时启动即用此方式）\n"
-    "  --provider-auth <profile id>\n"
-    "                             输出该配置保存在密钥环中的启动凭证后退出（供 Codex 调用）\n"
-    "  -h, --help                 显示本说明后退出\n"
-    "  -v, --version              显示版本后退出\n"
-    "\n"
-    "应用程序模式需要图形会话（DISPLAY 或 WAYLAND_DISPLAY）。详见 man lumora。\n";
-
 // Writes `text` to stdout: status 0, or 1 when it could not be written.
 int print(const char *text)
 {
@@ -98,7 +83,7 @@ int print(const char *text)
 // A refused argument list: what was wrong and the usage on stderr, status 2.
 int misuse(const std::string &why)
 {
-    std::fprintf(stderr, "lumora：%s\n\n%s", why.c_str(), usage);
+    std::fprintf(stderr, Texts::App::misused, why.c_str(), Texts::App::usage);
     return 2;
 }
 
@@ -113,15 +98,15 @@ int application(int argc, char **argv)
     // Qt would abort without a display; a start from a text console is told in one line. (A
     // display that is set but cannot be reached is told by the application library.)
     if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
-        say("Lumora：没有图形会话（未设置 DISPLAY 或 WAYLAND_DISPLAY），无法打开窗口。");
+        say(Texts::App::noDisplay);
         return 2;
     }
     const std::string path = library();
     void *handle = path.empty() ? nullptr : ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     Main run = handle ? reinterpret_cast<Main>(::dlsym(handle, "lumora_app_main")) : nullptr;
     if (!run) {
-        const char *why = path.empty() ? "无法确定程序自身的位置" : ::dlerror();
-        std::fprintf(stderr, "lumora：无法加载应用程序库 %s（%s）\n", path.c_str(), why ? why : "");
+        const char *why = path.empty() ? Texts::App::noSelf : ::dlerror();
+        std::fprintf(stderr, Texts::App::noLibrary, path.c_str(), why ? why : "");
         return 2;
     }
     return run(argc, argv);
@@ -139,14 +124,19 @@ int main(int argc, char **argv)
     if (argc == 1 || (argc == 2 && is(argv[1], "--background"))) return application(argc, argv);
     const char *first = argv[1];
     if (is(first, "--provider-auth")) {
-        if (argc < 3 || !*argv[2]) return misuse("--provider-auth 需要一个配置 ID");
-        if (argc > 3) return misuse(std::string("多余的参数“") + argv[3] + "”");
+        if (argc < 3 || !*argv[2]) return misuse(Texts::App::authWithoutId);
+        if (argc > 3)
+            return misuse(std::string(Texts::App::extraArgument) + argv[3] + Texts::App::quoteEnd);
         return authenticate(argv[2]);
     }
     if (is(first, "--help", "-h") || is(first, "--version", "-v")) {
-        if (argc > 2) return misuse(std::string("多余的参数“") + argv[2] + "”");
-        return print(is(first, "--help", "-h") ? usage : "Lumora " LUMORA_VERSION "\n");
+        if (argc > 2)
+            return misuse(std::string(Texts::App::extraArgument) + argv[2] + Texts::App::quoteEnd);
+        return print(is(first, "--help", "-h") ? Texts::App::usage : "Lumora " LUMORA_VERSION "\n");
     }
-    if (is(first, "--background")) return misuse(std::string("多余的参数“") + argv[2] + "”");
-    return misuse(std::string(first[0] == '-' ? "未知选项“" : "未知参数“") + first + "”");
+    if (is(first, "--background"))
+        return misuse(std::string(Texts::App::extraArgument) + argv[2] + Texts::App::quoteEnd);
+    return misuse(
+        std::string(first[0] == '-' ? Texts::App::unknownOption : Texts::App::unknownArgument) +
+        first + Texts::App::quoteEnd);
 }

@@ -2,6 +2,7 @@
 #include "app/LumoraApp.h"
 
 #include "app/Notifier.h"
+#include "app/Texts.h"
 #include "app/TrayHost.h"
 
 #include "session/Session.h"
@@ -90,7 +91,7 @@ LumoraApp::LumoraApp(std::unique_ptr<Session> session)
     if (qml->rootObjects().isEmpty() ||
         !(main = qobject_cast<QQuickWindow *>(qml->rootObjects().constFirst()))) {
         QThreadPool::globalInstance()->waitForDone();
-        throw Broken{QStringLiteral("Lumora：无法加载主窗口，程序安装不完整。")};
+        throw Broken{QString::fromUtf8(Texts::App::noMainWindow)};
     }
 
     // The package is broken without its brand image: stop before anything is shown (this
@@ -111,10 +112,10 @@ LumoraApp::LumoraApp(std::unique_ptr<Session> session)
     connect(Switches::instance(), &Switches::saved, s.get(), &Session::unsaved);
 
     // The account's notifications; their "充值" shows the wallet page.
-    alerts = std::make_unique<Notifier>(
+    accountNotifier = std::make_unique<Notifier>(
         *s, [this] { return main && main->isActive(); },
         [] { return Switches::instance()->alerts(); });
-    connect(alerts.get(), &Notifier::actionChosen, this, &LumoraApp::activate);
+    connect(accountNotifier.get(), &Notifier::actionChosen, this, &LumoraApp::activate);
 
     // What the window draws, it reads from the font files: a little after its frames, and when
     // it hides, the program lets go of those files' pages (Type::releaseFontFiles). While
@@ -134,7 +135,7 @@ LumoraApp::~LumoraApp()
 {
     // The views go before the session they read.
     waiting.reset();
-    alerts.reset();
+    accountNotifier.reset();
     trayItem.reset();
     qml.reset();
 }

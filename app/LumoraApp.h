@@ -1,6 +1,6 @@
 // The application shell: the one Session for the life of the process, the QML engine, the main
-// window "relay" and the tray item where the desktop shows one. Created by the application
-// library's entry once the application object exists; runs until the user quits.
+// window (object name "main") and the tray item where the desktop shows one. Created by the
+// application library's entry once the application object exists; runs until the user quits.
 #pragma once
 
 #include <QObject>
@@ -50,7 +50,7 @@ public:
     void activate(const QString &action, const QString &token = QString());
 
     // The account's notifications.
-    Notifier &notifier() const { return *alerts; }
+    Notifier &notifier() const { return *accountNotifier; }
 
     // The tray item with the credit gauge. While one is set, closing the main window only
     // hides it and the program lives on in the tray; without one, closing the window quits.
@@ -71,7 +71,7 @@ private:
     std::unique_ptr<QQmlApplicationEngine> qml;
     QPointer<QQuickWindow> main;
     std::unique_ptr<QObject> trayItem;
-    std::unique_ptr<Notifier> alerts;
+    std::unique_ptr<Notifier> accountNotifier;
     std::unique_ptr<TrayHost> waiting; // a background start waiting for the tray
     QTimer fontRelease;
 };

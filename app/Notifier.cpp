@@ -1,6 +1,7 @@
 // The account's notifications (see Notifier.h).
 #include "app/Notifier.h"
 
+#include "app/Texts.h"
 #include "session/Formats.h"
 #include "session/Moment.h"
 #include "session/Session.h"
@@ -9,13 +10,22 @@
 
 const QString Notifier::walletAction = QStringLiteral("wallet");
 
+namespace {
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+} // namespace
+
 Notifier::Notifier(Session &session, std::function<bool()> windowActive,
                    std::function<bool()> enabled, QObject *parent)
     : QObject(parent), s(session), active(std::move(windowActive)), wanted(std::move(enabled))
 {
     // A sign-in (or sign-out) starts over: the account's first record only arms.
     connect(&s, &Session::signedChanged, this, [this] {
-        alerts.forget();
+        crossings.forget();
         read();
     });
     connect(&s, &Session::meChanged, this, &Notifier::read);
@@ -28,13 +38,13 @@ Notifier::Notifier(Session &session, std::function<bool()> windowActive,
 void Notifier::read()
 {
     if (!s.isSigned()) return;
-    const QList<Alerts::Kind> crossed = alerts.see(s.me(), QDateTime::currentSecsSinceEpoch());
+    const QList<Alerts::Kind> crossed = crossings.see(s.me(), QDateTime::currentSecsSinceEpoch());
     if (!wanted()) return;
     for (Alerts::Kind kind : crossed) {
         const auto [summary, body] = texts(kind, s.me());
         if (kind <= Alerts::Empty)
             sender.send(QStringLiteral("credit"), summary, body, walletAction,
-                        QStringLiteral("充值"));
+                        text(Texts::App::rechargeAction));
         else
             sender.send(QStringLiteral("period"), summary, body);
     }
@@ -53,30 +63,28 @@ std::pair<QString, QString> Notifier::texts(Alerts::Kind kind, const Json &recor
     const QString credit = Formats::amount(record.n(QStringLiteral("credit")));
     const QString total = Formats::amount(record.n(QStringLiteral("total")));
     const QString ends = moment(record.n(QStringLiteral("ends")));
-    const QString left =
-        QStringLiteral("还剩 ") + credit + QStringLiteral(" / ") + total + QStringLiteral(" 积分");
+    const QString left = text(Texts::App::creditLeft) + credit + text(Texts::App::creditOf) +
+                         total + text(Texts::App::creditLeftEnd);
     switch (kind) {
     case Alerts::Low:
-        return {QStringLiteral("剩余积分不足 20%"), left + QStringLiteral("。")};
+        return {text(Texts::App::lowSummary), left + text(Texts::App::lowBodyEnd)};
     case Alerts::Scarce:
-        return {QStringLiteral("剩余积分不足 5%"),
-                left + QStringLiteral("，用完后 Codex 的请求将无法继续。")};
+        return {text(Texts::App::scarceSummary), left + text(Texts::App::scarceBodyEnd)};
     case Alerts::Empty:
-        return {QStringLiteral("积分已用完"),
-                QStringLiteral("充值或兑换积分后即可继续使用 Codex。")};
+        return {text(Texts::App::emptySummary), text(Texts::App::emptyBody)};
     case Alerts::Ending:
-        return {QStringLiteral("套餐即将到期"),
-                QStringLiteral("本期将于 ") + ends + QStringLiteral(" 到期。")};
+        return {text(Texts::App::endingSummary),
+                text(Texts::App::endingBody) + ends + text(Texts::App::endingBodyEnd)};
     case Alerts::Ended:
-        return {QStringLiteral("套餐已到期"),
-                QStringLiteral("本期已于 ") + ends + QStringLiteral(" 到期，续费后即可继续使用。")};
+        return {text(Texts::App::endedSummary),
+                text(Texts::App::endedBody) + ends + text(Texts::App::endedBodyEnd)};
     }
     return {};
 }
 
 std::pair<QString, QString> Notifier::paidTexts(const Json &record)
 {
-    return {QStringLiteral("积分已到账"), QStringLiteral("支付已完成，现有 ") +
-                                              Formats::amount(record.n(QStringLiteral("credit"))) +
-                                              QStringLiteral(" 积分。")};
+    return {text(Texts::App::paidSummary), text(Texts::App::paidBody) +
+                                               Formats::amount(record.n(QStringLiteral("credit"))) +
+                                               text(Texts::App::paidBodyEnd)};
 }

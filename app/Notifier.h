@@ -45,6 +45,6 @@ private:
     Session &s;
     std::function<bool()> active;
     std::function<bool()> wanted;
-    Alerts alerts;
+    Alerts crossings; // which thresholds the account's records crossed
     Notifications sender;
 };

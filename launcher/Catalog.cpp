@@ -5,6 +5,7 @@
 
 #include "launcher/Discovery.h"
 #include "launcher/Files.h"
+#include "launcher/Texts.h"
 #include "service/Issue.h"
 
 #include <QCoroProcess>
@@ -76,8 +77,7 @@ QCoro::Task<std::optional<QList<Json>>> templates(std::chrono::milliseconds limi
         {QStringLiteral("debug"), QStringLiteral("models"), QStringLiteral("--bundled")});
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("CODEX_HOME"), home);
-    environment.insert(QStringLiteral("PATH"),
-                       QStringLiteral("/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin"));
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
     child.setProcessEnvironment(environment);
     child.setWorkingDirectory(home);
     // The listing reads nothing; a background child must not take the terminal's input.
@@ -141,9 +141,8 @@ QJsonObject entry(qsizetype position, const Json &record, const QList<Json> &tem
     made.insert(QStringLiteral("display_name"), record.s(QStringLiteral("displayName")) +
                                                     QStringLiteral(" \u00B7 ") +
                                                     record.s(QStringLiteral("level")));
-    made.insert(QStringLiteral("description"), position == 0
-                                                   ? QStringLiteral("Lumora \u00B7 默认模型")
-                                                   : QStringLiteral("Lumora"));
+    made.insert(QStringLiteral("description"),
+                position == 0 ? Texts::Launcher::catalogDefault : QStringLiteral("Lumora"));
     made.insert(QStringLiteral("visibility"), QStringLiteral("list"));
     made.insert(QStringLiteral("supported_in_api"), true);
     made.insert(QStringLiteral("priority"), qint64(position) + 1);

@@ -10,6 +10,7 @@
 #include "launcher/Config.h"
 #include "launcher/Discovery.h"
 #include "launcher/Files.h"
+#include "launcher/Texts.h"
 #include "service/Issue.h"
 
 #include <QCoroProcess>
@@ -79,8 +80,7 @@ QProcessEnvironment codexEnvironment(const QString &home)
 {
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("CODEX_HOME"), home);
-    environment.insert(QStringLiteral("PATH"),
-                       QStringLiteral("/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin"));
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
     return environment;
 }
 
@@ -136,11 +136,12 @@ QCoro::Task<Finding> checkCodex(CodexAccount account, std::chrono::milliseconds 
     QStringList &details = finding.details;
     const auto app = application();
     const auto cli = cliPath();
-    details.append(QStringLiteral("桌面应用：") + (app ? app->program : QStringLiteral("未找到")));
-    details.append(QStringLiteral("命令行工具：") + (cli ? *cli : QStringLiteral("未找到")));
+    details.append(Texts::Launcher::desktopLabel +
+                   (app ? app->program : Texts::Launcher::notFound));
+    details.append(Texts::Launcher::cliLabel + (cli ? *cli : Texts::Launcher::notFound));
     if (!app && !cli) {
         finding.mark = Mark::Failed;
-        finding.line = QStringLiteral("未找到 Codex：请先安装 Codex。");
+        finding.line = Texts::Launcher::codexMissing;
         co_return finding;
     }
 
@@ -156,16 +157,14 @@ QCoro::Task<Finding> checkCodex(CodexAccount account, std::chrono::milliseconds 
         if (!version.started || !version.finished || version.code != 0 ||
             versionIn(version.out).isEmpty()) {
             finding.mark = Mark::Failed;
-            finding.line =
-                version.started && !version.finished
-                    ? QStringLiteral("codex --version 在 %1 秒内没有答复：请重新安装 Codex。")
-                          .arg(seconds(limit))
-                    : QStringLiteral("无法读取 Codex 的版本：请重新安装 Codex。");
+            finding.line = version.started && !version.finished
+                               ? Texts::Launcher::versionSilent.arg(seconds(limit))
+                               : Texts::Launcher::versionUnreadable;
             if (!version.err.isEmpty()) details.append(why(version.err));
             co_return finding;
         }
         const QString number = versionIn(version.out);
-        details.append(QStringLiteral("版本：") + number);
+        details.append(Texts::Launcher::versionLabel + number);
 
         // The configuration a launch would write now, from the profile's own file when it has one.
         const QString own = folderPath(account.profile);
@@ -177,7 +176,7 @@ QCoro::Task<Finding> checkCodex(CodexAccount account, std::chrono::milliseconds 
                              home, self());
         } catch (const Issue &issue) {
             finding.mark = Mark::Failed;
-            finding.line = QStringLiteral("无法生成 Codex 配置：%1").arg(issue.text);
+            finding.line = Texts::Launcher::configUnmade.arg(issue.text);
             co_return finding;
         }
         const QString path = home + QStringLiteral("/config.toml");
@@ -190,21 +189,18 @@ QCoro::Task<Finding> checkCodex(CodexAccount account, std::chrono::milliseconds 
         // and its command auth alone, then without the auth's command, then the whole file.
         const QStringList list{QStringLiteral("features"), QStringLiteral("list")};
         const auto loads = [&](const QString &text) -> QCoro::Task<Ran> {
-            Files::replace(path, text.toUtf8(), QStringLiteral("诊断用的 Codex 配置"));
+            Files::replace(path, text.toUtf8(), Texts::Launcher::checkupConfigFile);
             co_return co_await run(*cli, list, codexEnvironment(home), home, limit);
         };
         const auto refused = [&](const Ran &ran, QString line) {
             finding.mark = Mark::Failed;
             finding.line =
-                ran.finished ? line
-                             : QStringLiteral("Codex %1 在 %2 秒内没有读完配置：请重新安装 Codex。")
-                                   .arg(number, seconds(limit));
+                ran.finished ? line : Texts::Launcher::configSlow.arg(number, seconds(limit));
             if (const QString said = why(ran.err); !said.isEmpty()) details.append(said);
         };
         const QString provider =
             withoutKey(config, QString(), QStringLiteral("model_catalog_json"));
-        const QString cannot =
-            QStringLiteral("Codex %1 无法读取 Lumora 的配置：请升级 Codex。").arg(number);
+        const QString cannot = Texts::Launcher::configRefused.arg(number);
         const Ran plain = co_await loads(provider);
         if (!plain.finished || plain.code != 0) {
             refused(plain, cannot);
@@ -214,20 +210,18 @@ QCoro::Task<Finding> checkCodex(CodexAccount account, std::chrono::milliseconds 
             provider, QStringLiteral("[model_providers.ferrow.auth]"), QStringLiteral("command")));
         if (bare.finished && bare.code == 0) {
             finding.mark = Mark::Failed;
-            finding.line = QStringLiteral("Codex %1 不支持命令认证，请升级 Codex。").arg(number);
+            finding.line = Texts::Launcher::noCommandAuth.arg(number);
             co_return finding;
         }
         const Ran whole = co_await loads(config);
         if (!whole.finished || whole.code != 0) {
-            refused(
-                whole,
-                QStringLiteral("Codex %1 无法读取 Lumora 的模型目录：请升级 Codex。").arg(number));
+            refused(whole, Texts::Launcher::catalogRefused.arg(number));
             co_return finding;
         }
-        details.append(QStringLiteral("配置：可读取，支持命令认证"));
-        summary = QStringLiteral("Codex %1 可读取配置，支持命令认证").arg(number);
+        details.append(Texts::Launcher::configReadable);
+        summary = Texts::Launcher::codexReady.arg(number);
     } else {
-        summary = QStringLiteral("找到 Codex 桌面应用；未找到命令行工具，无法检查版本");
+        summary = Texts::Launcher::desktopOnly;
     }
 
     // provider-auth prints the launch token: it is read only to see that one came, and dropped.
@@ -237,27 +231,23 @@ QCoro::Task<Finding> checkCodex(CodexAccount account, std::chrono::milliseconds 
         co_await run(program, question, QProcessEnvironment::systemEnvironment(), QString(), limit);
     const bool answered = auth.finished && auth.code == 0 && !auth.out.trimmed().isEmpty();
     if (answered) {
-        details.append(QStringLiteral("lumora --provider-auth：已给出启动凭证（不显示）"));
-        finding.line = summary + QStringLiteral("；lumora --provider-auth 应答正常。");
+        details.append(Texts::Launcher::authGiven);
+        finding.line = summary + Texts::Launcher::authAnswers;
     } else if (auth.started && !auth.finished) {
         finding.mark = Mark::Failed;
-        finding.line =
-            QStringLiteral("lumora --provider-auth 在 %1 秒内没有答复：请解锁钥匙串后重试。")
-                .arg(seconds(limit));
+        finding.line = Texts::Launcher::authSilent.arg(seconds(limit));
         co_return finding;
     } else if (!auth.started) {
         finding.mark = Mark::Failed;
-        finding.line = QStringLiteral("无法运行 lumora --provider-auth：请重新安装 Lumora。");
+        finding.line = Texts::Launcher::authUnrunnable;
         co_return finding;
     } else if (account.launched) {
         finding.mark = Mark::Failed;
-        finding.line = QStringLiteral(
-            "lumora --provider-auth 没有给出启动凭证：请解锁钥匙串，或重新启动 Codex。");
+        finding.line = Texts::Launcher::authNoToken;
         co_return finding;
     } else {
-        details.append(QStringLiteral("lumora --provider-auth：尚无启动凭证"));
-        finding.line =
-            summary + QStringLiteral("；本次登录尚未启动 Codex，启动凭证将在启动时生成。");
+        details.append(Texts::Launcher::authNone);
+        finding.line = summary + Texts::Launcher::authLater;
     }
     if (!cli) finding.mark = Mark::Noted;
     co_return finding;

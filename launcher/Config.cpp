@@ -5,6 +5,7 @@
 
 #include "launcher/Catalog.h"
 #include "launcher/Files.h"
+#include "launcher/Texts.h"
 #include "launcher/Toml.h"
 #include "service/API.h"
 #include "service/Issue.h"
@@ -339,7 +340,7 @@ QCoro::Task<> prepare(QString base, QString profile, QList<Json> models, QString
                       QString in, QString program)
 {
     const QString model = models.isEmpty() ? QString() : models.first().s(QStringLiteral("model"));
-    if (model.isEmpty()) throw Issue{QStringLiteral("暂时没有可用模型。")};
+    if (model.isEmpty()) throw Issue{Texts::Launcher::noModels};
 
     QList<Json> offered;
     try {
@@ -357,9 +358,9 @@ QCoro::Task<> prepare(QString base, QString profile, QList<Json> models, QString
     Files::replace(catalog,
                    QJsonDocument(QJsonObject{{QStringLiteral("models"), entries}})
                        .toJson(QJsonDocument::Compact),
-                   QStringLiteral("模型目录"));
+                   Texts::Launcher::catalogFile);
 
-    if (program.isEmpty()) throw Issue{QStringLiteral("请先将应用拖入应用程序。")};
+    if (program.isEmpty()) throw Issue{Texts::Launcher::noSelf};
 
     const QString target = dir.filePath(QStringLiteral("config.toml"));
     std::optional<QString> old;
@@ -369,11 +370,11 @@ QCoro::Task<> prepare(QString base, QString profile, QList<Json> models, QString
         if (!file.open(QIODevice::ReadOnly)) throw Issue{file.errorString()};
         QStringDecoder utf8(QStringDecoder::Utf8);
         old = utf8.decode(file.readAll());
-        if (utf8.hasError()) throw Issue{QStringLiteral("config.toml 不是 UTF-8 文本。")};
+        if (utf8.hasError()) throw Issue{Texts::Launcher::configNotUtf8};
     }
 
     const ProfileConfig own{model, catalog, accountName, base, program, profile};
-    Files::replace(target, config(own, old).toUtf8(), QStringLiteral("Codex 配置"));
+    Files::replace(target, config(own, old).toUtf8(), Texts::Launcher::configFile);
 }
 
 } // namespace Launcher

@@ -44,8 +44,8 @@ QString merge(const ProfileConfig &own, const std::optional<QString> &old);
 QString config(const ProfileConfig &own, const std::optional<QString> &old);
 
 // Writes both files of the profile folder `in`, each whole or not at all (Files::replace).
-// Throws Issue "暂时没有可用模型。" (nothing written), "请先将应用拖入应用程序。" when `program`
-// is empty (catalog written), or Issue naming the file that could not be saved and why
+// Throws Issue Texts::Launcher::noModels (nothing written), noSelf when `program` is empty
+// (catalog written), or Issue naming the file that could not be saved and why
 // ("磁盘空间不足，模型目录未能保存。", "…，Codex 配置未能保存。"), the old file then kept. Lists
 // the templates on the way, so it suspends for as long as the tool runs.
 QCoro::Task<> prepare(QString base, QString profile, QList<Json> models, QString accountName,

@@ -176,12 +176,11 @@ std::optional<QStringList> execWords(const QString &exec)
 
 std::optional<Application> application()
 {
-    const QString name = bundleID + QStringLiteral(".desktop");
     QStringList folders;
     if (const QString home = dataHome(); !home.isEmpty()) folders += home;
     folders += dataDirs();
     for (const QString &dir : folders) {
-        const QString file = dir + QStringLiteral("/applications/") + name;
+        const QString file = dir + QStringLiteral("/applications/") + desktopId;
         if (!QFileInfo(file).isFile()) continue;
         // The first entry found hides the others, also when it is unusable.
         const auto entry = readEntry(file);
@@ -271,7 +270,7 @@ bool shared(const QString &folder)
                              .split(u':');
     if (!home.isEmpty()) {
         common += home;
-        for (const char *dir : {"/bin", "/.local/bin", "/Applications", "/Downloads", "/Desktop"})
+        for (const char *dir : {"/bin", "/.local/bin", "/Downloads", "/Desktop"})
             common += home + QString::fromLatin1(dir);
     }
     if (const QString data = dataHome(); !data.isEmpty())
@@ -423,14 +422,12 @@ std::optional<QString> cliPath()
     const Places &at = places();
     const QString home = at.home.isEmpty() ? QDir::homePath() : at.home;
     QStringList candidates;
+    // An Electron application keeps its own files in "resources" beside its program.
     if (const auto where = desktop())
-        candidates += *where + QStringLiteral("/Contents/Resources/codex-cli/bin/codex");
-    candidates += at.root + QStringLiteral(
-                                "/Applications/ChatGPT.app/Contents/Resources/codex-cli/bin/codex");
-    candidates +=
-        at.root + QStringLiteral("/Applications/Codex.app/Contents/Resources/codex-cli/bin/codex");
-    candidates += at.root + QStringLiteral("/opt/homebrew/bin/codex");
+        candidates += *where + QStringLiteral("/resources/codex-cli/bin/codex");
     candidates += at.root + QStringLiteral("/usr/local/bin/codex");
+    candidates += at.root + QStringLiteral("/usr/bin/codex");
+    candidates += home + QStringLiteral("/.local/bin/codex");
     candidates += home + QStringLiteral("/.npm-global/bin/codex");
     for (const QString &candidate : candidates) {
         const QByteArray native = QFile::encodeName(candidate);

@@ -10,14 +10,15 @@
 
 namespace Launcher {
 
-// The desktop entry id is this plus ".desktop".
-inline const QString bundleID = QStringLiteral("com.openai.codex");
+// The desktop entry by which the Codex desktop application is found and known to run: its
+// desktop file id, the name of the file in an applications folder.
+inline const QString desktopId = QStringLiteral("com.openai.codex.desktop");
 
 // Where discovery looks. Empty members mean the real machine; tests point them at scratch
 // folders.
 struct Places
 {
-    QString root;    // prefix of the fixed tool locations ("/opt/homebrew/bin/codex", ...) and
+    QString root;    // prefix of the fixed tool locations ("/usr/local/bin/codex", ...) and
                      // of the snap folders (/snap/bin, /snap/<name>)
     QString home;    // the user's home folder; empty: QDir::homePath()
     QString program; // this program's executable; empty: QCoreApplication::applicationFilePath()
@@ -38,7 +39,7 @@ struct Application
 // Nothing when the quoting is broken.
 std::optional<QStringList> execWords(const QString &exec);
 
-// The installed Codex desktop application, from the first com.openai.codex.desktop found in
+// The installed Codex desktop application, from the first `desktopId` found in
 // $XDG_DATA_HOME/applications and then each $XDG_DATA_DIRS/applications (relative values of
 // either ignored, as the XDG rules say).
 std::optional<Application> application();
@@ -54,7 +55,10 @@ std::optional<QString> desktop();
 // image or a process it started. False when the application is not installed.
 bool running();
 
-// The Codex command-line tool: the first executable file among the six known locations.
+// The Codex command-line tool: the first executable file among the known locations: the one the
+// desktop application carries in its resources folder (where it is installed), where `npm
+// install -g` puts it (/usr/local/bin, or /usr/bin for a prefix of /usr), and the user's own
+// program folders for a user prefix (~/.local/bin, ~/.npm-global/bin).
 std::optional<QString> cliPath();
 
 // The profile folder of `profile`, "Ferrow/Profiles/<profile>" under the user's data folder

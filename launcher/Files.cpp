@@ -4,6 +4,7 @@
 // disk is full, and the flush that fails inside commit() still links the short temporary file
 // into place. Here every step is a system call whose result decides the next one.
 #include "launcher/Files.h"
+#include "launcher/Texts.h"
 
 #include "service/Issue.h"
 
@@ -198,44 +199,45 @@ QString reason(int code)
         return {};
     case ENOSPC:
     case EDQUOT:
-        return QStringLiteral("磁盘空间不足");
+        return Texts::Launcher::diskFull;
     case EACCES:
     case EPERM:
-        return QStringLiteral("没有写入权限");
+        return Texts::Launcher::noPermission;
     case EROFS:
-        return QStringLiteral("磁盘为只读");
+        return Texts::Launcher::readOnly;
     case EIO:
-        return QStringLiteral("磁盘读写出错");
+        return Texts::Launcher::ioError;
     case ELOOP:
-        return QStringLiteral("目标是符号链接");
+        return Texts::Launcher::isLink;
     case EISDIR:
-        return QStringLiteral("目标是文件夹");
+        return Texts::Launcher::isFolder;
     case EINVAL:
-        return QStringLiteral("目标不是普通文件");
+        return Texts::Launcher::notPlain;
     case ENOENT:
-        return QStringLiteral("所在文件夹不存在");
+        return Texts::Launcher::noParent;
     case ENOTDIR:
-        return QStringLiteral("路径中有一项不是文件夹");
+        return Texts::Launcher::notFolderOnPath;
     case ENAMETOOLONG:
-        return QStringLiteral("文件名过长");
+        return Texts::Launcher::nameTooLong;
     case EFBIG:
-        return QStringLiteral("文件过大");
+        return Texts::Launcher::tooLarge;
     case EMFILE:
     case ENFILE:
-        return QStringLiteral("打开的文件过多");
+        return Texts::Launcher::tooManyOpen;
     case ENOMEM:
-        return QStringLiteral("内存不足");
+        return Texts::Launcher::noMemory;
     default:
         break;
     }
     const char *name = ::strerrorname_np(code);
-    return QStringLiteral("无法写入（") +
-           (name ? QString::fromLatin1(name) : QString::number(code)) + QStringLiteral("）");
+    return Texts::Launcher::cannotWrite +
+           (name ? QString::fromLatin1(name) : QString::number(code)) +
+           Texts::Launcher::cannotWriteEnd;
 }
 
 QString unsaved(int code, const QString &what)
 {
-    return reason(code) + QStringLiteral("，") + what + QStringLiteral("未能保存。");
+    return reason(code) + Texts::Launcher::unsavedJoin + what + Texts::Launcher::unsavedEnd;
 }
 
 void fail(int code)

@@ -4,6 +4,7 @@
 
 #include "launcher/Discovery.h"
 #include "launcher/Files.h"
+#include "launcher/Texts.h"
 #include "service/Issue.h"
 
 #include <QDir>
@@ -65,12 +66,12 @@ std::optional<Terminal> terminal()
 void openInTerminal(const QString &path)
 {
     const auto chosen = terminal();
-    if (!chosen) throw Issue{QStringLiteral("无法打开终端。")};
+    if (!chosen) throw Issue{Texts::Launcher::noTerminal};
     QProcess starter;
     starter.setProgram(chosen->program);
     starter.setArguments(chosen->args + QStringList{path});
     starter.setStandardInputFile(QProcess::nullDevice());
-    if (!starter.startDetached()) throw Issue{QStringLiteral("无法打开终端。")};
+    if (!starter.startDetached()) throw Issue{Texts::Launcher::noTerminal};
 }
 
 } // namespace
@@ -82,7 +83,7 @@ void checkProject(const QString &project)
     if (!project.contains(QChar::ReplacementCharacter)) return;
     struct stat info;
     if (::stat(QFile::encodeName(project).constData(), &info) == 0) return;
-    throw Issue{QStringLiteral("无法使用该文件夹：名称不是有效的 UTF-8。")};
+    throw Issue{Texts::Launcher::folderNotUtf8};
 }
 
 QCoro::Task<> launch(std::optional<QString> folder, std::optional<QString> project)
@@ -90,20 +91,18 @@ QCoro::Task<> launch(std::optional<QString> folder, std::optional<QString> proje
     if (folder && project) {
         checkProject(*project);
         const auto tool = cliPath();
-        if (!tool) throw Issue{QStringLiteral("没有找到 Codex，请先安装桌面版或 CLI。")};
+        if (!tool) throw Issue{Texts::Launcher::noCodex};
         const QString path = QDir(*folder).filePath(QStringLiteral("Open.command"));
         // Executable by its owner from the moment it is in place.
-        Files::replace(path, script(*project, *folder, *tool).toUtf8(),
-                       QStringLiteral("终端启动脚本"), 0700);
+        Files::replace(path, script(*project, *folder, *tool).toUtf8(), Texts::Launcher::scriptFile,
+                       0700);
         openInTerminal(path);
         co_return;
     }
 
-    if (running())
-        throw Issue{
-            QStringLiteral("请先保存工作并用 ⌘Q 退出 Codex，再切换。也可直接选择终端模式。")};
+    if (running()) throw Issue{Texts::Launcher::codexRunning};
     const auto app = application();
-    if (!app) throw Issue{QStringLiteral("未找到 Codex 桌面版，请先安装。")};
+    if (!app) throw Issue{Texts::Launcher::noDesktopApp};
     QProcess starter;
     starter.setProgram(app->program);
     starter.setArguments(app->args);

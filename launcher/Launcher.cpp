@@ -2,6 +2,7 @@
 #include "launcher/Launcher.h"
 
 #include "launcher/Store.h"
+#include "launcher/Texts.h"
 #include "service/Issue.h"
 
 #include <QCryptographicHash>
@@ -18,7 +19,7 @@ QString profile(const QString &base, qint64 id)
 void save(const QString &value, const QString &account)
 {
     if (!Store::save(account.toStdString(), value.toStdString()))
-        throw Issue{QStringLiteral("无法写入钥匙串，请检查系统授权。")};
+        throw Issue{Texts::Launcher::keyringWrite};
 }
 
 bool clear(const QString &account)

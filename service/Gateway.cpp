@@ -6,6 +6,7 @@
 
 #include "service/API.h"
 #include "service/Issue.h"
+#include "service/Texts.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -149,8 +150,7 @@ TransportError closed()
 TransportError transportError(const QNetworkReply *reply, const Patience *patience)
 {
     if (patience->expired)
-        return TransportError{QNetworkReply::TimeoutError,
-                              QStringLiteral("请求超时，中继服务长时间没有响应。")};
+        return TransportError{QNetworkReply::TimeoutError, Texts::Service::timedOut};
     // Only a body that cannot be rewound makes this error: the connection went before the reply,
     // and Qt wanted to send the request again.
     if (reply->error() == QNetworkReply::ContentReSendError) return closed();
@@ -207,20 +207,17 @@ void stopLater(QNetworkReply *reply)
 
 QString Gateway::refusal(const QString &base)
 {
-    if (base.isEmpty()) return QStringLiteral("未设置中继服务地址。");
+    if (base.isEmpty()) return Texts::Service::baseMissing;
     // QUrl normalises what it parses (scheme case, IPv4 forms such as 127.1, an empty user part),
     // so the rule is checked on the text as written and QUrl only decides whether it parses.
     const QUrl url(base, QUrl::StrictMode);
     const qsizetype colon = base.indexOf(u':');
-    if (!url.isValid() || colon <= 0) return QStringLiteral("中继服务地址无法解析为网址。");
+    if (!url.isValid() || colon <= 0) return Texts::Service::baseUnparsable;
     const QStringView scheme = QStringView(base).left(colon);
-    if (scheme != u"https" && scheme != u"http")
-        return QStringLiteral(
-            "中继服务地址必须以 https:// 开头（本机服务可用 http://127.0.0.1）。");
+    if (scheme != u"https" && scheme != u"http") return Texts::Service::baseScheme;
     const QStringView authority = authorityOf(base, colon);
-    if (authority.isNull() || url.host().isEmpty())
-        return QStringLiteral("中继服务地址缺少主机名。");
-    if (authority.contains(u'@')) return QStringLiteral("中继服务地址不能包含用户名或密码。");
+    if (authority.isNull() || url.host().isEmpty()) return Texts::Service::baseNoHost;
+    if (authority.contains(u'@')) return Texts::Service::baseCredentials;
     QStringView host = authority;
     if (host.startsWith(u'[')) {
         const qsizetype close = host.indexOf(u']');
@@ -228,12 +225,11 @@ QString Gateway::refusal(const QString &base)
     } else if (const qsizetype portColon = host.indexOf(u':'); portColon >= 0) {
         host = host.left(portColon);
     }
-    if (scheme == u"http" && host != u"127.0.0.1")
-        return QStringLiteral("使用 http 时，中继服务地址的主机只能是 127.0.0.1。");
+    if (scheme == u"http" && host != u"127.0.0.1") return Texts::Service::baseHttpHost;
     const QStringView after = QStringView(base).mid(colon + 3 + authority.size());
-    if (after.contains(u'?')) return QStringLiteral("中继服务地址不能包含查询部分（“?”）。");
-    if (after.contains(u'#')) return QStringLiteral("中继服务地址不能包含片段（“#”）。");
-    if (!after.isEmpty()) return QStringLiteral("中继服务地址不能包含路径，末尾也不能有“/”。");
+    if (after.contains(u'?')) return Texts::Service::baseQuery;
+    if (after.contains(u'#')) return Texts::Service::baseFragment;
+    if (!after.isEmpty()) return Texts::Service::basePath;
     return {};
 }
 
@@ -278,7 +274,7 @@ QCoro::Task<Json> Gateway::send(QString path, Json body, QObject *scope)
     QJsonParseError parse;
     const QJsonDocument document = QJsonDocument::fromJson(answer, &parse);
     if (parse.error != QJsonParseError::NoError) throw DecodeError{parse.errorString()};
-    if (!document.isObject()) throw Issue{QStringLiteral("服务响应格式异常")};
+    if (!document.isObject()) throw Issue{Texts::Service::malformed};
     const Json object(document.object());
     if (status(reply.get()) == 200) co_return object;
     throw Issue{object.obj(QStringLiteral("error")).s(QStringLiteral("message")),
@@ -373,7 +369,7 @@ QCoro::Task<> Gateway::probe(QString model, QString key, QObject *scope)
         if (cut(raw, progress->received)) throw closed();
         // The last line counts even without a line end.
         if (completes(progress->kept)) co_return;
-        throw Issue{QStringLiteral("未收到完整的 Responses 流，请更换模型。")};
+        throw Issue{Texts::Service::streamIncomplete};
     }
     // A refusal whose body broke off is the break, as in `send`, not a message read from part of
     // a body. Past the limit the rest is not read, so a break there is not seen.
@@ -386,7 +382,5 @@ QCoro::Task<> Gateway::probe(QString model, QString key, QObject *scope)
         throw Issue{
             Json(document.object()).obj(QStringLiteral("error")).s(QStringLiteral("message")),
             code.value_or(0)};
-    throw Issue{QStringLiteral("线路测试失败（HTTP %1），请检查模型、余额和 Responses 支持。")
-                    .arg(code.value_or(0)),
-                code.value_or(0)};
+    throw Issue{Texts::Service::probeFailed.arg(code.value_or(0)), code.value_or(0)};
 }

@@ -3,6 +3,8 @@
 // timer belongs to the Line, so a check whose Line was deleted is never resumed.
 #include "service/Reach.h"
 
+#include "service/Texts.h"
+
 #include <QCoroTimer>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -34,7 +36,7 @@ QString day(const QDateTime &moment)
 QString subjectOf(const QSslCertificate &certificate)
 {
     const QString name = certificate.subjectDisplayName();
-    return name.isEmpty() ? QStringLiteral("（无）") : name;
+    return name.isEmpty() ? Texts::Service::noSubject : name;
 }
 
 // The wait of one check: fire() ends it early, the limit ends it late.
@@ -90,7 +92,7 @@ QString proxyName(const QNetworkProxy &proxy)
 {
     const QString kind = proxy.type() == QNetworkProxy::Socks5Proxy ? QStringLiteral("SOCKS5")
                                                                     : QStringLiteral("HTTP");
-    return kind + QStringLiteral(" 代理 ") + hostPort(proxy.hostName(), proxy.port());
+    return kind + Texts::Service::proxyKind + hostPort(proxy.hostName(), proxy.port());
 }
 
 QString tlsReason(const QList<QSslError> &errors, const QString &host)
@@ -102,32 +104,25 @@ QString tlsReason(const QList<QSslError> &errors, const QString &host)
         return nullptr;
     };
     if (const QSslError *e = find({QSslError::CertificateExpired}))
-        return QStringLiteral("证书已于 %1 过期：请联系服务提供方。")
-            .arg(day(e->certificate().expiryDate()));
+        return Texts::Service::certExpired.arg(day(e->certificate().expiryDate()));
     if (const QSslError *e = find({QSslError::CertificateNotYetValid}))
-        return QStringLiteral("证书 %1 起才生效：请检查本机时间，或联系服务提供方。")
-            .arg(day(e->certificate().effectiveDate()));
+        return Texts::Service::certNotYet.arg(day(e->certificate().effectiveDate()));
     if (const QSslError *e = find({QSslError::HostNameMismatch}))
-        return QStringLiteral(
-                   "证书不属于 %1（证书主题 %2）：请检查中继服务地址，或联系服务提供方。")
-            .arg(host, subjectOf(e->certificate()));
+        return Texts::Service::certMismatch.arg(host, subjectOf(e->certificate()));
     if (find({QSslError::CertificateRevoked, QSslError::CertificateBlacklisted}))
-        return QStringLiteral("证书已被吊销：请联系服务提供方。");
+        return Texts::Service::certRevoked;
     if (const QSslError *e = find(
             {QSslError::SelfSignedCertificate, QSslError::SelfSignedCertificateInChain,
              QSslError::UnableToGetLocalIssuerCertificate, QSslError::UnableToGetIssuerCertificate,
              QSslError::UnableToVerifyFirstCertificate, QSslError::CertificateUntrusted,
              QSslError::InvalidCaCertificate})) {
         const QString issuer = e->certificate().issuerDisplayName();
-        return QStringLiteral("证书的签发者不受信任（%"
-                              "1）：请联系服务提供方；使用代理时，请检查代理是否替换了证书。")
-            .arg(issuer.isEmpty() ? QStringLiteral("签发者未知")
-                                  : QStringLiteral("签发者 ") + issuer);
+        return Texts::Service::certUntrusted.arg(issuer.isEmpty()
+                                                     ? Texts::Service::issuerUnknown
+                                                     : Texts::Service::issuerPrefix + issuer);
     }
-    if (!errors.isEmpty())
-        return QStringLiteral("证书无效（%1）：请联系服务提供方。")
-            .arg(errors.first().errorString());
-    return QStringLiteral("TLS 握手失败：请联系服务提供方。");
+    if (!errors.isEmpty()) return Texts::Service::certInvalid.arg(errors.first().errorString());
+    return Texts::Service::handshakeFailed;
 }
 
 Line::Line(const QUrl &base, std::chrono::milliseconds limit, QObject *parent)
@@ -145,15 +140,13 @@ QCoro::Task<Finding> Line::resolve()
 {
     // Behind a proxy only the proxy's own name is this machine's to resolve.
     const QString name = via ? via->hostName() : host;
-    const QString shown = via ? QStringLiteral("代理 ") + name : name;
+    const QString shown = via ? Texts::Service::proxyPrefix + name : name;
     QHostAddress literal;
     if (literal.setAddress(name)) {
         if (via)
             co_return Finding{
-                Mark::Passed,
-                QStringLiteral("经 %1 访问，中继服务的域名由代理解析。").arg(proxyName(*via)),
-                {}};
-        co_return Finding{Mark::Passed, QStringLiteral("%1 是 IP 地址，无需解析。").arg(name), {}};
+                Mark::Passed, Texts::Service::resolvedByProxy.arg(proxyName(*via)), {}};
+        co_return Finding{Mark::Passed, Texts::Service::isAddress.arg(name), {}};
     }
 
     Wake wake(this, limit);
@@ -165,23 +158,20 @@ QCoro::Task<Finding> Line::resolve()
     co_await wake.wait();
     if (!wake.settled) {
         QHostInfo::abortHostLookup(id);
-        co_return Finding{
-            Mark::Failed, QStringLiteral("解析 %1 超时：请检查网络或 DNS 设置。").arg(shown), {}};
+        co_return Finding{Mark::Failed, Texts::Service::resolveTimeout.arg(shown), {}};
     }
     if (result->error() != QHostInfo::NoError || result->addresses().isEmpty()) {
-        const QString what =
-            via ? QStringLiteral("请检查代理设置。") : QStringLiteral("请检查网络或 DNS 设置。");
-        co_return Finding{Mark::Failed,
-                          QStringLiteral("无法解析 %1：%2").arg(shown, what),
-                          {result->errorString()}};
+        const QString what = via ? Texts::Service::checkProxy : Texts::Service::checkDns;
+        co_return Finding{
+            Mark::Failed, Texts::Service::unresolved.arg(shown, what), {result->errorString()}};
     }
     QStringList addresses;
     for (const QHostAddress &a : result->addresses())
         addresses.append(a.toString());
     addresses.removeDuplicates();
     QString line =
-        QStringLiteral("%1 解析为 %2。").arg(shown, addresses.join(QStringLiteral("、")));
-    if (via) line += QStringLiteral("中继服务的域名由代理解析。");
+        Texts::Service::resolved.arg(shown, addresses.join(Texts::Service::listSeparator));
+    if (via) line += Texts::Service::proxyResolves;
     co_return Finding{Mark::Passed, line, {}};
 }
 
@@ -197,11 +187,12 @@ QCoro::Task<Finding> Line::open()
     disconnect(a);
     disconnect(b);
 
-    const QString through = via ? QStringLiteral("通过 ") + proxyName(*via) + u' ' : QString();
+    const QString through =
+        via ? Texts::Service::throughPrefix + proxyName(*via) + u' ' : QString();
     if (socket->state() == QAbstractSocket::ConnectedState) {
         QString line =
-            via ? QStringLiteral("已%1连接 %2。").arg(through, target)
-                : QStringLiteral("已连接 %1（%2）。").arg(target, socket->peerAddress().toString());
+            via ? Texts::Service::connectedVia.arg(through, target)
+                : Texts::Service::connected.arg(target, socket->peerAddress().toString());
         co_return Finding{Mark::Passed, line, {}};
     }
     const QAbstractSocket::SocketError error = socket->error();
@@ -209,39 +200,25 @@ QCoro::Task<Finding> Line::open()
     socket->abort();
     if (!wake.settled || error == QAbstractSocket::SocketTimeoutError ||
         error == QAbstractSocket::ProxyConnectionTimeoutError)
-        co_return Finding{
-            Mark::Failed,
-            QStringLiteral("%1连接 %2 超时：请检查网络、防火墙或代理设置。").arg(through, target),
-            {}};
+        co_return Finding{Mark::Failed, Texts::Service::connectTimeout.arg(through, target), {}};
     if (via) {
         if (error == QAbstractSocket::ProxyConnectionRefusedError)
             co_return Finding{
-                Mark::Failed,
-                QStringLiteral("%1 拒绝连接：请检查代理是否在运行。").arg(proxyName(*via)),
-                {said}};
+                Mark::Failed, Texts::Service::proxyRefused.arg(proxyName(*via)), {said}};
         if (error == QAbstractSocket::ProxyAuthenticationRequiredError)
             co_return Finding{
-                Mark::Failed,
-                QStringLiteral("%1 要求登录：请检查代理的账号设置。").arg(proxyName(*via)),
-                {said}};
-        co_return Finding{Mark::Failed,
-                          QStringLiteral("%1 未能连接 %2：请检查代理设置，或换用其他线路。")
-                              .arg(proxyName(*via), target),
-                          {said}};
+                Mark::Failed, Texts::Service::proxyLogin.arg(proxyName(*via)), {said}};
+        co_return Finding{
+            Mark::Failed, Texts::Service::proxyFailed.arg(proxyName(*via), target), {said}};
     }
     if (error == QAbstractSocket::ConnectionRefusedError)
-        co_return Finding{
-            Mark::Failed,
-            QStringLiteral("%1 拒绝连接：中继服务未在该端口运行，请检查网络或联系服务提供方。")
-                .arg(target),
-            {said}};
-    co_return Finding{
-        Mark::Failed, QStringLiteral("无法连接 %1（%2）：请检查网络设置。").arg(target, said), {}};
+        co_return Finding{Mark::Failed, Texts::Service::refused.arg(target), {said}};
+    co_return Finding{Mark::Failed, Texts::Service::unreachable.arg(target, said), {}};
 }
 
 QCoro::Task<Finding> Line::secure()
 {
-    if (!tls) co_return Finding{Mark::Noted, QStringLiteral("本机 http 服务，不使用 TLS。"), {}};
+    if (!tls) co_return Finding{Mark::Noted, Texts::Service::plainHttp, {}};
 
     Wake wake(this, limit);
     auto errors = std::make_shared<QList<QSslError>>();
@@ -261,24 +238,19 @@ QCoro::Task<Finding> Line::secure()
 
     if (socket->isEncrypted()) {
         const QSslCertificate certificate = socket->peerCertificate();
-        const QString line = QStringLiteral("证书主题 %1，有效期至 %2。")
-                                 .arg(subjectOf(certificate), day(certificate.expiryDate()));
-        QStringList details{QStringLiteral("签发者：") + certificate.issuerDisplayName(),
-                            QStringLiteral("协议：") + socket->sessionCipher().protocolString()};
+        const QString line =
+            Texts::Service::certificate.arg(subjectOf(certificate), day(certificate.expiryDate()));
+        QStringList details{Texts::Service::issuerLabel + certificate.issuerDisplayName(),
+                            Texts::Service::protocolLabel +
+                                socket->sessionCipher().protocolString()};
         socket->disconnectFromHost();
         co_return Finding{Mark::Passed, line, details};
     }
     const QString said = socket->errorString();
     socket->abort();
-    if (!wake.settled)
-        co_return Finding{Mark::Failed,
-                          QStringLiteral("TLS 握手超时：请检查网络或代理设置，或联系服务提供方。"),
-                          {}};
+    if (!wake.settled) co_return Finding{Mark::Failed, Texts::Service::handshakeTimeout, {}};
     if (errors->isEmpty())
-        co_return Finding{
-            Mark::Failed,
-            QStringLiteral("TLS 握手失败（%1）：请检查中继服务地址，或联系服务提供方。").arg(said),
-            {}};
+        co_return Finding{Mark::Failed, Texts::Service::handshakeFailedWith.arg(said), {}};
     QStringList details;
     for (const QSslError &e : std::as_const(*errors))
         details.append(e.errorString());

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "launcher/Files.h"
+#include "session/Texts.h"
 
 #include <QString>
 
@@ -15,7 +16,7 @@ namespace Autostart {
 inline const QString id = QStringLiteral("app.lumora.Lumora");
 
 // The entry as a notice of a failed write names it.
-inline const QString name = QStringLiteral("登录时启动项");
+inline const QString name = Texts::Session::autostartFile;
 
 // $XDG_CONFIG_HOME/autostart/app.lumora.Lumora.desktop (~/.config where XDG_CONFIG_HOME is unset,
 // empty or relative).

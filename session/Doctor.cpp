@@ -11,6 +11,7 @@
 #include "service/Issue.h"
 #include "service/Reach.h"
 #include "session/Session.h"
+#include "session/Texts.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -45,25 +46,20 @@ QString relayFailure(std::exception_ptr failure, QStringList &details)
     try {
         std::rethrow_exception(failure);
     } catch (const Issue &issue) {
-        if (issue.status == 401) return QStringLiteral("登录已失效：请重新登录。");
+        if (issue.status == 401) return Texts::Session::signInExpired;
         if (issue.status != 0) details.append(QStringLiteral("HTTP %1").arg(issue.status));
         if (!issue.text.isEmpty()) return issue.text;
-        if (issue.status == 404)
-            return QStringLiteral("该地址没有中继服务的接口（HTTP 404）：请检查中继服务地址。");
-        return QStringLiteral("中继服务拒绝了请求（HTTP %1）：请稍后重试，或联系服务提供方。")
-            .arg(issue.status);
+        if (issue.status == 404) return Texts::Session::noRelayHere;
+        return Texts::Session::relayRefused.arg(issue.status);
     } catch (const TransportError &error) {
         details.append(error.text);
-        if (error.code == QNetworkReply::TimeoutError)
-            return QStringLiteral("中继服务长时间没有响应：请稍后重试，或联系服务提供方。");
-        return QStringLiteral("中继服务的答复中断（%1）：请稍后重试，或联系服务提供方。")
-            .arg(error.text);
+        if (error.code == QNetworkReply::TimeoutError) return Texts::Session::relaySilent;
+        return Texts::Session::relayBroke.arg(error.text);
     } catch (const DecodeError &error) {
         details.append(error.text);
-        return QStringLiteral(
-            "该地址的服务答复的不是中继服务的数据：请检查中继服务地址，或联系服务提供方。");
+        return Texts::Session::notRelay;
     } catch (...) {
-        return QStringLiteral("检查未能完成：请稍后重试。");
+        return Texts::Session::unfinished;
     }
 }
 
@@ -105,10 +101,9 @@ Doctor::Step fresh(const QString &title)
 
 QStringList Doctor::titles()
 {
-    return {QStringLiteral("解析地址"), QStringLiteral("建立连接"),
-            QStringLiteral("TLS 证书"), QStringLiteral("中继服务与登录"),
-            QStringLiteral("当前模型"), QStringLiteral("流式回复"),
-            QStringLiteral("Codex")};
+    return {Texts::Session::stepResolve, Texts::Session::stepConnect, Texts::Session::stepTls,
+            Texts::Session::stepSignIn,  Texts::Session::stepModel,   Texts::Session::stepStream,
+            Texts::Session::stepCodex};
 }
 
 Doctor::Doctor(Session &session, bool full, QObject *parent)
@@ -206,7 +201,7 @@ QString Doctor::scrubbed(QString text) const
 {
     for (const QString &secret :
          {session.api().access, grant, session.password(), session.confirm()}) {
-        if (secret.size() >= 4) text.replace(secret, QStringLiteral("（已隐去）"));
+        if (secret.size() >= 4) text.replace(secret, Texts::Session::hidden);
     }
     return text;
 }
@@ -217,8 +212,8 @@ QCoro::Task<> Doctor::go(quint64 mine)
     const auto gone = [&] { return !self || generation != mine; };
     const QUrl base(session.api().base());
     auto *line = new Reach::Line(base, limit, scope);
-    route = line->proxy() ? QStringLiteral("经 ") + Reach::proxyName(*line->proxy())
-                          : QStringLiteral("直连");
+    route = line->proxy() ? Texts::Session::routeVia + Reach::proxyName(*line->proxy())
+                          : Texts::Session::routeDirect;
     QElapsedTimer clock;
 
     // 1 to 3: the way to the relay.
@@ -254,8 +249,7 @@ QCoro::Task<> Doctor::go(quint64 mine)
         co_return;
     }
     const QString name = record.s(QStringLiteral("name"));
-    if (!end(3, State::Passed, QStringLiteral("中继服务已接受登录：账号 %1。").arg(name), {},
-             clock.elapsed()))
+    if (!end(3, State::Passed, Texts::Session::signInAccepted.arg(name), {}, clock.elapsed()))
         co_return;
 
     // 5: the current model is available.
@@ -263,8 +257,7 @@ QCoro::Task<> Doctor::go(quint64 mine)
     clock.start();
     const QString model = API::defaultModel(record);
     if (model.isEmpty()) {
-        end(4, State::Failed, QStringLiteral("账号暂时没有可用模型：请先充值或兑换积分。"), {},
-            clock.elapsed());
+        end(4, State::Failed, Texts::Session::noModelsYet, {}, clock.elapsed());
         co_return;
     }
     Json granted;
@@ -274,18 +267,16 @@ QCoro::Task<> Doctor::go(quint64 mine)
     if (failed) {
         QStringList details;
         const QString why = relayFailure(failed, details);
-        end(4, State::Failed, QStringLiteral("模型 %1 不可用：%2").arg(model, why), details,
+        end(4, State::Failed, Texts::Session::modelUnusable.arg(model, why), details,
             clock.elapsed());
         co_return;
     }
     grant = API::token(granted);
     if (grant.isEmpty()) {
-        end(4, State::Failed,
-            QStringLiteral("中继服务没有为模型 %1 授予测试凭证：请联系服务提供方。").arg(model), {},
-            clock.elapsed());
+        end(4, State::Failed, Texts::Session::noProbeGrant.arg(model), {}, clock.elapsed());
         co_return;
     }
-    if (!end(4, State::Passed, QStringLiteral("模型 %1 可用。").arg(model), {}, clock.elapsed()))
+    if (!end(4, State::Passed, Texts::Session::modelUsable.arg(model), {}, clock.elapsed()))
         co_return;
 
     // 6: a streamed reply arrives (billed, as the line test is).
@@ -300,8 +291,7 @@ QCoro::Task<> Doctor::go(quint64 mine)
         end(5, State::Failed, why, details, clock.elapsed());
         co_return;
     }
-    if (!end(5, State::Passed, QStringLiteral("已收到 %1 的流式回复。").arg(model), {},
-             clock.elapsed()))
+    if (!end(5, State::Passed, Texts::Session::streamReceived.arg(model), {}, clock.elapsed()))
         co_return;
 
     // 7: Codex is ready for the profile.
@@ -317,11 +307,11 @@ QCoro::Task<> Doctor::go(quint64 mine)
     failed = (co_await caught(Launcher::checkCodex(account, codexLimit), codex)).failure;
     if (gone()) co_return;
     if (failed) {
-        QString why = QStringLiteral("检查未能完成：请稍后重试。");
+        QString why = Texts::Session::unfinished;
         try {
             std::rethrow_exception(failed);
         } catch (const Issue &issue) {
-            why = QStringLiteral("检查未能完成（%1）：请稍后重试。").arg(issue.text);
+            why = Texts::Session::unfinishedWith.arg(issue.text);
         } catch (...) {
         }
         end(6, State::Failed, why, {}, clock.elapsed());
@@ -341,15 +331,15 @@ QString Doctor::word(State state)
 {
     switch (state) {
     case State::Waiting:
-        return QStringLiteral("未运行");
+        return Texts::Session::stateWaiting;
     case State::Running:
-        return QStringLiteral("检查中");
+        return Texts::Session::stateRunning;
     case State::Passed:
-        return QStringLiteral("通过");
+        return Texts::Session::statePassed;
     case State::Failed:
-        return QStringLiteral("未通过");
+        return Texts::Session::stateFailed;
     case State::Noted:
-        return QStringLiteral("提示");
+        return Texts::Session::stateNoted;
     }
     return {};
 }
@@ -358,16 +348,15 @@ QString Doctor::report() const
 {
     QStringList lines;
     const QString version = QCoreApplication::applicationVersion();
-    lines.append(QStringLiteral("Lumora 线路诊断") +
-                 (version.isEmpty() ? QString() : QStringLiteral("（Lumora %1）").arg(version)));
+    lines.append(Texts::Session::reportTitle +
+                 (version.isEmpty() ? QString() : Texts::Session::reportVersion.arg(version)));
     const QDateTime now = QDateTime::currentDateTime();
-    lines.append(QStringLiteral("时间：") +
+    lines.append(Texts::Session::reportTime +
                  now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate));
-    lines.append(QStringLiteral("中继服务：") + session.api().base());
-    if (!route.isEmpty()) lines.append(QStringLiteral("线路：") + route);
-    lines.append(QStringLiteral("系统：%1，Qt %2").arg(QSysInfo::prettyProductName(), qVersion()));
-    lines.append(whole ? QStringLiteral("范围：全部 7 步（已登录）")
-                       : QStringLiteral("范围：第 1–3 步（未登录）"));
+    lines.append(Texts::Session::reportRelay + session.api().base());
+    if (!route.isEmpty()) lines.append(Texts::Session::reportRoute + route);
+    lines.append(Texts::Session::reportSystem.arg(QSysInfo::prettyProductName(), qVersion()));
+    lines.append(whole ? Texts::Session::reportWhole : Texts::Session::reportSignedOut);
     lines.append(QString());
     for (qsizetype i = 0; i < list.size(); ++i) {
         const Step &step = list.at(i);

@@ -5,6 +5,7 @@
 // Members this version does not know are written back unchanged; a file that is not a JSON
 // object is read as empty and never overwritten.
 #include "session/Preferences.h"
+#include "session/Texts.h"
 
 #include "launcher/Files.h"
 
@@ -125,8 +126,7 @@ Launcher::Files::Written Preferences::change(const QString &key, const QJsonValu
 QString Preferences::notice(Launcher::Files::Written written)
 {
     if (written) return {};
-    if (written.code == notObject)
-        return QStringLiteral("偏好设置文件格式有误，未覆盖它；更改仅在本次运行中有效。");
+    if (written.code == notObject) return Texts::Session::preferencesMalformed;
     return Launcher::Files::unsaved(written.code, name);
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "launcher/Files.h"
+#include "session/Texts.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -39,7 +40,7 @@ public:
     Launcher::Files::Written setAlerts(bool on);
 
     // The preferences as a notice of a failed write names them.
-    static inline const QString name = QStringLiteral("偏好设置");
+    static inline const QString name = Texts::Session::preferencesFile;
     // The code of a write refused because the file is there but is not a JSON object.
     static constexpr int notObject = EBADMSG;
     // What the user is told of a failed write: "磁盘空间不足，偏好设置未能保存。"; empty for

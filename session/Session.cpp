@@ -20,6 +20,7 @@
 #include "session/Formats.h"
 #include "session/Moment.h"
 #include "session/Settings.h"
+#include "session/Texts.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -35,10 +36,10 @@ struct Superseded
 {
 };
 
-const QString refused = QStringLiteral("连接不到本机服务，请先启动 Lumora 服务。");
+const QString &refused = Texts::Session::refused;
 
 // The ledger and the preferences as the notices of a failed save name them.
-const QString ledgerName = QStringLiteral("使用记录");
+const QString ledgerName = Texts::Session::ledgerFile;
 const QString &preferencesName = Preferences::name;
 
 constexpr qint64 dayMs = 86400000;
@@ -67,10 +68,11 @@ QCoro::Task<> into(QCoro::Task<Json> request, Json &out)
 
 } // namespace
 
-const QString Session::logoutMessage = QStringLiteral("退出 Lumora？");
-const QString Session::logoutDetail = QStringLiteral("该账号的模型授权会失效。请先保存工作。");
-const QStringList Session::logoutButtons = {QStringLiteral("退出"), QStringLiteral("取消")};
-const QString Session::folderAccept = QStringLiteral("在此启动 Codex");
+const QString Session::logoutMessage = Texts::Session::logoutMessage;
+const QString Session::logoutDetail = Texts::Session::logoutDetail;
+const QStringList Session::logoutButtons = {Texts::Session::logoutConfirm,
+                                            Texts::Session::logoutCancel};
+const QString Session::folderAccept = Texts::Session::folderAccept;
 
 bool Session::Era::live() const
 {
@@ -209,8 +211,7 @@ void Session::setMe(const Json &value)
             // Where the user finds it, in the short form of a path under the home folder.
             const QString home = QDir::homePath() + u'/';
             if (aside.startsWith(home)) aside = QStringLiteral("~/") + aside.mid(home.size());
-            setNotice(QStringLiteral("使用记录文件无法读取，已另存为 ") + aside +
-                      QStringLiteral(" 并重新开始记录。"));
+            setNotice(Texts::Session::ledgerAside + aside + Texts::Session::ledgerAsideEnd);
         }
         m_ledger.take(API::history(m_me), now);
         if (m_ledger.revision() != before) emit ledgerChanged();
@@ -324,14 +325,13 @@ QString Session::expiry() const
 {
     const qint64 ends = m_me.n(QStringLiteral("ends"));
     if (ends == 0) {
-        return API::granted(m_me) ? QStringLiteral("长期有效")
-                                  : QStringLiteral("兑换积分后即可开始使用");
+        return API::granted(m_me) ? Texts::Session::lasting : Texts::Session::redeemToStart;
     }
     const qint64 days = daysIn(untilEnd(ends));
     const QString prefix =
-        days > 0 ? QStringLiteral("剩余 ") + QString::number(days) + QStringLiteral(" 天  ·  ")
-                 : QStringLiteral("已到期  ·  ");
-    return prefix + moment(ends) + QStringLiteral(" 到期");
+        days > 0 ? Texts::Session::daysLeft + QString::number(days) + Texts::Session::daysLeftEnd
+                 : Texts::Session::expired;
+    return prefix + moment(ends) + Texts::Session::ends;
 }
 
 std::optional<std::chrono::milliseconds> Session::expiryTurn() const
@@ -365,7 +365,7 @@ QString Session::describe(std::exception_ptr failure, bool plain)
     } catch (const std::exception &error) {
         return QString::fromLocal8Bit(error.what());
     } catch (...) {
-        return QStringLiteral("未知错误。");
+        return Texts::Session::unknownError;
     }
 }
 
@@ -430,7 +430,7 @@ void Session::runRefresh()
 
 Json Session::checked(Json reply)
 {
-    if (!API::knowsModels(reply)) throw Issue{QStringLiteral("请先重启并升级 Lumora 服务到 0.3。")};
+    if (!API::knowsModels(reply)) throw Issue{Texts::Session::tooOld};
     return reply;
 }
 
@@ -495,8 +495,8 @@ QCoro::Task<> Session::pollLoop(Era era)
 QCoro::Task<> Session::signIn()
 {
     const Era era = here();
-    if (m_name.isEmpty() || m_password.isEmpty()) throw Issue{QStringLiteral("请输入账号和密码。")};
-    if (m_signup && m_password != m_confirm) throw Issue{QStringLiteral("两次输入的密码不一致。")};
+    if (m_name.isEmpty() || m_password.isEmpty()) throw Issue{Texts::Session::needNameAndPassword};
+    if (m_signup && m_password != m_confirm) throw Issue{Texts::Session::passwordsDiffer};
 
     const Json reply = checked(co_await call(era, m_signup ? API::registration : API::login,
                                              API::credentials(m_name, m_password)));
@@ -545,13 +545,13 @@ QCoro::Task<> Session::signOut()
     setCode({});
     setCustomPoints({});
     // The unconfirmed notice ends with its own full stop; a kept token is added after a semicolon.
-    const QString left = QStringLiteral("钥匙串已锁定，本机的 Codex 启动凭证未能删除。");
-    const QString unconfirmed =
-        QStringLiteral("本机已退出，服务端凭证撤销未确认，最长 24 小时过期");
+    const QString left = Texts::Session::tokenKept;
+    const QString unconfirmed = Texts::Session::revokeUnconfirmed;
     if (confirmed)
-        setNotice(kept ? QStringLiteral("已退出登录，但") + left : QStringLiteral("已退出登录"));
+        setNotice(kept ? Texts::Session::signedOutBut + left : Texts::Session::signedOut);
     else
-        setNotice(unconfirmed + (kept ? QStringLiteral("；") + left : QStringLiteral("。")));
+        setNotice(unconfirmed +
+                  (kept ? Texts::Session::semicolon + left : Texts::Session::fullStop));
 }
 
 bool Session::drop(const QString &id)
@@ -643,8 +643,8 @@ void Session::rechargeCustom()
     const std::optional<qint64> points = Formats::typedNumber(m_customPoints);
     if (!points || *points < low || *points < 1 || *points > high) {
         setFailed(true);
-        setNotice(QStringLiteral("自定义积分须为 ") + Formats::grouped(low) + QStringLiteral("–") +
-                  Formats::grouped(high) + QStringLiteral(" 的整数。"));
+        setNotice(Texts::Session::customRange + Formats::grouped(low) + Texts::Session::rangeDash +
+                  Formats::grouped(high) + Texts::Session::customRangeEnd);
         return;
     }
     const Json body = API::pointsCheckout(*points);
@@ -654,10 +654,9 @@ void Session::rechargeCustom()
 QCoro::Task<> Session::checkout(Json body, QString plan)
 {
     const API::Checkout page = API::Checkout::from(co_await call(here(), API::checkout, body));
-    if (!page.valid()) throw Issue{QStringLiteral("未能创建支付会话，请稍后重试。")};
+    if (!page.valid()) throw Issue{Texts::Session::noCheckout};
     setPayment(true, plan, page);
-    if (openCheckout())
-        setNotice(QStringLiteral("已打开 Stripe 结算页面，支付完成后积分会自动到账。"));
+    if (openCheckout()) setNotice(Texts::Session::checkoutOpened);
     watchPayment(page.id);
 }
 
@@ -668,7 +667,7 @@ bool Session::openCheckout()
     if (!pay.valid()) return false;
     if (opener && opener(QUrl(pay.url, QUrl::StrictMode))) return true;
     setFailed(true);
-    setNotice(QStringLiteral("无法打开浏览器，请稍后重试。"));
+    setNotice(Texts::Session::noBrowser);
     return false;
 }
 
@@ -681,7 +680,7 @@ void Session::cancelPayment()
 {
     if (!m_paying) return;
     endPayment();
-    setNotice(QStringLiteral("已取消等待支付。如已完成付款，请点击「刷新」核对额度。"));
+    setNotice(Texts::Session::paymentCancelled);
     setFailed(false);
 }
 
@@ -703,7 +702,7 @@ QCoro::Task<> Session::watchLoop(Era era, QString id)
         waited += pace.watch;
         if (waited > pace.budget) {
             setFailed(true);
-            setNotice(QStringLiteral("等待支付结果超时。如已完成付款，请点击「刷新」核对额度。"));
+            setNotice(Texts::Session::paymentTimedOut);
             endPayment();
             co_return;
         }
@@ -732,7 +731,7 @@ void Session::applyPaid(Json reply)
 {
     setMe(API::paidAccount(reply));
     const QString message = API::message(reply);
-    setNotice(message.isEmpty() ? QStringLiteral("支付成功，积分已到账。") : message);
+    setNotice(message.isEmpty() ? Texts::Session::paid : message);
     setFailed(false);
     endPayment();
     emit paymentLanded();
@@ -756,19 +755,18 @@ QCoro::Task<> Session::start(bool test, std::optional<QString> project)
     // The period's end is the relay's to judge here: a clock a little ahead of its own does not
     // refuse a launch it would grant.
     if (m_me.n(QStringLiteral("credit")) <= 0 || model().isEmpty() || model() != before)
-        throw Issue{QStringLiteral("额度或可用模型已变化，请刷新后重试。")};
-    if (!test && !project && Launcher::running())
-        throw Issue{QStringLiteral("请先保存工作并用 ⌘Q 退出 Codex，或使用终端模式。")};
+        throw Issue{Texts::Session::changed};
+    if (!test && !project && Launcher::running()) throw Issue{Texts::Session::codexRunning};
 
     const QString wanted = model();
     const Json grant = co_await call(era, test ? API::probe : API::launch, API::forModel(wanted));
     const QString token = API::token(grant);
-    if (token.isEmpty()) throw Issue{QStringLiteral("未获得启动授权。")};
+    if (token.isEmpty()) throw Issue{Texts::Session::noLaunchGrant};
 
     if (test) {
         co_await settle(era, gateway->probe(wanted, token, era.scope));
         co_await reread(era);
-        setNotice(QStringLiteral("线路测试通过，已收到模型回复。"));
+        setNotice(Texts::Session::linePassed);
         co_return;
     }
 
@@ -791,7 +789,7 @@ QCoro::Task<> Session::start(bool test, std::optional<QString> project)
     if (ids.removeAll(id) > 0)
         unsaved(preferencesName, Preferences::notice(preferences.setPending(ids)));
     co_await settle(era, Launcher::launch(folder, project));
-    setNotice(QStringLiteral("启动请求已发送。请新建对话并在使用记录核对记录。"));
+    setNotice(Texts::Session::launchSent);
 }
 
 void Session::runStart()

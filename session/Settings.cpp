@@ -4,6 +4,7 @@
 // ignored; spaces around name and value are dropped. Anything else is an error rather than a
 // guess, and so is a setting given twice.
 #include "session/Settings.h"
+#include "session/Texts.h"
 
 #include "service/Gateway.h"
 
@@ -55,22 +56,22 @@ QString relayEndpoint(const QStringList &paths)
 {
     for (const QString &path : paths)
         if (QFileInfo::exists(path)) return relayEndpoint(path);
-    fail(QStringLiteral("找不到设置文件（依次查找了 %1）。").arg(paths.join(QStringLiteral("、"))));
+    fail(Texts::Session::settingsMissing.arg(paths.join(Texts::Session::settingsSeparator)));
 }
 
 QString relayEndpoint(const QString &path)
 {
     QFile in(path);
-    if (!in.exists()) fail(QStringLiteral("设置文件 %1 不存在。").arg(path));
+    if (!in.exists()) fail(Texts::Session::settingsAbsent.arg(path));
     if (!in.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("无法读取设置文件 %1（%2）。").arg(path, in.errorString()));
+        fail(Texts::Session::settingsUnreadable.arg(path, in.errorString()));
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError)
-        fail(QStringLiteral("无法读取设置文件 %1（%2）。").arg(path, in.errorString()));
+        fail(Texts::Session::settingsUnreadable.arg(path, in.errorString()));
 
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(bytes);
-    if (utf8.hasError()) fail(QStringLiteral("设置文件 %1 不是 UTF-8 文本。").arg(path));
+    if (utf8.hasError()) fail(Texts::Session::settingsNotUtf8.arg(path));
 
     std::optional<QString> value;
     const QStringList lines = text.split(u'\n');
@@ -78,18 +79,17 @@ QString relayEndpoint(const QString &path)
         const QString line = lines[i].trimmed();
         if (line.isEmpty() || line.startsWith(u'#')) continue;
         const qsizetype equals = line.indexOf(u'=');
-        if (equals < 0)
-            fail(QStringLiteral("设置文件 %1 第 %2 行不是“名称=值”的形式。").arg(path).arg(i + 1));
+        if (equals < 0) fail(Texts::Session::settingsLine.arg(path).arg(i + 1));
         if (line.first(equals).trimmed() != key) continue;
-        if (value) fail(QStringLiteral("在设置文件 %1 中出现了不止一次。").arg(path));
+        if (value) fail(Texts::Session::settingsTwice.arg(path));
         value = line.sliced(equals + 1).trimmed();
     }
 
-    if (!value) fail(QStringLiteral("设置文件 %1 中没有这一项。").arg(path));
-    if (value->isEmpty()) fail(QStringLiteral("设置文件 %1 中的值为空。").arg(path));
+    if (!value) fail(Texts::Session::settingsNoKey.arg(path));
+    if (value->isEmpty()) fail(Texts::Session::settingsEmpty.arg(path));
     const QString refusal = Gateway::refusal(*value);
     // The reason only: a refused value may carry a user name and password, which stay off stderr.
-    if (!refusal.isEmpty()) fail(QStringLiteral("设置文件 %1：%2").arg(path, refusal));
+    if (!refusal.isEmpty()) fail(Texts::Session::settingsRefused.arg(path, refusal));
     return *value;
 }
 

@@ -1,5 +1,5 @@
 // The windows of the application as the views see them: opening or raising a window by its
-// identifier (the main window is "relay"), what closing the main window does, and quitting.
+// identifier (the main window is "main"), what closing the main window does, and quitting.
 //
 // Bringing a window forward takes the desktop's activation token where one came with the request
 // (a later start, a notification's action, a click on the tray item): under Wayland only a window

@@ -9,6 +9,7 @@
 #include "launcher/Store.h"
 #include "session/Doctor.h"
 #include "session/Session.h"
+#include "session/Texts.h"
 #include "tests/support/Codex.h"
 #include "tests/support/Files.h"
 #include "tests/support/Relay.h"
@@ -217,8 +218,7 @@ private slots:
                        "codex exec in the profile");
 
                 s.runLineTest();
-                expect(settled(30000) && !s.failed() &&
-                           s.notice() == QStringLiteral("线路测试通过，已收到模型回复。"),
+                expect(settled(30000) && !s.failed() && s.notice() == Texts::Session::linePassed,
                        "line test");
 
                 // The line doctor runs every step, provider-auth answering with the stored token.
@@ -236,7 +236,7 @@ private slots:
                 s.confirmLogout();
                 s.answerLogout(0);
                 expect(QTest::qWaitFor([&] { return !s.isSigned(); }, 15000) &&
-                           s.notice() == QStringLiteral("已退出登录"),
+                           s.notice() == Texts::Session::signedOut,
                        "sign-out");
                 signedOut = providerAuth(profile);
             }

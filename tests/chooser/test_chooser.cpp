@@ -6,6 +6,7 @@
 // records what it was handed.
 #include "launcher/Discovery.h"
 #include "session/Session.h"
+#include "session/Texts.h"
 #include "tests/support/Codex.h"
 #include "tests/support/DesktopPortal.h"
 #include "tests/support/Drive.h"
@@ -169,7 +170,7 @@ private slots:
         QVERIFY(answered.wait(20000));
         QCOMPARE(backend.asked.size(), 1);
         const Backend::Asked &asked = backend.asked.constFirst();
-        QCOMPARE(asked.options.value("accept_label").toString(), QStringLiteral("在此启动 Codex"));
+        QCOMPARE(asked.options.value("accept_label").toString(), Texts::Session::folderAccept);
         QCOMPARE(asked.options.value("directory").toBool(), true);
         QCOMPARE(asked.options.value("modal").toBool(), true);
         QCOMPARE(asked.options.value("multiple", false).toBool(), false);

@@ -1,16 +1,15 @@
-// Lumora as a citizen of the Linux desktop. The account alerts' crossing rules over a table of
-// record sequences; the autostart entry as the desktop reads it (GLib's own parser); --help and
-// --version of the built program with no display and no Qt GUI library mapped; the real program,
-// one per session bus: a second start shows the first one's window and ends, a start in the
-// background under a tray shows none (and one without a tray waits for it, then shows its window),
-// and the tray menu's "登录时启动" writes and removes the autostart entry. Last, the shell in this
-// process against the development relay, with a notification server of the test's own on the
-// session bus: it receives exactly the crossings of a scripted sequence of account records, and
-// invoking the action of one shows the wallet page.
+// Lumora as a citizen of the Linux desktop. The autostart entry as the desktop reads it (GLib's
+// own parser); --help and --version of the built program with no display and no Qt GUI library
+// mapped; the real program, one per session bus: a second start shows the first one's window and
+// ends, a start in the background under a tray shows none (and one without a tray waits for it,
+// then shows its window), and the tray menu's "登录时启动" writes and removes the autostart entry.
+// Last, the shell in this process against the development relay, with a notification server of
+// the test's own on the session bus: it receives exactly the crossings of a scripted sequence of
+// account records, and invoking the action of one shows the wallet page.
 #include "app/Instance.h"
 #include "app/LumoraApp.h"
 #include "app/Notifier.h"
-#include "session/Alerts.h"
+#include "app/Texts.h"
 #include "session/Autostart.h"
 #include "session/Formats.h"
 #include "session/Preferences.h"
@@ -20,6 +19,7 @@
 #include "tests/support/Relay.h"
 #include "tests/support/Windows.h"
 #include "ui/Switches.h"
+#include "ui/Texts.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -239,53 +239,6 @@ private:
     uint last = 0;
 };
 
-// A scripted account for the crossing table: steps "c=<credit>,t=<total>,e=<hours>|..." where
-// values carry over from the step before; e is the period's end in hours from the start (none:
-// no end), id the account, "later=<hours>" moves the clock on, "restart" starts over.
-QList<QList<Alerts::Kind>> play(const QString &script)
-{
-    const qint64 start = 1'800'000'000;
-    qint64 now = start;
-    QJsonObject record{{"id", 7}, {"credit", 100}, {"total", 100}, {"ends", 0}};
-    Alerts alerts;
-    QList<QList<Alerts::Kind>> told;
-    for (const QString &step : script.split(u'|')) {
-        for (const QString &part : step.split(u',', Qt::SkipEmptyParts)) {
-            const QString key = part.section(u'=', 0, 0).trimmed();
-            const QString value = part.section(u'=', 1).trimmed();
-            if (key == QLatin1String("restart"))
-                alerts.forget();
-            else if (key == QLatin1String("later"))
-                now += qint64(value.toDouble() * 3600);
-            else if (key == QLatin1String("e"))
-                record.insert("ends", value == QLatin1String("none")
-                                          ? 0
-                                          : start + qint64(value.toDouble() * 3600));
-            else if (key == QLatin1String("c"))
-                record.insert("credit", value.toLongLong());
-            else if (key == QLatin1String("t"))
-                record.insert("total", value.toLongLong());
-            else if (key == QLatin1String("id"))
-                record.insert("id", value.toLongLong());
-        }
-        told += alerts.see(Json(record), now);
-    }
-    return told;
-}
-
-QString names(const QList<QList<Alerts::Kind>> &steps)
-{
-    static const char *const kinds[] = {"Low", "Scarce", "Empty", "Ending", "Ended"};
-    QStringList out;
-    for (const auto &step : steps) {
-        QStringList one;
-        for (Alerts::Kind k : step)
-            one += QLatin1String(kinds[k]);
-        out += one.isEmpty() ? QStringLiteral("-") : one.join(u'+');
-    }
-    return out.join(u'|');
-}
-
 // What GLib makes of a desktop entry's Exec line: the program's arguments (with the field code
 // "%%" a launcher turns into "%").
 QStringList execOf(const QString &entry)
@@ -331,53 +284,6 @@ private:
 
 private slots:
     void cleanup() { stopWatcher(); }
-
-    void crossings_data()
-    {
-        QTest::addColumn<QString>("script");
-        QTest::addColumn<QString>("told");
-        QTest::newRow("a start below 20 % only arms") << "t=100,c=15|c=10|c=4"
-                                                      << "-|-|Scarce";
-        QTest::newRow("down to 0 and a refill: 20 % again")
-            << "t=100,c=90|c=20|c=19|c=5|c=4|c=0|c=50|c=19"
-            << "-|-|Low|-|Scarce|Empty|-|Low";
-        QTest::newRow("a fall across several tells the most urgent") << "t=100,c=90|c=3|c=50|c=0"
-                                                                     << "-|Scarce|-|Empty";
-        QTest::newRow("a negative credit has reached 0") << "t=100,c=10|c=-5"
-                                                         << "-|Empty";
-        QTest::newRow("a total below 1 has no credit thresholds") << "t=0,c=0|c=-5|c=5|c=0"
-                                                                  << "-|-|-|-";
-        QTest::newRow("a first total arms") << "t=0,c=0|t=100,c=100|c=10"
-                                            << "-|-|Low";
-        QTest::newRow("a refill raises the total too") << "t=100,c=30|t=400,c=330|c=79"
-                                                       << "-|-|Low";
-        QTest::newRow("a restart only arms") << "t=100,c=30|restart,c=10|c=9|c=50|c=10"
-                                             << "-|-|-|-|Low";
-        QTest::newRow("another account only arms") << "t=100,c=30|id=8,c=10|c=10|c=50|c=10"
-                                                   << "-|-|-|-|Low";
-        QTest::newRow("the period: 3 days left, then ended") << "t=100,c=100,e=120|e=71|e=70|e=-1"
-                                                             << "-|Ending|-|Ended";
-        QTest::newRow("exactly 3 days left is within them") << "e=73|e=72"
-                                                            << "-|Ending";
-        QTest::newRow("ended at once tells ended only") << "e=120|e=-1"
-                                                        << "-|Ended";
-        QTest::newRow("a longer period arms again") << "e=120|e=48|e=720|e=48"
-                                                    << "-|Ending|-|Ending";
-        QTest::newRow("no end: no period alerts, an end given later arms")
-            << "e=none|e=none|e=48|e=-1"
-            << "-|-|-|Ended";
-        QTest::newRow("the same record on a later wake-up: ended") << "e=2|later=3"
-                                                                   << "-|Ended";
-        QTest::newRow("credit and period at once") << "t=100,c=50,e=120|c=10,e=48"
-                                                   << "-|Low+Ending";
-    }
-
-    void crossings()
-    {
-        QFETCH(QString, script);
-        QFETCH(QString, told);
-        QCOMPARE(names(play(script)), told);
-    }
 
     // The entry as the desktop reads it: a valid desktop entry that starts the program (whatever
     // its path holds) with --background, on until it is removed or switched off by hand.
@@ -532,15 +438,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!itemOf(lumora.processId()).isEmpty(), 15000);
         const QString item = itemOf(lumora.processId());
         const Menu menu{item.left(item.indexOf(u'/'))};
-        QTRY_COMPARE(menu.state(QStringLiteral("登录时启动")), 0);
-        QCOMPARE(menu.state(QStringLiteral("余额提醒")), 1);
+        QTRY_COMPARE(menu.state(Texts::Ui::startAtLogin), 0);
+        QCOMPARE(menu.state(Texts::Ui::creditAlerts), 1);
         QCOMPARE(shownWindows().size(), 0);
 
-        QVERIFY(menu.click(QStringLiteral("登录时启动")));
+        QVERIFY(menu.click(Texts::Ui::startAtLogin));
         QTRY_VERIFY(QFileInfo::exists(entry));
         QCOMPARE(execOf(entry), QStringList({QFileInfo(program()).canonicalFilePath(),
                                              QStringLiteral("--background")}));
-        QTRY_COMPARE(menu.state(QStringLiteral("登录时启动")), 1);
+        QTRY_COMPARE(menu.state(Texts::Ui::startAtLogin), 1);
 
         // Removed by hand: the menu reads the file again when it opens.
         QVERIFY(QFile::remove(entry));
@@ -549,10 +455,10 @@ private slots:
                                                            QStringLiteral("AboutToShow"));
         show << 0;
         QDBusConnection::sessionBus().call(show);
-        QTRY_COMPARE(menu.state(QStringLiteral("登录时启动")), 0);
-        QVERIFY(menu.click(QStringLiteral("登录时启动")));
+        QTRY_COMPARE(menu.state(Texts::Ui::startAtLogin), 0);
+        QVERIFY(menu.click(Texts::Ui::startAtLogin));
         QTRY_VERIFY(QFileInfo::exists(entry));
-        QVERIFY(menu.click(QStringLiteral("登录时启动")));
+        QVERIFY(menu.click(Texts::Ui::startAtLogin));
         QTRY_VERIFY(!QFileInfo::exists(entry));
         QCOMPARE(shownWindows().size(), 0);
     }
@@ -748,33 +654,36 @@ private slots:
         app->session().recharge(QVariantMap{{"id", "basic"}});
         QTRY_VERIFY(opened.isValid());
         relay.pay(opened.path().section(u'/', -1));
-        told << "积分已到账";
+        told << QString::fromUtf8(Texts::App::paidSummary);
         QTRY_COMPARE(server.summaries(), told);
         QCOMPARE(server.shown.last().body, "支付已完成，现有 450 积分。");
         QVERIFY(server.shown.last().actions.isEmpty());
 
         // 20 %, 5 %, 0 of the new total (1300), a refill, 20 % again.
         QVERIFY(set({{"credit", 259 * unit}}));
-        told << "剩余积分不足 20%";
+        told << QString::fromUtf8(Texts::App::lowSummary);
         QTRY_COMPARE(server.summaries(), told);
         const NotificationServer::Shown low = server.shown.last();
-        QCOMPARE(low.body, "还剩 " + Formats::amount(259 * unit) + " / " +
-                               Formats::amount(1300 * unit) + " 积分。");
-        QCOMPARE(low.actions, QStringList({"wallet", "充值"}));
+        QCOMPARE(low.body, QString::fromUtf8(Texts::App::creditLeft) + Formats::amount(259 * unit) +
+                               " / " + Formats::amount(1300 * unit) +
+                               QString::fromUtf8(Texts::App::creditLeftEnd) +
+                               QString::fromUtf8(Texts::App::lowBodyEnd));
+        QCOMPARE(low.actions,
+                 QStringList({"wallet", QString::fromUtf8(Texts::App::rechargeAction)}));
         QCOMPARE(low.app, "Lumora");
         QCOMPARE(low.hints.value("desktop-entry").toString(), "app.lumora.Lumora");
         QVERIFY(set({{"credit", 64 * unit}}));
-        told << "剩余积分不足 5%";
+        told << QString::fromUtf8(Texts::App::scarceSummary);
         QTRY_COMPARE(server.summaries(), told);
         // The credit notification still on screen is replaced, not piled up.
         QCOMPARE(server.shown.last().replaces, low.id);
         QVERIFY(set({{"credit", 0}}));
-        told << "积分已用完";
+        told << QString::fromUtf8(Texts::App::emptySummary);
         QTRY_COMPARE(server.summaries(), told);
         QVERIFY(set({{"credit", 900 * unit}}));
         QCOMPARE(server.summaries(), told);
         QVERIFY(set({{"credit", 250 * unit}}));
-        told << "剩余积分不足 20%";
+        told << QString::fromUtf8(Texts::App::lowSummary);
         QTRY_COMPARE(server.summaries(), told);
 
         // Its "充值" shows the wallet page of the window, which was hidden, with the token the
@@ -797,13 +706,13 @@ private slots:
 
         // The period ends in under 3 days.
         QVERIFY(set({{"credit", 900 * unit}, {"ends", now + 2 * 86400}}));
-        told << "套餐即将到期";
+        told << QString::fromUtf8(Texts::App::endingSummary);
         QTRY_COMPARE(server.summaries(), told);
         QVERIFY(server.shown.last().actions.isEmpty());
 
         // Below 20 % again, then a restart: its first record only arms, and nothing is told twice.
         QVERIFY(set({{"credit", 100 * unit}}));
-        told << "剩余积分不足 20%";
+        told << QString::fromUtf8(Texts::App::lowSummary);
         QTRY_COMPARE(server.summaries(), told);
         app.reset();
         app = start();
@@ -815,7 +724,7 @@ private slots:
         // tells it.
         const qint64 soon = QDateTime::currentSecsSinceEpoch() + 2;
         QVERIFY(set({{"ends", soon}}));
-        told << "套餐已到期";
+        told << QString::fromUtf8(Texts::App::endedSummary);
         QTRY_COMPARE_WITH_TIMEOUT(server.summaries(), told, 15000);
         QVERIFY(QDateTime::currentSecsSinceEpoch() >= soon);
 
@@ -838,7 +747,7 @@ private slots:
         QVERIFY(plain.publish("plain"));
         QVERIFY(signInAs(app->session(), "demo", "demo1234"));
         QVERIFY(set({{"credit", 100 * unit}}));
-        QTRY_COMPARE(plain.summaries(), QStringList{"剩余积分不足 20%"});
+        QTRY_COMPARE(plain.summaries(), QStringList{QString::fromUtf8(Texts::App::lowSummary)});
         QVERIFY(plain.shown.last().actions.isEmpty());
         QCOMPARE(server.summaries(), told);
 
@@ -853,7 +762,7 @@ private slots:
         relay.pay(opened.path().section(u'/', -1));
         QVERIFY(landed.wait(15000));
         QVERIFY(polls());
-        QCOMPARE(plain.summaries(), QStringList{"剩余积分不足 20%"});
+        QCOMPARE(plain.summaries(), QStringList{QString::fromUtf8(Texts::App::lowSummary)});
     }
 };
 

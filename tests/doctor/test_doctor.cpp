@@ -7,9 +7,12 @@
 #include "launcher/Discovery.h"
 #include "launcher/Launcher.h"
 #include "launcher/Store.h"
+#include "launcher/Texts.h"
 #include "service/Gateway.h"
+#include "service/Texts.h"
 #include "session/Doctor.h"
 #include "session/Session.h"
+#include "session/Texts.h"
 #include "tests/doctor/Tls.h"
 #include "tests/support/Codex.h"
 #include "tests/support/Files.h"
@@ -210,7 +213,7 @@ private slots:
         QTest::addColumn<QString>("line");        // {proxy} stands for its port
 
         QTest::newRow("relay over http") << QString() << QString() << false << QString() << "PPN"
-                                         << 2 << QStringLiteral("本机 http 服务，不使用 TLS。");
+                                         << 2 << Texts::Service::plainHttp;
         QTest::newRow("name that does not resolve")
             << "https://relay.invalid" << QString() << false << QString() << "F--" << 0
             << QStringLiteral("无法解析 relay.invalid：请检查网络或 DNS 设置。");
@@ -350,7 +353,7 @@ private slots:
                  QStringLiteral("Codex %1 可读取配置，支持命令认证；本次登录尚未启动 "
                                 "Codex，启动凭证将在启动时生成。")
                      .arg(version));
-        QVERIFY(doctor.steps().at(6).details.contains(QStringLiteral("命令行工具：") +
+        QVERIFY(doctor.steps().at(6).details.contains(Texts::Launcher::cliLabel +
                                                       at("root/usr/local/bin/codex")));
         QVERIFY(doctor.steps().at(6).details.contains(QStringLiteral("桌面应用：未找到")));
 
@@ -403,15 +406,12 @@ private slots:
         QTest::addColumn<QString>("line");
         const QJsonObject refusal{
             {"error", QJsonObject{{"message", QStringLiteral("积分不足，请先充值。")}}}};
-        QTest::newRow("sign-in refused") << "/me" << QJsonObject{{"status", 401}} << "PPNF---"
-                                         << QStringLiteral("登录已失效：请重新登录。");
-        QTest::newRow("not a relay")
-            << "/me" << QJsonObject{{"body", "<html>router login</html>"}} << "PPNF---"
-            << QStringLiteral(
-                   "该地址的服务答复的不是中继服务的数据：请检查中继服务地址，或联系服务提供方。");
-        QTest::newRow("relay too old")
-            << "/me" << QJsonObject{{"omit", QJsonArray{"models"}}} << "PPNF---"
-            << QStringLiteral("请先重启并升级 Lumora 服务到 0.3。");
+        QTest::newRow("sign-in refused")
+            << "/me" << QJsonObject{{"status", 401}} << "PPNF---" << Texts::Session::signInExpired;
+        QTest::newRow("not a relay") << "/me" << QJsonObject{{"body", "<html>router login</html>"}}
+                                     << "PPNF---" << Texts::Session::notRelay;
+        QTest::newRow("relay too old") << "/me" << QJsonObject{{"omit", QJsonArray{"models"}}}
+                                       << "PPNF---" << Texts::Session::tooOld;
         QTest::newRow("model refused")
             << "/probe"
             << QJsonObject{{"status", 402},
@@ -466,11 +466,9 @@ private slots:
             const bool knows = QVersionNumber::fromString(version) >= QVersionNumber(0, 118, 0);
             QTest::newRow(qPrintable(version))
                 << version << knows
-                << (knows ? ready.arg(version)
-                          : QStringLiteral("Codex %1 不支持命令认证，请升级 Codex。").arg(version));
+                << (knows ? ready.arg(version) : Texts::Launcher::noCommandAuth.arg(version));
         }
-        QTest::newRow("none") << "none" << false
-                              << QStringLiteral("未找到 Codex：请先安装 Codex。");
+        QTest::newRow("none") << "none" << false << Texts::Launcher::codexMissing;
         QTest::newRow("desktop only")
             << "desktop" << true
             << QStringLiteral("找到 Codex 桌面应用；未找到命令行工具，无法检查版本；"
@@ -507,7 +505,7 @@ private slots:
         QCOMPARE(marks(doctor), QStringLiteral("PPNPPP") + last);
         QVERIFY2(doctor.steps().at(6).line == line, qPrintable(doctor.report()));
         if (codex == u"desktop")
-            QVERIFY(doctor.steps().at(6).details.contains(QStringLiteral("桌面应用：") +
+            QVERIFY(doctor.steps().at(6).details.contains(Texts::Launcher::desktopLabel +
                                                           at("desk/codex-desktop")));
     }
 
@@ -532,16 +530,13 @@ private slots:
         Doctor doctor(session, true);
         runToEnd(doctor);
         QCOMPARE(marks(doctor), QStringLiteral("PPNPPPP"));
-        QVERIFY(doctor.steps().at(6).line.endsWith(
-            QStringLiteral("；lumora --provider-auth 应答正常。")));
+        QVERIFY(doctor.steps().at(6).line.endsWith(Texts::Launcher::authAnswers));
         QVERIFY(!doctor.report().contains(QString::fromStdString(*token)));
 
         QVERIFY(Store::erase(profile.toStdString()));
         runToEnd(doctor);
         QCOMPARE(marks(doctor), QStringLiteral("PPNPPPF"));
-        QCOMPARE(doctor.steps().at(6).line,
-                 QStringLiteral(
-                     "lumora --provider-auth 没有给出启动凭证：请解锁钥匙串，或重新启动 Codex。"));
+        QCOMPARE(doctor.steps().at(6).line, Texts::Launcher::authNoToken);
         qunsetenv("TERMINAL");
     }
 

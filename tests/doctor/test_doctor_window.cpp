@@ -5,14 +5,17 @@
 // entries carry their names for screen readers. Each failure leaves a picture in
 // <build>/gallery/doctor-*.png.
 #include "launcher/Discovery.h"
+#include "launcher/Texts.h"
 #include "service/Gateway.h"
 #include "session/Session.h"
+#include "session/Texts.h"
 #include "tests/doctor/Tls.h"
 #include "tests/support/Codex.h"
 #include "tests/support/Files.h"
 #include "tests/support/Relay.h"
 #include "tests/support/Scene.h"
 #include "ui/Shell.h"
+#include "ui/Texts.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -229,8 +232,10 @@ private slots:
         QCOMPARE(text(QStringLiteral("doctorSummary"), dialog),
                  QStringLiteral("第 %1 步“%2”未通过%3")
                      .arg(step + 1)
-                     .arg(QStringList{"解析地址", "建立连接", "TLS 证书"}.at(step),
-                          step < 2 ? QStringLiteral("，后续步骤未运行。") : QStringLiteral("。")));
+                     .arg(QStringList{Texts::Session::stepResolve, Texts::Session::stepConnect,
+                                      Texts::Session::stepTls}
+                              .at(step),
+                          step < 2 ? Texts::Ui::doctorRestSkipped : QStringLiteral("。")));
         picture(QString::fromLatin1(QTest::currentDataTag()));
         config.setCaCertificates(before);
         QSslConfiguration::setDefaultConfiguration(config);
@@ -244,8 +249,8 @@ private slots:
         QTest::addColumn<bool>("codex");
         QTest::addColumn<int>("step");
         QTest::addColumn<QString>("line");
-        QTest::newRow("4-session") << "/me" << QJsonObject{{"status", 401}} << true << 3
-                                   << QStringLiteral("登录已失效：请重新登录。");
+        QTest::newRow("4-session")
+            << "/me" << QJsonObject{{"status", 401}} << true << 3 << Texts::Session::signInExpired;
         QTest::newRow("5-model") << "/probe" << QJsonObject{{"status", 403}} << true << 4
                                  << QStringLiteral(
                                         "模型 gpt-6.3-astra 不可用：服务暂时不可用（模拟故障）。");
@@ -254,7 +259,7 @@ private slots:
             << QStringLiteral(
                    "中继服务的答复中断（Connection closed）：请稍后重试，或联系服务提供方。");
         QTest::newRow("7-codex") << QString() << QJsonObject{} << false << 6
-                                 << QStringLiteral("未找到 Codex：请先安装 Codex。");
+                                 << Texts::Launcher::codexMissing;
         QTest::newRow("all-pass") << QString() << QJsonObject{} << true << -1 << QString();
     }
     void signedIn()
@@ -306,10 +311,10 @@ private slots:
         // "复制诊断信息": the whole report, with no token or password in it.
         click(QStringLiteral("doctorCopy"), QStringLiteral("doctor"));
         QTRY_COMPARE(text(QStringLiteral("doctorSummary"), QStringLiteral("doctor")),
-                     QStringLiteral("诊断信息已复制，可直接粘贴给客服。"));
+                     Texts::Ui::doctorCopied);
         const QString copied = QGuiApplication::clipboard()->text();
-        QVERIFY(copied.startsWith(QStringLiteral("Lumora 线路诊断")));
-        QVERIFY(copied.contains(QStringLiteral("中继服务：") + relay.base()));
+        QVERIFY(copied.startsWith(Texts::Session::reportTitle));
+        QVERIFY(copied.contains(Texts::Session::reportRelay + relay.base()));
         if (step >= 0) QVERIFY(copied.contains(line));
         QStringList secrets{session->api().access, QStringLiteral("demo1234")};
         for (const QJsonObject &request : relay.requests(QStringLiteral("/v1/responses")))

@@ -8,6 +8,7 @@
 
 #include "launcher/Launcher.h"
 #include "launcher/Store.h"
+#include "launcher/Texts.h"
 #include "service/Gateway.h"
 #include "service/Issue.h"
 #include "session/Settings.h"
@@ -431,7 +432,7 @@ private slots:
             message = issue.text;
         }
         box.restoreDefault();
-        QCOMPARE(message, QStringLiteral("无法写入钥匙串，请检查系统授权。"));
+        QCOMPARE(message, Texts::Launcher::keyringWrite);
         QCOMPARE(items(account), 0);
     }
 

@@ -9,11 +9,14 @@
 #include "launcher/Files.h"
 #include "launcher/Launch.h"
 #include "launcher/Store.h"
+#include "launcher/Texts.h"
 #include "service/Issue.h"
 #include "session/Autostart.h"
 #include "session/Preferences.h"
+#include "session/Texts.h"
 #include "tests/session/SessionFixture.h"
 #include "tests/support/Disk.h"
+#include "ui/Texts.h"
 #include "ui/history/Export.h"
 
 #include <QCoroTask>
@@ -209,7 +212,7 @@ private slots:
             << "autostart" << QStringLiteral("磁盘空间不足，登录时启动项未能保存。");
         QTest::newRow("profile file")
             << "profile" << QStringLiteral("磁盘空间不足，Codex 配置未能保存。");
-        QTest::newRow("export path") << "export" << QStringLiteral("磁盘空间不足");
+        QTest::newRow("export path") << "export" << Texts::Launcher::diskFull;
     }
 
     void fullDisk()
@@ -234,7 +237,7 @@ private slots:
                 return Autostart::notice(Autostart::set(true, "/opt/new/lumora", file));
             if (writer == "profile") {
                 try {
-                    Launcher::Files::replace(file, "model = \"x\"\n", QStringLiteral("Codex 配置"));
+                    Launcher::Files::replace(file, "model = \"x\"\n", Texts::Launcher::configFile);
                 } catch (const Issue &issue) {
                     return issue.text;
                 }
@@ -261,8 +264,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes"); // empty: a symbolic link to a file of another's
         QTest::addColumn<QString>("told");     // empty: written
-        const QString broken =
-            QStringLiteral("偏好设置文件格式有误，未覆盖它；更改仅在本次运行中有效。");
+        const QString broken = Texts::Session::preferencesMalformed;
         QTest::newRow("a typo") << QByteArray(R"({"notifications": fals)") << broken;
         QTest::newRow("not an object") << QByteArray("[1, 2]") << broken;
         QTest::newRow("symbolic link")
@@ -487,7 +489,7 @@ private slots:
         disk.free();
         exporter.write(file);
         QVERIFY2(!exporter.failed(), qPrintable(exporter.result()));
-        QVERIFY(exporter.result().startsWith(QStringLiteral("已导出 ")));
+        QVERIFY(exporter.result().startsWith(Texts::Ui::exported));
         QCOMPARE(csvRows(file).size(), qsizetype(s.ledger().entries().size()) + 1);
     }
 };

@@ -5,6 +5,7 @@
 // it, brings a minimised window and one hidden in the tray forward; and a credit notification shown
 // by the shell's own notification server, whose "充值" shows the wallet page.
 #include "app/LumoraApp.h"
+#include "app/Texts.h"
 #include "session/Session.h"
 #include "tests/support/Drive.h"
 #include "tests/support/Processes.h"
@@ -204,14 +205,16 @@ private slots:
         const int from = relay.count("/me");
         QTRY_VERIFY_WITH_TIMEOUT(relay.count("/me") >= from + 2, 15000);
         relay.patchAccount("demo", {{"credit", 150 * unit}});
-        QTRY_VERIFY_WITH_TIMEOUT(!notificationTitled(QStringLiteral("剩余积分不足 20%")).isEmpty(),
-                                 15000);
-        const QJsonObject shown = notificationTitled(QStringLiteral("剩余积分不足 20%"));
-        QCOMPARE(shown[QLatin1String("actions")].toArray(), QJsonArray({QStringLiteral("充值")}));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !notificationTitled(QString::fromUtf8(Texts::App::lowSummary)).isEmpty(), 15000);
+        const QJsonObject shown = notificationTitled(QString::fromUtf8(Texts::App::lowSummary));
+        QCOMPARE(shown[QLatin1String("actions")].toArray(),
+                 QJsonArray({QString::fromUtf8(Texts::App::rechargeAction)}));
         QVERIFY(!app.window()->isVisible());
 
-        QDBusMessage chosen = probe(QStringLiteral("InvokeAction"),
-                                    {QStringLiteral("剩余积分不足 20%"), QStringLiteral("充值")});
+        QDBusMessage chosen =
+            probe(QStringLiteral("InvokeAction"), {QString::fromUtf8(Texts::App::lowSummary),
+                                                   QString::fromUtf8(Texts::App::rechargeAction)});
         QVERIFY(chosen.arguments().value(0).toBool());
         QTRY_VERIFY(app.window()->isVisible());
         QCOMPARE(app.session().page(), 1);

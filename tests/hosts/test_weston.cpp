@@ -54,7 +54,7 @@ private slots:
         app.activate(QStringLiteral("wallet"));
         QTRY_VERIFY(window->isVisible() && window->isExposed());
         Shell::instance()->offerToken(QStringLiteral("offered"));
-        QVERIFY(Shell::instance()->openWindow(QStringLiteral("relay")));
+        QVERIFY(Shell::instance()->openWindow(QStringLiteral("main")));
         QVERIFY(window->isVisible());
         // Frames are drawn in between (the first after each showing).
         QSignalSpy frames(window, &QQuickWindow::frameSwapped);

@@ -6,8 +6,10 @@
 #include "launcher/Discovery.h"
 #include "launcher/Launch.h"
 #include "launcher/Launcher.h"
+#include "launcher/Texts.h"
 #include "service/Issue.h"
 #include "session/Session.h"
+#include "session/Texts.h"
 #include "tests/support/Codex.h"
 #include "tests/support/Files.h"
 #include "tests/support/Processes.h"
@@ -258,19 +260,23 @@ private slots:
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<QStringList>("locked"); // present without execute permission
         QTest::addColumn<QString>("expected");
-        const QString app = "desk/Contents/Resources/codex-cli/bin/codex";
-        const QString chat = "root/Applications/ChatGPT.app/Contents/Resources/codex-cli/bin/codex";
-        const QString brew = "root/opt/homebrew/bin/codex";
+        const QString app = "desk/resources/codex-cli/bin/codex";
         const QString local = "root/usr/local/bin/codex";
+        const QString usr = "root/usr/bin/codex";
+        const QString user = "home/.local/bin/codex";
         const QString npm = "home/.npm-global/bin/codex";
         QTest::newRow("none") << QStringList{} << QStringList{} << QString();
         QTest::newRow("inside the desktop app first")
-            << QStringList{chat, app, brew} << QStringList{} << app;
-        QTest::newRow("homebrew before local")
-            << QStringList{brew, local, npm} << QStringList{} << brew;
+            << QStringList{local, app, usr} << QStringList{} << app;
+        QTest::newRow("local before the system's")
+            << QStringList{usr, local, npm} << QStringList{} << local;
+        QTest::newRow("the system's before the user's")
+            << QStringList{user, usr} << QStringList{} << usr;
+        QTest::newRow("~/.local before npm's own prefix")
+            << QStringList{npm, user} << QStringList{} << user;
         QTest::newRow("npm last") << QStringList{npm} << QStringList{} << npm;
         QTest::newRow("not executable skipped")
-            << QStringList{local} << QStringList{chat, brew} << local;
+            << QStringList{user} << QStringList{local, usr} << user;
     }
     void cliPath()
     {
@@ -393,8 +399,7 @@ private slots:
         const QString project = QFile::decodeName(native);
         QVERIFY(project.contains(QChar::ReplacementCharacter));
 
-        QCOMPARE(run(Launcher::launch(at("profile"), project)),
-                 QStringLiteral("无法使用该文件夹：名称不是有效的 UTF-8。"));
+        QCOMPARE(run(Launcher::launch(at("profile"), project)), Texts::Launcher::folderNotUtf8);
         QVERIFY(!QFileInfo::exists(at("profile/Open.command")));
 
         const QString real = at("caf\uFFFD");
@@ -636,13 +641,13 @@ private slots:
         QTest::addColumn<QString>("issue");  // "*": the system's own description
         QTest::addColumn<bool>("catalog");
         const QJsonArray one{QJsonObject{{"model", "m1"}}};
-        QTest::newRow("no models")
-            << QJsonArray() << "/usr/bin/lumora" << QByteArray() << "暂时没有可用模型。" << false;
+        QTest::newRow("no models") << QJsonArray() << "/usr/bin/lumora" << QByteArray()
+                                   << Texts::Launcher::noModels << false;
         QTest::newRow("first model without id")
             << QJsonArray{QJsonObject{{"displayName", "x"}}, QJsonObject{{"model", "m2"}}}
-            << "/usr/bin/lumora" << QByteArray() << "暂时没有可用模型。" << false;
+            << "/usr/bin/lumora" << QByteArray() << Texts::Launcher::noModels << false;
         QTest::newRow("no executable path")
-            << one << "" << QByteArray() << "请先将应用拖入应用程序。" << true;
+            << one << "" << QByteArray() << Texts::Launcher::noSelf << true;
         QTest::newRow("config is a folder")
             << one << "/usr/bin/lumora" << QByteArray("dir") << "*" << true;
         QTest::newRow("config not utf-8")
@@ -698,7 +703,7 @@ private slots:
                                  {"shell_type", "x"},
                                  {"extra", QJsonArray{1, 2}},
                                  {"display_name", "Alpha · Pro"},
-                                 {"description", "Lumora · 默认模型"},
+                                 {"description", Texts::Launcher::catalogDefault},
                                  {"visibility", "list"},
                                  {"supported_in_api", true},
                                  {"priority", 1},
@@ -870,8 +875,8 @@ private slots:
         QCOMPARE(fields.mid(1, 4), (QStringList{"3", "debug", "models", "--bundled"}));
         QStringList environment = fields.mid(5);
         environment.sort();
-        QCOMPARE(environment, (QStringList{"CODEX_HOME=" + home,
-                                           "PATH=/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin"}));
+        QCOMPARE(environment,
+                 (QStringList{"CODEX_HOME=" + home, "PATH=/usr/local/bin:/usr/bin:/bin"}));
         QVERIFY(!QFileInfo::exists(home));
 
         QVERIFY(writeFile(
@@ -1002,11 +1007,10 @@ private slots:
         QTest::addColumn<bool>("tool");
         QTest::addColumn<QByteArray>("terminal"); // empty: none on PATH
         QTest::addColumn<QString>("issue");
-        QTest::newRow("no tool") << false << QByteArray("#!/bin/sh\n")
-                                 << "没有找到 Codex，请先安装桌面版或 CLI。";
-        QTest::newRow("no terminal") << true << QByteArray() << "无法打开终端。";
+        QTest::newRow("no tool") << false << QByteArray("#!/bin/sh\n") << Texts::Launcher::noCodex;
+        QTest::newRow("no terminal") << true << QByteArray() << Texts::Launcher::noTerminal;
         QTest::newRow("terminal refuses")
-            << true << QByteArray("#!/nonexistent/interpreter\n") << "无法打开终端。";
+            << true << QByteArray("#!/nonexistent/interpreter\n") << Texts::Launcher::noTerminal;
     }
     void terminalFails()
     {
@@ -1039,8 +1043,7 @@ private slots:
                 QFile::encodeName(at("record.part")) + "' '" + QFile::encodeName(at("record")) +
                 "'\n",
             true));
-        QCOMPARE(run(Launcher::launch(at("profile"), std::nullopt)),
-                 QString("未找到 Codex 桌面版，请先安装。"));
+        QCOMPARE(run(Launcher::launch(at("profile"), std::nullopt)), Texts::Launcher::noDesktopApp);
         QVERIFY(!Launcher::running());
 
         QVERIFY(writeFile(at("dirs/applications/com.openai.codex.desktop"),
@@ -1065,10 +1068,8 @@ private slots:
         instance.start(location + "/helper", {"600"});
         QVERIFY(instance.waitForStarted());
         QTRY_VERIFY(Launcher::running());
-        QCOMPARE(run(Launcher::launch(at("profile"), std::nullopt)),
-                 QString("请先保存工作并用 ⌘Q 退出 Codex，再切换。也可直接选择终端模式。"));
-        QCOMPARE(run(Launcher::launch(std::nullopt, std::nullopt)),
-                 QString("请先保存工作并用 ⌘Q 退出 Codex，再切换。也可直接选择终端模式。"));
+        QCOMPARE(run(Launcher::launch(at("profile"), std::nullopt)), Texts::Launcher::codexRunning);
+        QCOMPARE(run(Launcher::launch(std::nullopt, std::nullopt)), Texts::Launcher::codexRunning);
         instance.kill();
         instance.waitForFinished();
         QVERIFY(!QFileInfo::exists(at("record")));
@@ -1192,8 +1193,7 @@ private slots:
             others.push_back(start(line));
             QVERIFY(others.back());
         }
-        const QString refused =
-            QStringLiteral("请先保存工作并用 ⌘Q 退出 Codex，再切换。也可直接选择终端模式。");
+        const QString refused = Texts::Launcher::codexRunning;
         QVERIFY(!Launcher::running());
 
         auto codex = start(instance);
@@ -1227,8 +1227,7 @@ private slots:
         session.setPassword("demo1234");
         QCOMPARE(run(session.signIn()), QString());
         QCOMPARE(run(session.start(false, project)), QString());
-        QCOMPARE(session.notice(),
-                 QStringLiteral("启动请求已发送。请新建对话并在使用记录核对记录。"));
+        QCOMPARE(session.notice(), Texts::Session::launchSent);
         const QString folder = Launcher::folder(session.profile());
         QTRY_COMPARE(record(at("opened")), (QStringList{"-e", folder + "/Open.command"}));
 

@@ -11,6 +11,7 @@
 #include "session/Formats.h"
 #include "session/Ledger.h"
 #include "session/Session.h"
+#include "session/Texts.h"
 #include "session/Usage.h"
 #include "tests/support/Drive.h"
 #include "tests/support/Files.h"
@@ -337,8 +338,7 @@ private slots:
         QString named = kept;
         if (named.startsWith(QDir::homePath() + u'/'))
             named = QStringLiteral("~") + named.mid(QDir::homePath().size());
-        QCOMPARE(s.notice(), QStringLiteral("使用记录文件无法读取，已另存为 ") + named +
-                                 QStringLiteral(" 并重新开始记录。"));
+        QCOMPARE(s.notice(), Texts::Session::ledgerAside + named + Texts::Session::ledgerAsideEnd);
         // Once: the next record finds the fresh ledger.
         refresh(s);
         QCOMPARE(s.notice(), QString());

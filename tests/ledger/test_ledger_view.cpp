@@ -12,6 +12,7 @@
 #include "tests/support/Relay.h"
 #include "tests/support/Scene.h"
 #include "ui/Shell.h"
+#include "ui/Texts.h"
 #include "ui/history/Export.h"
 #include "ui/history/UsageChartModel.h"
 
@@ -185,9 +186,12 @@ private slots:
         openHistory();
         const QDate today = QDate::currentDate();
         const auto day = [](const QDate &d) { return UsageChartModel::dayName(d); };
-        QCOMPARE(accessible("bar29"), day(today) + " · 已用 " + Formats::amount(2501) + " 积分");
-        QCOMPARE(accessible("bar27"), day(today.addDays(-2)) + " · 已用 " + Formats::amount(12345) +
-                                          " 积分 · 获得 " + Formats::amount(1000000) + " 积分");
+        QCOMPARE(accessible("bar29"), day(today) + Texts::Ui::spentPrefix + Formats::amount(2501) +
+                                          Texts::Ui::creditsSuffix);
+        QCOMPARE(accessible("bar27"), day(today.addDays(-2)) + Texts::Ui::spentPrefix +
+                                          Formats::amount(12345) + Texts::Ui::creditsSuffix +
+                                          Texts::Ui::gainedPrefix + Formats::amount(1000000) +
+                                          Texts::Ui::creditsSuffix);
         QCOMPARE(accessible("bar28"), day(today.addDays(-1)) + " · 已用 0 积分");
         QVERIFY(shown(find("bar29")->findChild<QQuickItem *>("column")));
         QVERIFY(!shown(find("bar28")->findChild<QQuickItem *>("column")));
@@ -208,8 +212,8 @@ private slots:
             {"kind", "模型调用"}, {"model", "luna-mini"}, {"ts", now}, {"delta", -10000}});
         relay.patchAccount(QStringLiteral("demo"), {{"history", list}});
         session->runRefresh();
-        QTRY_COMPARE(accessible("bar29"),
-                     day(today) + " · 已用 " + Formats::amount(12501) + " 积分");
+        QTRY_COMPARE(accessible("bar29"), day(today) + Texts::Ui::spentPrefix +
+                                              Formats::amount(12501) + Texts::Ui::creditsSuffix);
     }
 
     // "按模型" shows at most four rows; more models than that, or records without a model, end in
@@ -260,7 +264,8 @@ private slots:
         QVERIFY2(made, qPrintable(component.errorString()));
         auto *line = made->findChild<QQuickItem *>("today");
         QVERIFY(line);
-        QCOMPARE(line->property("text").toString(), "今日已用 " + Formats::amount(2501) + " 积分");
+        QCOMPARE(line->property("text").toString(),
+                 Texts::Ui::todaySpent + Formats::amount(2501) + Texts::Ui::creditsSuffix);
     }
 
     // The desktop's save dialog: what reaches it, and the file its answer names.
@@ -286,7 +291,7 @@ private slots:
         click("exportButton");
         QTRY_COMPARE(backend.asked.size(), 1);
         const QVariantMap asked = backend.asked.constFirst();
-        QCOMPARE(asked.value("accept_label").toString(), QStringLiteral("导出"));
+        QCOMPARE(asked.value("accept_label").toString(), Texts::Ui::exportAccept);
         QCOMPARE(asked.value("current_name").toString(), Export::fileName());
         QCOMPARE(asked.value("modal").toBool(), true);
         if (!chosen) {

@@ -4,10 +4,12 @@
 // real window (its QML, the real Session) against the development relay, and renders the
 // window's gallery states.
 #include "session/Session.h"
+#include "session/Texts.h"
 #include "tests/support/PortalMain.h"
 #include "tests/support/Relay.h"
 #include "tests/support/Scene.h"
 #include "ui/Shell.h"
+#include "ui/Texts.h"
 #include "ui/art/Carousel.h"
 #include "ui/art/Motion.h"
 
@@ -176,14 +178,14 @@ private slots:
 
     void signInByTypingAndReturn()
     {
-        QCOMPARE(text("cardTitle"), QStringLiteral("登录 Lumora"));
+        QCOMPARE(text("cardTitle"), Texts::Ui::signInTitle);
         QCOMPARE(find<QObject>("nameField")->property("placeholderText").toString(),
-                 QStringLiteral("邮箱或用户名"));
-        QCOMPARE(text("submitButton"), QStringLiteral("继续"));
+                 Texts::Ui::nameHint);
+        QCOMPARE(text("submitButton"), Texts::Ui::signInAction);
         signIn("demo", "demo1234");
         QCOMPARE(session->name(), QStringLiteral("demo"));
         QCOMPARE(session->password(), QString());
-        QCOMPARE(text("pageTitle"), QStringLiteral("工作台"));
+        QCOMPARE(text("pageTitle"), Texts::Ui::workspacePage);
         QCOMPARE(text("accountName"), QStringLiteral("demo"));
         QTRY_VERIFY(!shown("welcome"));
     }
@@ -222,12 +224,12 @@ private slots:
     void returnRulesInRegistration()
     {
         switchMode();
-        QCOMPARE(text("cardTitle"), QStringLiteral("创建账号"));
+        QCOMPARE(text("cardTitle"), Texts::Ui::signUpTitle);
         QCOMPARE(find<QObject>("nameField")->property("placeholderText").toString(),
-                 QStringLiteral("3–16 位字母或数字"));
-        QCOMPARE(text("submitButton"), QStringLiteral("注册并登录"));
-        QCOMPARE(text("switchPrompt"), QStringLiteral("已有账号？"));
-        QCOMPARE(text("switchButton"), QStringLiteral("去登录"));
+                 Texts::Ui::newNameHint);
+        QCOMPARE(text("submitButton"), Texts::Ui::signUpAction);
+        QCOMPARE(text("switchPrompt"), Texts::Ui::haveAccount);
+        QCOMPARE(text("switchButton"), Texts::Ui::toSignIn);
         QVERIFY(shown("confirmField"));
 
         type("nameField", "newbie7");
@@ -257,24 +259,23 @@ private slots:
         QTRY_VERIFY(session->isSigned());
         QTRY_VERIFY(shown("greetingCard"));
 
-        QCOMPARE(text("greetingText"),
-                 QStringLiteral("从一个好想法开始。\n兑换积分额度，开启你的 AI 工作空间。"));
-        QCOMPARE(text("pillText"), QStringLiteral("尚未兑换积分"));
+        QCOMPARE(text("greetingText"), Texts::Ui::newGreeting);
+        QCOMPARE(text("pillText"), Texts::Ui::newPill);
         QCOMPARE(find<QObject>("pillSymbol")->property("symbolName").toString(),
                  QStringLiteral("clock"));
-        QCOMPARE(text("mainButton"), QStringLiteral("兑换积分额度"));
+        QCOMPARE(text("mainButton"), Texts::Ui::redeemQuota);
         QCOMPARE(text("creditAmount"), QStringLiteral("0"));
         QCOMPARE(text("percent"), QStringLiteral("0%"));
         QCOMPARE(text("totalLine"), QStringLiteral("总额度 0 积分"));
-        QCOMPARE(text("planName"), QStringLiteral("尚未开通"));
-        QCOMPARE(text("expiry"), QStringLiteral("兑换积分后即可开始使用"));
+        QCOMPARE(text("planName"), Texts::Ui::noPlan);
+        QCOMPARE(text("expiry"), Texts::Session::redeemToStart);
         QVERIFY(!shown("modelCard"));
         QVERIFY(!shown("note"));
 
         const int refreshes = relay.count("/me");
         click("mainButton");
         QTRY_COMPARE(session->page(), 1);
-        QCOMPARE(text("pageTitle"), QStringLiteral("兑换积分"));
+        QCOMPARE(text("pageTitle"), Texts::Ui::walletPage);
         QCOMPARE(relay.count("/me"), refreshes);
     }
 
@@ -287,7 +288,7 @@ private slots:
         type("confirmField", "secret123");
         press(Qt::Key_Return);
         QTRY_VERIFY(session->isSigned());
-        QTRY_COMPARE(text("pillText"), QStringLiteral("尚未兑换积分"));
+        QTRY_COMPARE(text("pillText"), Texts::Ui::newPill);
         click("mainButton");
         QTRY_COMPARE(session->page(), 1);
         QTRY_VERIFY(shown("codeField"));
@@ -299,7 +300,7 @@ private slots:
         QTRY_COMPARE(session->page(), 0);
         QTRY_VERIFY(!session->busy());
         QTRY_COMPARE(text("pillText"), QStringLiteral("授权就绪 · 3 个可用模型"));
-        QCOMPARE(text("mainButton"), QStringLiteral("启动 Codex"));
+        QCOMPARE(text("mainButton"), Texts::Ui::launch);
         QCOMPARE(text("creditAmount"), QStringLiteral("100"));
         QCOMPARE(text("percent"), QStringLiteral("100%"));
         QVERIFY(shown("modelCard"));
@@ -389,12 +390,11 @@ private slots:
             {{"credit", 9990}, {"total", 10000}, {"held", 0}, {"queued", 2}, {"legacy", 0}});
         signIn("demo", "demo1234");
         QTRY_VERIFY(shown("greetingCard"));
-        QCOMPARE(text("greetingText"),
-                 QStringLiteral("你的 AI 工作空间已就绪。\n选择喜欢的方式，开始下一次创造。"));
+        QCOMPARE(text("greetingText"), Texts::Ui::readyGreeting);
         QCOMPARE(text("pillText"), QStringLiteral("授权就绪 · 3 个可用模型"));
         QCOMPARE(find<QObject>("pillSymbol")->property("symbolName").toString(),
-                 QStringLiteral("checkmark.circle.fill"));
-        QCOMPARE(text("mainButton"), QStringLiteral("启动 Codex"));
+                 QStringLiteral("check-circle"));
+        QCOMPARE(text("mainButton"), Texts::Ui::launch);
         QCOMPARE(text("creditAmount"), QStringLiteral("0.999"));
         QCOMPARE(text("percent"), QStringLiteral("99%"));
         QCOMPARE(text("totalLine"), QStringLiteral("总额度 1 积分"));
@@ -422,7 +422,7 @@ private slots:
         QVERIFY(!usable(find("terminalButton")));
         QVERIFY(!usable(find("testButton")));
         QVERIFY(usable(find("originalButton")));
-        QCOMPARE(text("mainButton"), QStringLiteral("兑换积分额度"));
+        QCOMPARE(text("mainButton"), Texts::Ui::redeemQuota);
         QCOMPARE(text("percent"), credit < 0 ? QStringLiteral("-5%") : QStringLiteral("0%"));
 
         QSignalSpy folders(session.get(), &Session::folderAsked);
@@ -464,12 +464,9 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("page");
-        QTest::newRow("sidebar entry") << "nav1"
-                                       << "兑换积分" << 1;
-        QTest::newRow("another entry") << "nav2"
-                                       << "使用记录" << 2;
-        QTest::newRow("main button, not usable") << "mainButton"
-                                                 << "兑换积分额度" << 1;
+        QTest::newRow("sidebar entry") << "nav1" << Texts::Ui::walletPage << 1;
+        QTest::newRow("another entry") << "nav2" << Texts::Ui::historyPage << 2;
+        QTest::newRow("main button, not usable") << "mainButton" << Texts::Ui::redeemQuota << 1;
         QTest::newRow("to the wallet") << "walletButton"
                                        << "兑换积分  →" << 1;
         QTest::newRow("refresh") << "refreshButton"
@@ -504,7 +501,7 @@ private slots:
     {
         QAccessible::setActive(true);
         QAccessibleInterface *toggle = QAccessible::queryAccessibleInterface(find("switchButton"));
-        QCOMPARE(toggle->text(QAccessible::Name), QStringLiteral("立即注册"));
+        QCOMPARE(toggle->text(QAccessible::Name), Texts::Ui::toSignUp);
         toggle->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_VERIFY(session->signup());
         toggle->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
@@ -515,7 +512,7 @@ private slots:
         session->setName(QStringLiteral("demo"));
         session->setPassword(QStringLiteral("demo1234"));
         QAccessibleInterface *submit = QAccessible::queryAccessibleInterface(find("submitButton"));
-        QCOMPARE(submit->text(QAccessible::Name), QStringLiteral("继续"));
+        QCOMPARE(submit->text(QAccessible::Name), Texts::Ui::signInAction);
         submit->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_VERIFY(session->isSigned());
     }
@@ -532,7 +529,7 @@ private slots:
         QObject *chooser = nullptr;
         QTRY_VERIFY((chooser = find<QObject>("folders")));
         QTRY_VERIFY(chooser->property("visible").toBool());
-        QCOMPARE(chooser->property("acceptLabel").toString(), QStringLiteral("在此启动 Codex"));
+        QCOMPARE(chooser->property("acceptLabel").toString(), Texts::Session::folderAccept);
 
         QVERIFY(QMetaObject::invokeMethod(chooser, "reject"));
         QTRY_VERIFY(!chooser->property("visible").toBool());
@@ -556,7 +553,7 @@ private slots:
         click("nav2");
         QTRY_COMPARE(session->page(), 2);
         QTRY_COMPARE(relay.count("/me"), before + 2);
-        QCOMPARE(text("pageTitle"), QStringLiteral("使用记录"));
+        QCOMPARE(text("pageTitle"), Texts::Ui::historyPage);
         QTRY_VERIFY(shown("dot2"));
         QVERIFY(!shown("dot0"));
     }
@@ -587,12 +584,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!session->busy(), 30000);
         QVERIFY2(!session->failed(), qPrintable(session->notice()));
         QVERIFY2(
-            session->notice() == QStringLiteral("线路测试通过，已收到模型回复。"),
+            session->notice() == Texts::Session::linePassed,
             qPrintable(
                 QStringLiteral("notice \"%1\", relay saw: %2").arg(session->notice(), paths())));
         QCOMPARE(relay.count("/probe"), 1);
-        QTRY_COMPARE(text("noticeText", "status"),
-                     QStringLiteral("线路测试通过，已收到模型回复。"));
+        QTRY_COMPARE(text("noticeText", "status"), Texts::Session::linePassed);
     }
 
     void signOutConfirmation()
@@ -601,11 +597,10 @@ private slots:
         click("logoutButton");
         QObject *dialog = find<QObject>("logout");
         QTRY_VERIFY(dialog->property("opened").toBool());
-        QCOMPARE(text("alertTitle", "logout"), QStringLiteral("退出 Lumora？"));
-        QCOMPARE(text("alertMessage", "logout"),
-                 QStringLiteral("该账号的模型授权会失效。请先保存工作。"));
-        QCOMPARE(text("alertButton0", "logout"), QStringLiteral("退出"));
-        QCOMPARE(text("alertButton1", "logout"), QStringLiteral("取消"));
+        QCOMPARE(text("alertTitle", "logout"), Texts::Session::logoutMessage);
+        QCOMPARE(text("alertMessage", "logout"), Texts::Session::logoutDetail);
+        QCOMPARE(text("alertButton0", "logout"), Texts::Session::logoutConfirm);
+        QCOMPARE(text("alertButton1", "logout"), Texts::Session::logoutCancel);
 
         click("alertButton1", "logout");
         QTRY_VERIFY(!dialog->property("visible").toBool());
@@ -616,8 +611,8 @@ private slots:
         press(Qt::Key_Return);
         QTRY_VERIFY(!session->isSigned());
         QTRY_VERIFY(shown("welcome"));
-        QCOMPARE(session->notice(), QStringLiteral("已退出登录"));
-        QTRY_COMPARE(text("noticePlain", "welcomeStatus"), QStringLiteral("已退出登录"));
+        QCOMPARE(session->notice(), Texts::Session::signedOut);
+        QTRY_COMPARE(text("noticePlain", "welcomeStatus"), Texts::Session::signedOut);
     }
 
     // The plan's validity line follows the clock while it is on screen: the period ends and the
@@ -631,7 +626,7 @@ private slots:
         QVERIFY2(text("expiry").startsWith(QStringLiteral("剩余 1 天  ·  ")),
                  qPrintable(text("expiry")));
         const int reads = relay.count("/me") + relay.count("/login");
-        QTRY_VERIFY_WITH_TIMEOUT(text("expiry").startsWith(QStringLiteral("已到期  ·  ")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(text("expiry").startsWith(Texts::Session::expired), 20000);
         QCOMPARE(text("expiry"), session->expiry());
         QCOMPARE(relay.count("/me") + relay.count("/login"), reads);
     }
@@ -693,7 +688,7 @@ private slots:
         session->answerFolder(QUrl::fromLocalFile(QDir::currentPath()));
         session->runLineTest();
         QVERIFY(!session->busy());
-        QCOMPARE(session->notice(), QStringLiteral("已退出登录"));
+        QCOMPARE(session->notice(), Texts::Session::signedOut);
         QCOMPARE(relay.count("/me"), asked);
     }
 
@@ -1037,20 +1032,16 @@ private slots:
         QTest::addColumn<QString>("greeting");
         QTest::addColumn<QString>("main");
         QTest::newRow("ready") << QJsonObject{} << "授权就绪 · 3 个可用模型"
-                               << "你的 AI 工作空间已就绪。\n选择喜欢的方式，开始下一次创造。"
-                               << "启动 Codex";
+                               << Texts::Ui::readyGreeting << Texts::Ui::launch;
         QTest::newRow("period ended")
-            << QJsonObject{{"ends", qint64(946684800)}} << "套餐已到期 · 续费后可用"
-            << "套餐已到期。\n续费后，你的 AI 工作空间随时继续。"
-            << "兑换积分额度";
+            << QJsonObject{{"ends", qint64(946684800)}} << Texts::Ui::expiredPill
+            << Texts::Ui::expiredGreeting << Texts::Ui::redeemQuota;
         QTest::newRow("credit used up")
-            << QJsonObject{{"credit", -30405}, {"total", 10000}} << "积分已用完 · 兑换或充值后可用"
-            << "本期积分已用完。\n兑换或充值积分，继续下一次创造。"
-            << "兑换积分额度";
+            << QJsonObject{{"credit", -30405}, {"total", 10000}} << Texts::Ui::emptyPill
+            << Texts::Ui::emptyGreeting << Texts::Ui::redeemQuota;
         QTest::newRow("credit at zero")
-            << QJsonObject{{"credit", 0}, {"total", 10000}} << "积分已用完 · 兑换或充值后可用"
-            << "本期积分已用完。\n兑换或充值积分，继续下一次创造。"
-            << "兑换积分额度";
+            << QJsonObject{{"credit", 0}, {"total", 10000}} << Texts::Ui::emptyPill
+            << Texts::Ui::emptyGreeting << Texts::Ui::redeemQuota;
     }
     void standing()
     {

@@ -1,10 +1,11 @@
 // Service client tests: the JSON accessors and the base-URL rule as tables, then Gateway::send
 // and Gateway::probe over real HTTP against the development relay and its fault switches.
+#include "app/Language.h"
 #include "service/API.h"
 #include "service/Gateway.h"
 #include "service/Issue.h"
 #include "service/Json.h"
-#include "service/Language.h"
+#include "service/Texts.h"
 #include "tests/support/Relay.h"
 
 #include <QCoroTask>
@@ -592,7 +593,7 @@ void TestService::timeout()
         text = described(out);
     }
     QCOMPARE(got, timedOut);
-    QCOMPARE(text, u"请求超时，中继服务长时间没有响应。"_qs);
+    QCOMPARE(text, Texts::Service::timedOut);
 }
 
 // The relay reads the request, does what it asks, and ends the connection without a byte of
@@ -671,7 +672,7 @@ void TestService::platformTexts()
 
     gateway.sendTimeout = std::chrono::milliseconds(200);
     relay.fault(API::me, {{"status", 200}, {"body", "{}"}, {"delay", 10000}, {"times", 1}});
-    QCOMPARE(described(sendTo(gateway, API::me)), u"请求超时，中继服务长时间没有响应。"_qs);
+    QCOMPARE(described(sendTo(gateway, API::me)), Texts::Service::timedOut);
 }
 
 // A refusal whose connection breaks off inside its body, after a complete error object: the break,

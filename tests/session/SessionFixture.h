@@ -6,6 +6,7 @@
 #include "launcher/Discovery.h"
 #include "launcher/Launcher.h"
 #include "session/Session.h"
+#include "session/Texts.h"
 #include "tests/support/Codex.h"
 #include "tests/support/Drive.h"
 #include "tests/support/Files.h"
@@ -25,9 +26,9 @@
 
 namespace fixture {
 
-inline const QString refused = QStringLiteral("连接不到本机服务，请先启动 Lumora 服务。");
-inline const QString tooOld = QStringLiteral("请先重启并升级 Lumora 服务到 0.3。");
-inline const QString bye = QStringLiteral("已退出登录");
+inline const QString refused = Texts::Session::refused;
+inline const QString tooOld = Texts::Session::tooOld;
+inline const QString bye = Texts::Session::signedOut;
 
 // Numbers and dates as the tables below expect them, whatever the machine's locale and zone.
 inline void useTestLocale()

@@ -6,8 +6,10 @@
 #include "tests/support/Keyring.h"
 
 #include "launcher/Store.h"
+#include "launcher/Texts.h"
 #include "service/Gateway.h"
 #include "session/Preferences.h"
+#include "session/Texts.h"
 #include "tests/session/SessionFixture.h"
 
 #include <QCoroTask>
@@ -89,8 +91,8 @@ private slots:
         QTest::addColumn<bool>("sent");
         QTest::addColumn<QString>("notice");
 
-        const QString empty = QStringLiteral("请输入账号和密码。");
-        const QString differ = QStringLiteral("两次输入的密码不一致。");
+        const QString empty = Texts::Session::needNameAndPassword;
+        const QString differ = Texts::Session::passwordsDiffer;
         QTest::newRow("empty name") << false << ""
                                     << "demo1234"
                                     << "" << QJsonObject() << false << false << empty;
@@ -270,9 +272,10 @@ private slots:
 
         s.confirmLogout();
         QCOMPARE(asked.size(), 1);
-        QCOMPARE(asked[0][0].toString(), QStringLiteral("退出 Lumora？"));
-        QCOMPARE(asked[0][1].toString(), QStringLiteral("该账号的模型授权会失效。请先保存工作。"));
-        QCOMPARE(asked[0][2].toStringList(), (QStringList{"退出", "取消"}));
+        QCOMPARE(asked[0][0].toString(), Texts::Session::logoutMessage);
+        QCOMPARE(asked[0][1].toString(), Texts::Session::logoutDetail);
+        QCOMPARE(asked[0][2].toStringList(),
+                 (QStringList{Texts::Session::logoutConfirm, Texts::Session::logoutCancel}));
         s.answerLogout(1); // "取消"
         QVERIFY(s.isSigned());
 
@@ -519,11 +522,9 @@ private slots:
         QTest::addColumn<bool>("confirmed");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<QString>("then");
-        const QString kept =
-            QStringLiteral("已退出登录，但钥匙串已锁定，本机的 Codex 启动凭证未能删除。");
-        const QString keptUnconfirmed =
-            QStringLiteral("本机已退出，服务端凭证撤销未确认，最长 24 小时过期；"
-                           "钥匙串已锁定，本机的 Codex 启动凭证未能删除。");
+        const QString kept = Texts::Session::signedOutBut + Texts::Session::tokenKept;
+        const QString keptUnconfirmed = Texts::Session::revokeUnconfirmed +
+                                        Texts::Session::semicolon + Texts::Session::tokenKept;
         QTest::newRow("confirmed, cleared at the next start") << true << kept << "start";
         QTest::newRow("unconfirmed, cleared at the next sign-in")
             << false << keptUnconfirmed << "sign-in";
@@ -618,7 +619,7 @@ private slots:
         s.runStart();
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 60000);
         QVERIFY(s.failed());
-        QCOMPARE(s.notice(), QStringLiteral("无法写入钥匙串，请检查系统授权。"));
+        QCOMPARE(s.notice(), Texts::Launcher::keyringWrite);
         QCOMPARE(relay.count("/launch"), 2);
         QCOMPARE(keyring.items(profile), 1); // the earlier token, locked away
         QCOMPARE(config.remembered(), QStringList{profile});

@@ -3,6 +3,7 @@
 // or times out.
 #include "service/Gateway.h"
 #include "service/Issue.h"
+#include "session/Texts.h"
 #include "tests/session/SessionFixture.h"
 
 #include <QCoroTask>
@@ -17,10 +18,10 @@ using namespace fixture;
 
 namespace {
 
-const QString opened = QStringLiteral("已打开 Stripe 结算页面，支付完成后积分会自动到账。");
-const QString paid = QStringLiteral("支付成功，积分已到账。");
-const QString timedOut = QStringLiteral("等待支付结果超时。如已完成付款，请点击「刷新」核对额度。");
-const QString noCheckout = QStringLiteral("未能创建支付会话，请稍后重试。");
+const QString opened = Texts::Session::checkoutOpened;
+const QString paid = Texts::Session::paid;
+const QString timedOut = Texts::Session::paymentTimedOut;
+const QString noCheckout = Texts::Session::noCheckout;
 
 QString errorBody(const QString &message)
 {
@@ -177,7 +178,7 @@ private slots:
 
         QTest::newRow("opened") << "basic" << QJsonObject() << true << true << opened << false;
         QTest::newRow("browser refuses")
-            << "basic" << QJsonObject() << false << true << "无法打开浏览器，请稍后重试。" << true;
+            << "basic" << QJsonObject() << false << true << Texts::Session::noBrowser << true;
         QTest::newRow("no url") << "basic" << QJsonObject{{"omit", QJsonArray{"url"}}} << true
                                 << false << noCheckout << true;
         QTest::newRow("no id") << "basic" << QJsonObject{{"omit", QJsonArray{"id"}}} << true
@@ -265,8 +266,7 @@ private slots:
         QVERIFY(!s.paying());
         QCOMPARE(s.payPlan(), QString());
         QCOMPARE(s.payURL(), QString());
-        QCOMPARE(s.notice(),
-                 QStringLiteral("已取消等待支付。如已完成付款，请点击「刷新」核对额度。"));
+        QCOMPARE(s.notice(), Texts::Session::paymentCancelled);
         QVERIFY(!s.failed());
         s.setNotice("after");
         s.cancelPayment();

@@ -3,6 +3,8 @@
 // application, which Linux does not have, is a desktop entry whose program records how it was
 // started, and the terminal is a recorder too.
 #include "launcher/Store.h"
+#include "launcher/Texts.h"
+#include "session/Texts.h"
 #include "tests/session/SessionFixture.h"
 
 #include <QCoroTask>
@@ -29,14 +31,13 @@ private slots:
         QTest::addColumn<bool>("running");
         QTest::addColumn<QString>("notice");
 
-        const QString changed = QStringLiteral("额度或可用模型已变化，请刷新后重试。");
+        const QString changed = Texts::Session::changed;
         QTest::newRow("credit used up") << QJsonObject{{"credit", 0}} << false << changed;
         QTest::newRow("default model changed")
             << QJsonObject{{"model", "gpt-6.2-sol"}} << false << changed;
         QTest::newRow("nothing granted any more") << QJsonObject{{"total", 0}} << false << changed;
         QTest::newRow("desktop application open")
-            << QJsonObject() << true
-            << QStringLiteral("请先保存工作并用 ⌘Q 退出 Codex，或使用终端模式。");
+            << QJsonObject() << true << Texts::Session::codexRunning;
     }
 
     void startRefuses()
@@ -77,7 +78,7 @@ private slots:
         s.runLineTest(); // dropped: one session task at a time
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 60000);
         QVERIFY2(!s.failed(), qPrintable(s.notice()));
-        QCOMPARE(s.notice(), QStringLiteral("启动请求已发送。请新建对话并在使用记录核对记录。"));
+        QCOMPARE(s.notice(), Texts::Session::launchSent);
         QCOMPARE(relay.count("/probe"), 0);
 
         const QList<QJsonObject> launches = relay.requests("/launch");
@@ -107,7 +108,7 @@ private slots:
         s.setNotice("kept");
         s.terminal();
         QCOMPARE(asked.size(), 1);
-        QCOMPARE(asked[0][0].toString(), QStringLiteral("在此启动 Codex"));
+        QCOMPARE(asked[0][0].toString(), Texts::Session::folderAccept);
         s.answerFolder(QUrl());
         QVERIFY(!s.busy());
         QCOMPARE(s.notice(), QStringLiteral("kept"));
@@ -119,7 +120,7 @@ private slots:
         QVERIFY(s.busy());
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 60000);
         QVERIFY2(!s.failed(), qPrintable(s.notice()));
-        QCOMPARE(s.notice(), QStringLiteral("启动请求已发送。请新建对话并在使用记录核对记录。"));
+        QCOMPARE(s.notice(), Texts::Session::launchSent);
         QCOMPARE(relay.count("/launch"), 1);
         const QString folder = machine.profileFolder(s.profile());
         QTRY_COMPARE(readFile(machine.terminalLog()),
@@ -147,7 +148,7 @@ private slots:
         s.answerFolder(QUrl::fromEncoded("file://" + native.toPercentEncoding("/")));
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 60000);
         QVERIFY(s.failed());
-        QCOMPARE(s.notice(), QStringLiteral("无法使用该文件夹：名称不是有效的 UTF-8。"));
+        QCOMPARE(s.notice(), Texts::Launcher::folderNotUtf8);
         QCOMPARE(relay.count("/launch"), 0);
         QVERIFY(!QFileInfo::exists(machine.terminalLog()));
     }
@@ -164,7 +165,7 @@ private slots:
         s.runLineTest();
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 30000);
         QVERIFY2(!s.failed(), qPrintable(s.notice()));
-        QCOMPARE(s.notice(), QStringLiteral("线路测试通过，已收到模型回复。"));
+        QCOMPARE(s.notice(), Texts::Session::linePassed);
         const QList<QJsonObject> probes = relay.requests("/probe");
         QCOMPARE(probes.size(), 1);
         QCOMPARE(bodyOf(probes[0]), (QJsonObject{{"model", "gpt-6.3-astra"}}));
@@ -196,7 +197,7 @@ private slots:
         test ? s.runLineTest() : s.runStart();
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 10000);
         QVERIFY(s.failed());
-        QCOMPARE(s.notice(), QStringLiteral("未获得启动授权。"));
+        QCOMPARE(s.notice(), Texts::Session::noLaunchGrant);
         QCOMPARE(relay.count("/v1/responses"), 0);
         QVERIFY(!QFileInfo::exists(machine.profileFolder(s.profile())));
         QVERIFY(!Store::lookup(s.profile().toStdString()).has_value());
@@ -223,8 +224,7 @@ private slots:
         s.launchOriginal();
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 10000);
         QVERIFY(s.failed());
-        QCOMPARE(s.notice(),
-                 QStringLiteral("请先保存工作并用 ⌘Q 退出 Codex，再切换。也可直接选择终端模式。"));
+        QCOMPARE(s.notice(), Texts::Launcher::codexRunning);
     }
 
     // Signing out while the relay is granting a launch: nothing is stored and Codex is not

@@ -2,6 +2,7 @@
 // refresh and the credit poll, and what the session derives from the account record (model,
 // title, ratio, the validity line).
 #include "service/Issue.h"
+#include "session/Texts.h"
 #include "tests/session/SessionFixture.h"
 
 #include <QCoroTask>
@@ -190,13 +191,13 @@ private slots:
         QTest::addColumn<qint64>("turn");
 
         QTest::newRow("no end, nothing granted") << qint64(0) << qint64(0) << qint64(0) << ""
-                                                 << "兑换积分后即可开始使用" << qint64(-1);
+                                                 << Texts::Session::redeemToStart << qint64(-1);
         QTest::newRow("no end, granted") << qint64(0) << qint64(0) << qint64(10000) << ""
-                                         << "长期有效" << qint64(-1);
+                                         << Texts::Session::lasting << qint64(-1);
         QTest::newRow("long past") << qint64(946684800) << qint64(0) << qint64(10000) << ""
                                    << "已到期  ·  Jan 1, 2000 12:00 AM 到期" << qint64(-1);
-        QTest::newRow("a second ago") << qint64(0) << qint64(-1) << qint64(10000) << "已到期  ·  "
-                                      << "" << qint64(-1);
+        QTest::newRow("a second ago") << qint64(0) << qint64(-1) << qint64(10000)
+                                      << Texts::Session::expired << "" << qint64(-1);
         QTest::newRow("one minute left")
             << qint64(0) << qint64(60) << qint64(10000) << "剩余 1 天  ·  "
             << "" << qint64(60);
@@ -228,7 +229,7 @@ private slots:
             QCOMPARE(s.expiry(), whole);
         } else {
             QVERIFY2(s.expiry().startsWith(prefix), qPrintable(s.expiry()));
-            QVERIFY2(s.expiry().endsWith(QStringLiteral(" 到期")), qPrintable(s.expiry()));
+            QVERIFY2(s.expiry().endsWith(Texts::Session::ends), qPrintable(s.expiry()));
             QVERIFY(s.expiry().size() > prefix.size() + 3);
         }
 

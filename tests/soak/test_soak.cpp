@@ -11,6 +11,7 @@
 #include "launcher/Store.h"
 #include "service/Gateway.h"
 #include "session/Session.h"
+#include "session/Texts.h"
 #include "tests/support/Codex.h"
 #include "tests/support/Files.h"
 #include "tests/support/Relay.h"
@@ -34,10 +35,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString paidText = QStringLiteral("支付成功，积分已到账。");
-const QString refusedText = QStringLiteral("连接不到本机服务，请先启动 Lumora 服务。");
-const QString emptyForm = QStringLiteral("请输入账号和密码。");
-const QString mismatch = QStringLiteral("两次输入的密码不一致。");
+const QString paidText = Texts::Session::paid;
+const QString refusedText = Texts::Session::refused;
+const QString emptyForm = Texts::Session::needNameAndPassword;
+const QString mismatch = Texts::Session::passwordsDiffer;
 
 // Short enough that slow replies outlast them, long enough for a loaded machine's real replies.
 const Durations pace{.poll = 250ms, .watch = 120ms, .budget = 2000ms, .failures = 3};

@@ -4,6 +4,7 @@
 // panel launches, redeems and opens the main window. Also renders the tray's gallery states.
 #include "launcher/Discovery.h"
 #include "session/Session.h"
+#include "session/Texts.h"
 #include "tests/support/Codex.h"
 #include "tests/support/Drive.h"
 #include "tests/support/Files.h"
@@ -12,6 +13,7 @@
 #include "tests/support/Windows.h"
 #include "ui/Shell.h"
 #include "ui/Switches.h"
+#include "ui/Texts.h"
 #include "ui/tray/StatusImage.h"
 #include "ui/tray/StatusItem.h"
 #include "ui/tray/Tray.h"
@@ -716,33 +718,35 @@ private slots:
             return -2;
         };
         // Signed out: no figures, the actions and switches alone.
-        QCOMPARE(item.menu().constFirst().first, QStringLiteral("打开主窗口"));
-        QCOMPARE(check(QStringLiteral("登录时启动")), 0);
-        QVERIFY(item.choose(QStringLiteral("登录时启动")));
+        QCOMPARE(item.menu().constFirst().first, Texts::Ui::openWindow);
+        QCOMPARE(check(Texts::Ui::startAtLogin), 0);
+        QVERIFY(item.choose(Texts::Ui::startAtLogin));
         QTRY_VERIFY(QFileInfo::exists(entry));
-        QTRY_COMPARE(check(QStringLiteral("登录时启动")), 1);
-        QVERIFY(item.choose(QStringLiteral("登录时启动")));
+        QTRY_COMPARE(check(Texts::Ui::startAtLogin), 1);
+        QVERIFY(item.choose(Texts::Ui::startAtLogin));
         QTRY_VERIFY(!QFileInfo::exists(entry));
-        QTRY_COMPARE(check(QStringLiteral("登录时启动")), 0);
+        QTRY_COMPARE(check(Texts::Ui::startAtLogin), 0);
 
         const bool alerts = Switches::instance()->alerts();
-        QCOMPARE(check(QStringLiteral("余额提醒")), alerts ? 1 : 0);
-        QVERIFY(item.choose(QStringLiteral("余额提醒")));
+        QCOMPARE(check(Texts::Ui::creditAlerts), alerts ? 1 : 0);
+        QVERIFY(item.choose(Texts::Ui::creditAlerts));
         QTRY_COMPARE(Switches::instance()->alerts(), !alerts);
-        QTRY_COMPARE(check(QStringLiteral("余额提醒")), alerts ? 0 : 1);
-        QVERIFY(item.choose(QStringLiteral("余额提醒")));
+        QTRY_COMPARE(check(Texts::Ui::creditAlerts), alerts ? 0 : 1);
+        QVERIFY(item.choose(Texts::Ui::creditAlerts));
         QTRY_COMPARE(Switches::instance()->alerts(), alerts);
 
         // Signed in, the figures come above them; every entry keeps its id, so a click on a
         // menu drawn before the change still means the same entry.
         QList<int> ids;
-        for (const char *label : {"打开主窗口", "登录时启动", "余额提醒", "退出 Lumora"})
-            ids += item.id(QString::fromUtf8(label));
+        for (const QString &label : {Texts::Ui::openWindow, Texts::Ui::startAtLogin,
+                                     Texts::Ui::creditAlerts, Texts::Ui::quit})
+            ids += item.id(label);
         QVERIFY(signIn(session, "demo"));
-        QTRY_VERIFY(item.menu().constFirst().first.startsWith(QStringLiteral("剩余额度 ")));
+        QTRY_VERIFY(item.menu().constFirst().first.startsWith(Texts::Ui::trayRemaining));
         QList<int> after;
-        for (const char *label : {"打开主窗口", "登录时启动", "余额提醒", "退出 Lumora"})
-            after += item.id(QString::fromUtf8(label));
+        for (const QString &label : {Texts::Ui::openWindow, Texts::Ui::startAtLogin,
+                                     Texts::Ui::creditAlerts, Texts::Ui::quit})
+            after += item.id(label);
         QCOMPARE(after, ids);
         QVERIFY(!ids.contains(-1));
     }
@@ -832,34 +836,28 @@ private slots:
                                     << "" << false << ""
                                     << "";
         QTest::newRow("usable") << "demo" << QJsonObject() << "82%"
-                                << "专业版"
-                                << "启动 Codex" << true << "0.15 积分正在结算中"
+                                << "专业版" << Texts::Ui::launch << true << "0.15 积分正在结算中"
                                 << "待生效 1 期 · 历史额度 25 积分";
-        QTest::newRow("not usable") << "empty" << QJsonObject() << "0%"
-                                    << "尚未开通"
-                                    << "暂无可用额度" << true << ""
+        QTest::newRow("not usable") << "empty" << QJsonObject() << "0%" << Texts::Ui::noPlan
+                                    << Texts::Ui::noQuota << true << ""
                                     << "";
         QTest::newRow("no plans hides the link")
             << "demo" << QJsonObject{{"plans", QJsonArray()}} << "82%"
-            << "专业版"
-            << "启动 Codex" << false << "0.15 积分正在结算中"
+            << "专业版" << Texts::Ui::launch << false << "0.15 积分正在结算中"
             << "待生效 1 期 · 历史额度 25 积分";
         QTest::newRow("queued without legacy, nothing held")
             << "demo" << QJsonObject{{"held", 0}, {"queued", 2}, {"legacy", 0}} << "82%"
-            << "专业版"
-            << "启动 Codex" << true << ""
+            << "专业版" << Texts::Ui::launch << true << ""
             << "待生效 2 期 · 历史额度 0 积分";
         QTest::newRow("credit spent")
             << "demo"
             << QJsonObject{{"credit", 0}, {"held", 0}, {"queued", 0}, {"legacy", 0}, {"plan", ""}}
-            << "0%"
-            << "尚未开通"
-            << "暂无可用额度" << true << ""
+            << "0%" << Texts::Ui::noPlan << Texts::Ui::noQuota << true << ""
             << "";
-        QTest::newRow("negative credit") << "demo" << QJsonObject{{"credit", -500000}} << "-5%"
-                                         << "专业版"
-                                         << "暂无可用额度" << true << "0.15 积分正在结算中"
-                                         << "待生效 1 期 · 历史额度 25 积分";
+        QTest::newRow("negative credit")
+            << "demo" << QJsonObject{{"credit", -500000}} << "-5%"
+            << "专业版" << Texts::Ui::noQuota << true << "0.15 积分正在结算中"
+            << "待生效 1 期 · 历史额度 25 积分";
     }
 
     void panel()
@@ -901,8 +899,7 @@ private slots:
         QCOMPARE(child(window.get(), "expiry")->property("text").toString(), session.expiry());
         QCOMPARE(child(window.get(), "launch")->property("text").toString(), launch);
         QCOMPARE(child(window.get(), "launch")->isEnabled(), session.usable());
-        QCOMPARE(child(window.get(), "launch")->isEnabled(),
-                 launch == QStringLiteral("启动 Codex"));
+        QCOMPARE(child(window.get(), "launch")->isEnabled(), launch == Texts::Ui::launch);
         QCOMPARE(child(window.get(), "original")->isEnabled(), true);
         QCOMPARE(child(window.get(), "recharge")->isVisible(), recharge);
         QCOMPARE(child(window.get(), "held")->isVisible(), !held.isEmpty());
@@ -1033,8 +1030,7 @@ private slots:
 
         // A notice of four lines makes the panel taller: the near edge stays where it was.
         const QRect before = tray.face();
-        session.setNotice(
-            QStringLiteral("启动请求已发送。请新建对话并在使用记录核对记录。").repeated(4));
+        session.setNotice(Texts::Session::launchSent.repeated(4));
         QTRY_VERIFY(tray.face().height() > before.height() + 20);
         QTRY_VERIFY(placed());
         QCOMPARE(below ? tray.face().top() : tray.face().bottom(),
@@ -1112,7 +1108,7 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         const QString after = line->property("text").toString();
-        QVERIFY2(after.startsWith(QStringLiteral("已到期  ·  ")), qPrintable(after));
+        QVERIFY2(after.startsWith(Texts::Session::expired), qPrintable(after));
         QCOMPARE(after, session.expiry());
         QCOMPARE(relay.count("/me"), 0);
     }
@@ -1175,7 +1171,7 @@ private slots:
 
         // The main window, known by its identifier.
         QQuickWindow main;
-        main.setObjectName(QStringLiteral("relay"));
+        main.setObjectName(QStringLiteral("main"));
         main.resize(400, 300);
         Shell::instance()->adopt(&main);
 
@@ -1247,9 +1243,8 @@ private slots:
 
         // Launch: Codex starts in the account's profile folder.
         QTest::mouseClick(static_cast<QWindow *>(panel), Qt::LeftButton, {}, centre("launch"));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            child(panel, "notice")->property("text").toString(),
-            QStringLiteral("启动请求已发送。请新建对话并在使用记录核对记录。"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(child(panel, "notice")->property("text").toString(),
+                                  Texts::Session::launchSent, 60000);
         QTRY_VERIFY(QFileInfo::exists(noted));
         QFile started(noted);
         QVERIFY(started.open(QIODevice::ReadOnly));
@@ -1293,13 +1288,12 @@ private slots:
             texts += label;
         QCOMPARE(texts,
                  QStringList({QStringLiteral("剩余额度 55% · 600 积分"),
-                              child(panel, "today")->property("text").toString(),
-                              QStringLiteral("启动 Codex"), QString(), QStringLiteral("打开主窗口"),
-                              QStringLiteral("登录时启动"), QStringLiteral("余额提醒"), QString(),
-                              QStringLiteral("退出 Lumora")}));
-        QVERIFY(texts.at(1).startsWith(QStringLiteral("今日已用 ")));
+                              child(panel, "today")->property("text").toString(), Texts::Ui::launch,
+                              QString(), Texts::Ui::openWindow, Texts::Ui::startAtLogin,
+                              Texts::Ui::creditAlerts, QString(), Texts::Ui::quit}));
+        QVERIFY(texts.at(1).startsWith(Texts::Ui::todaySpent));
         main.hide();
-        QVERIFY(item.choose(QStringLiteral("打开主窗口")));
+        QVERIFY(item.choose(Texts::Ui::openWindow));
         QTRY_VERIFY(main.isVisible());
     }
 
@@ -1358,11 +1352,10 @@ private slots:
         layout << 0 << -1 << QStringList();
         const QDBusMessage reply = QDBusConnection::sessionBus().call(layout);
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
-        QCOMPARE(menuEntry(reply.arguments().at(1).value<QDBusArgument>(),
-                           QStringLiteral("打开主窗口")) > 0,
+        QCOMPARE(menuEntry(reply.arguments().at(1).value<QDBusArgument>(), Texts::Ui::openWindow) >
+                     0,
                  true);
-        const int quit = menuEntry(reply.arguments().at(1).value<QDBusArgument>(),
-                                   QStringLiteral("退出 Lumora"));
+        const int quit = menuEntry(reply.arguments().at(1).value<QDBusArgument>(), Texts::Ui::quit);
         QVERIFY(quit > 0);
         QDBusMessage click = QDBusMessage::createMethodCall(
             item.service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),

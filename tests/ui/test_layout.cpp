@@ -7,6 +7,7 @@
 #include "tests/support/Relay.h"
 #include "tests/support/Scene.h"
 #include "ui/Shell.h"
+#include "ui/Texts.h"
 #include "ui/controls/Type.h"
 #include "ui/home/HomePageModel.h"
 
@@ -426,7 +427,7 @@ private slots:
     {
         QFETCH(QString, credit);
         const QString percent = QStringLiteral("100%");
-        const qreal beside = Type::advance(QStringLiteral("积分"), Type::face(11)) +
+        const qreal beside = Type::advance(Texts::Ui::credits, Type::face(11)) +
                              Type::advance(percent, Type::face(12, QFont::DemiBold)) + 18;
         int last = HomePageModel::creditDesignSize;
         bool shrank = false, cut = false;

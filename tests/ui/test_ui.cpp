@@ -732,10 +732,10 @@ private slots:
         QTest::addColumn<int>("pieces");    // separate inked shapes
         QTest::addColumn<double>("hollow"); // least share of clear pixels within the mark's disk
         QTest::newRow("house 15") << "house" << 15 << 1 << 0.45;
-        QTest::newRow("clock.fill 10") << "clock.fill" << 10 << 1 << 0.1;
+        QTest::newRow("clock.fill 10") << "clock-filled" << 10 << 1 << 0.1;
         QTest::newRow("sparkle 23") << "sparkle" << 23 << 1 << 0.0;
         QTest::newRow("sparkles 27") << "sparkles" << 27 << 3 << 0.0;
-        QTest::newRow("square.stack.3d.up 11") << "square.stack.3d.up" << 11 << 3 << 0.3;
+        QTest::newRow("square.stack.3d.up 11") << "layers" << 11 << 3 << 0.3;
     }
     void marksAtTheirSize()
     {
@@ -866,13 +866,13 @@ private slots:
         auto *window = qobject_cast<QQuickWindow *>(app.rootObjects().constFirst());
         QVERIFY(window);
         QVERIFY(!window->isVisible());
-        QCOMPARE(window->objectName(), QStringLiteral("relay"));
+        QCOMPARE(window->objectName(), QStringLiteral("main"));
         QCOMPARE(window->title(), QStringLiteral("Lumora"));
         QVERIFY(window->flags() & Qt::FramelessWindowHint);
         QCOMPARE(window->minimumSize(), QSize(1060, 740));
         QCOMPARE(window->maximumSize(), QSize(1060, 740));
 
-        QVERIFY(Shell::instance()->openWindow(QStringLiteral("relay")));
+        QVERIFY(Shell::instance()->openWindow(QStringLiteral("main")));
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(window->size(), QSize(1060, 740));
         QCOMPARE(window->contentItem()->size(), QSizeF(1060, 740));
@@ -880,10 +880,10 @@ private slots:
         auto mains = [] {
             int n = 0;
             for (QWindow *w : QGuiApplication::topLevelWindows())
-                n += w->objectName() == QLatin1String("relay");
+                n += w->objectName() == QLatin1String("main");
             return n;
         };
-        QVERIFY(Shell::instance()->openWindow(QStringLiteral("relay")));
+        QVERIFY(Shell::instance()->openWindow(QStringLiteral("main")));
         QCOMPARE(mains(), 1);
 
         // Closing hides it while a tray lives on; opening again brings back the same window.
@@ -891,13 +891,13 @@ private slots:
         QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
         window->close();
         QTRY_VERIFY(!window->isVisible());
-        QVERIFY(Shell::instance()->openWindow(QStringLiteral("relay")));
+        QVERIFY(Shell::instance()->openWindow(QStringLiteral("main")));
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(mains(), 1);
-        QCOMPARE(Shell::instance()->window(QStringLiteral("relay")), window);
+        QCOMPARE(Shell::instance()->window(QStringLiteral("main")), window);
 
         window->showMinimized();
-        QVERIFY(Shell::instance()->openWindow(QStringLiteral("relay")));
+        QVERIFY(Shell::instance()->openWindow(QStringLiteral("main")));
         QTRY_VERIFY(!(window->windowState() & Qt::WindowMinimized));
         QCOMPARE(quitting.count(), 0);
         Shell::instance()->setTray(false);

@@ -6,9 +6,11 @@
 // the rate table. Last, the pages' gallery pictures (<build>/gallery/).
 #include "session/Moment.h"
 #include "session/Session.h"
+#include "session/Texts.h"
 #include "tests/support/Drive.h"
 #include "tests/support/Relay.h"
 #include "ui/Shell.h"
+#include "ui/Texts.h"
 #include "ui/history/HistoryPageModel.h"
 #include "ui/wallet/WalletPageModel.h"
 
@@ -34,8 +36,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString goOn = QStringLiteral("继续支付");
-const QString buyNow = QStringLiteral("立即充值");
+const QString goOn = Texts::Ui::goOn;
+const QString buyNow = Texts::Ui::buyNow;
 
 Json parse(const QByteArray &json)
 {
@@ -116,7 +118,7 @@ struct Shown
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MainWindow.qml")));
         if (engine.rootObjects().isEmpty()) return false;
         window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-        if (!window || !Shell::instance()->openWindow(QStringLiteral("relay"))) return false;
+        if (!window || !Shell::instance()->openWindow(QStringLiteral("main"))) return false;
         return QTest::qWaitForWindowExposed(window);
     }
     QQuickItem *item(const QString &name) const { return find(window->contentItem(), name); }
@@ -450,9 +452,7 @@ private slots:
                                      << "7.200000";
         QTest::newRow("no official prices")
             << seed << QByteArray(R"({"charges":{"input":1.25},"official":{}})") << "input"
-            << "1.25积分 / ¥0.13"
-            << "官方 —"
-            << "¥0.10"
+            << "1.25积分 / ¥0.13" << Texts::Ui::officialNone << "¥0.10"
             << "7.200000";
         QTest::newRow("no custom offer: one fen")
             << QByteArray(R"({"rates":{"fx":7.1}})") << both << "input"
@@ -478,9 +478,7 @@ private slots:
                                      << "7.200000";
         QTest::newRow("four digits at most")
             << seed << QByteArray(R"({"charges":{"read":0.123456}})") << "read"
-            << "0.1235积分 / ¥0.01"
-            << "官方 —"
-            << "¥0.10"
+            << "0.1235积分 / ¥0.01" << Texts::Ui::officialNone << "¥0.10"
             << "7.200000";
     }
 
@@ -499,9 +497,7 @@ private slots:
         QCOMPARE(WalletPageModel::chargeText(parse(model), key, fen), charge);
         QCOMPARE(WalletPageModel::officialText(parse(model), key, exchange), official);
         QCOMPARE(WalletPageModel::footnoteText(fen, exchange),
-                 QStringLiteral("积分价 = 每百万 Token 消耗积分，并按 ") + rate +
-                     QStringLiteral("/积分 折算人民币；官方原价 = 上游公开价（美元）× 汇率 ") + fx +
-                     QStringLiteral("。"));
+                 Texts::Ui::footnote + rate + Texts::Ui::footnoteRate + fx + QStringLiteral("。"));
 
         // A row carries the five columns in order.
         const QVariantList cells =
@@ -514,8 +510,10 @@ private slots:
 
     void notes()
     {
-        QCOMPARE(WalletPageModel::columns(),
-                 (QStringList{"输入", "输出", "缓存读取", "缓存短写", "缓存长写"}));
+        QCOMPARE(
+            WalletPageModel::columns(),
+            (QStringList{Texts::Ui::columnInput, Texts::Ui::columnOutput, Texts::Ui::columnRead,
+                         Texts::Ui::columnShort, Texts::Ui::columnLong}));
         QStringList lines;
         for (const QVariant &line : WalletPageModel::notes())
             lines.append(line.toMap().value("name").toString() + u'|' +
@@ -609,7 +607,7 @@ private slots:
 
         relay->pay(QUrl(s->payURL()).path().section(u'/', -1));
         QTRY_VERIFY(!s->paying());
-        QCOMPARE(s->notice(), QStringLiteral("支付成功，积分已到账。"));
+        QCOMPARE(s->notice(), Texts::Session::paid);
         QTRY_VERIFY(!w.visible("waitingStrip"));
         QVERIFY(!w.visible("waitingBadge"));
         QCOMPARE(text(w.in("plan1", "buy")), buyNow);

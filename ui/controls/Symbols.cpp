@@ -127,33 +127,33 @@ struct Mark
 const QHash<QString, Mark> &table()
 {
     static const QHash<QString, Mark> marks{
-        {QStringLiteral("house"), {0, house}},                     // outline, as named
-        {QStringLiteral("gift"), {0xe8b1}},                        // redeem
-        {QStringLiteral("chart.xyaxis.line"), {0xe6e1}},           // show_chart
-        {QStringLiteral("chart.bar.xaxis"), {0xe26b}},             // bar_chart
-        {QStringLiteral("arrow.clockwise"), {0xe5d5}},             // refresh
-        {QStringLiteral("arrow.up.right"), {0xf1e1}},              // north_east
-        {QStringLiteral("exclamationmark.circle.fill"), {0xe000}}, // error
-        {QStringLiteral("checkmark.circle.fill"), {0xe86c}},       // check_circle
-        {QStringLiteral("lock.shield"), {0xe32a}},                 // security
-        {QStringLiteral("square.stack.3d.up"), {0, stack}},        // outline, as named
-        {QStringLiteral("square.stack.3d.up.fill"), {0xe53b}},     // layers
-        {QStringLiteral("clock"), {0xe8b5}},                       // schedule
-        {QStringLiteral("clock.fill"), {0, clockFill}},            // hands that show at 10
-        {QStringLiteral("sparkles"), {0xe65f}},                    // auto_awesome
-        {QStringLiteral("sparkle"), {0, sparkle}},                 // one star
-        {QStringLiteral("bolt.fill"), {0xea0b}},                   // bolt
-        {QStringLiteral("crown.fill"), {0, crown}},                // the font has no crown
-        {QStringLiteral("terminal"), {0xeb8e}},                    // terminal
-        {QStringLiteral("waveform.path"), {0xe1b8}},               // graphic_eq
-        {QStringLiteral("chevron.right"), {0xe5cc}},               // chevron_right
-        {QStringLiteral("chevron.down"), {0xe5cf}},                // expand_more
-        {QStringLiteral("xmark"), {0xe5cd}},                       // close
-        {QStringLiteral("checkmark"), {0xe5ca}},                   // check
-        {QStringLiteral("minus"), {0xe15b}},                       // remove
-        {QStringLiteral("folder"), {0xe2c7}},                      // folder
-        {QStringLiteral("chevron.left"), {0xe5cb}},                // chevron_left
-        {QStringLiteral("ellipsis"), {0xe5d3}},                    // more_horiz
+        {QStringLiteral("house"), {0, house}},            // outline, as named
+        {QStringLiteral("gift"), {0xe8b1}},               // redeem
+        {QStringLiteral("chart-line"), {0xe6e1}},         // show_chart
+        {QStringLiteral("chart-bars"), {0xe26b}},         // bar_chart
+        {QStringLiteral("refresh"), {0xe5d5}},            // refresh
+        {QStringLiteral("arrow-up-right"), {0xf1e1}},     // north_east
+        {QStringLiteral("alert-circle"), {0xe000}},       // error
+        {QStringLiteral("check-circle"), {0xe86c}},       // check_circle
+        {QStringLiteral("shield"), {0xe32a}},             // security
+        {QStringLiteral("layers"), {0, stack}},           // outline, as named
+        {QStringLiteral("layers-filled"), {0xe53b}},      // layers
+        {QStringLiteral("clock"), {0xe8b5}},              // schedule
+        {QStringLiteral("clock-filled"), {0, clockFill}}, // hands that show at 10
+        {QStringLiteral("sparkles"), {0xe65f}},           // auto_awesome
+        {QStringLiteral("sparkle"), {0, sparkle}},        // one star
+        {QStringLiteral("bolt"), {0xea0b}},               // bolt
+        {QStringLiteral("crown"), {0, crown}},            // the font has no crown
+        {QStringLiteral("terminal"), {0xeb8e}},           // terminal
+        {QStringLiteral("waveform"), {0xe1b8}},           // graphic_eq
+        {QStringLiteral("chevron-right"), {0xe5cc}},      // chevron_right
+        {QStringLiteral("chevron-down"), {0xe5cf}},       // expand_more
+        {QStringLiteral("close"), {0xe5cd}},              // close
+        {QStringLiteral("checkmark"), {0xe5ca}},          // check
+        {QStringLiteral("minus"), {0xe15b}},              // remove
+        {QStringLiteral("folder"), {0xe2c7}},             // folder
+        {QStringLiteral("chevron-left"), {0xe5cb}},       // chevron_left
+        {QStringLiteral("ellipsis"), {0xe5d3}},           // more_horiz
     };
     return marks;
 }

@@ -1,6 +1,6 @@
 // The one table from the program's symbol names to their marks: a Material Icons glyph (the font
 // is compiled into the program as a resource) or, where the font has no fitting glyph, a drawing
-// of our own. A mark of size s fills an s x s square, as a glyph of the platform's symbol font at
+// of our own. A mark of size s fills an s x s square, as a glyph of a symbol font at
 // point size s does; the icon font's glyphs keep a margin of a twelfth around them, so they are
 // set a fifth larger than s.
 #pragma once

@@ -1,5 +1,6 @@
 // "导出 CSV": the save dialog and the writing of the file.
 #include "ui/history/Export.h"
+#include "ui/Texts.h"
 
 #include "launcher/Files.h"
 #include "service/API.h"
@@ -59,7 +60,7 @@ bool Export::ready() const
 
 QString Export::fileName()
 {
-    return QStringLiteral("Lumora 使用记录 ") + QDate::currentDate().toString(Qt::ISODate) +
+    return Texts::Ui::exportName + QDate::currentDate().toString(Qt::ISODate) +
            QStringLiteral(".csv");
 }
 
@@ -73,7 +74,7 @@ void Export::start()
     if (asking || !ready()) return;
     asking = true;
     desktop.ask(QStringLiteral("SaveFile"),
-                {{QStringLiteral("accept_label"), QStringLiteral("导出")},
+                {{QStringLiteral("accept_label"), Texts::Ui::exportAccept},
                  {QStringLiteral("modal"), true},
                  {QStringLiteral("current_name"), fileName()}},
                 parentWindow, saveVersion);
@@ -85,7 +86,7 @@ void Export::answer(const QUrl &file)
     asking = false;
     if (file.isEmpty()) return; // cancelled: nothing written, nothing said
     if (!file.isLocalFile()) {
-        setResult(QStringLiteral("只能导出到本机文件夹。"), true);
+        setResult(Texts::Ui::exportLocalOnly, true);
         return;
     }
     write(file.toLocalFile());
@@ -123,13 +124,12 @@ void Export::write(const QString &file)
     const auto written =
         Launcher::Files::put(file, bytes, Launcher::Files::Link::follow, std::nullopt);
     if (!written) {
-        setResult(QStringLiteral("导出失败：") + Launcher::Files::reason(written.code) +
-                      QStringLiteral("，文件未写入。"),
+        setResult(Texts::Ui::exportFailed + Launcher::Files::reason(written.code) +
+                      Texts::Ui::exportFailedEnd,
                   true);
         return;
     }
-    setResult(QStringLiteral("已导出 ") + QString::number(entries.size()) +
-                  QStringLiteral(" 条记录到 ") + file,
+    setResult(Texts::Ui::exported + QString::number(entries.size()) + Texts::Ui::exportedTo + file,
               false);
 }
 

@@ -62,7 +62,7 @@ ColumnLayout {
             spacing: 16
 
             FeatureIcon {
-                symbol: "chart.bar.xaxis"
+                symbol: "chart-bars"
                 tint: Theme.accent
                 anchors.horizontalCenter: parent.horizontalCenter
             }

@@ -1,5 +1,6 @@
 // The history page's chart and its totals by model.
 #include "ui/history/UsageChartModel.h"
+#include "ui/Texts.h"
 
 #include "service/API.h"
 #include "session/Formats.h"
@@ -95,16 +96,16 @@ QHash<int, QByteArray> UsageChartModel::roleNames() const
 
 QString UsageChartModel::dayName(const QDate &date)
 {
-    return QString::number(date.month()) + QStringLiteral("月") + QString::number(date.day()) +
-           QStringLiteral("日");
+    return QString::number(date.month()) + Texts::Ui::month + QString::number(date.day()) +
+           Texts::Ui::day;
 }
 
 QString UsageChartModel::tip(const Usage::Day &day)
 {
-    QString text = dayName(day.date) + QStringLiteral(" · 已用 ") + Usage::amount(day.spent) +
-                   QStringLiteral(" 积分");
+    QString text = dayName(day.date) + Texts::Ui::spentPrefix + Usage::amount(day.spent) +
+                   Texts::Ui::creditsSuffix;
     if (day.gained > 0)
-        text += QStringLiteral(" · 获得 ") + Usage::amount(day.gained) + QStringLiteral(" 积分");
+        text += Texts::Ui::gainedPrefix + Usage::amount(day.gained) + Texts::Ui::creditsSuffix;
     return text;
 }
 
@@ -141,7 +142,7 @@ QVariantList UsageChartModel::modelRows() const
     QVariantList rows;
     for (const Usage::Model &m : shown(totals)) {
         const QString name =
-            m.model.isEmpty() ? QStringLiteral("其他") : names.value(m.model, m.model);
+            m.model.isEmpty() ? Texts::Ui::otherModels : names.value(m.model, m.model);
         rows.append(QVariantMap{{QStringLiteral("name"), name},
                                 {QStringLiteral("week"), Usage::amount(m.week)},
                                 {QStringLiteral("month"), Usage::amount(m.month)}});

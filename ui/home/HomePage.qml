@@ -151,7 +151,7 @@ Flickable {
                     spacing: 13
                     RowLayout {
                         Layout.fillWidth: true
-                        FeatureIcon { symbol: "bolt.fill" }
+                        FeatureIcon { symbol: "bolt" }
                         Item { Layout.fillWidth: true }
                         Caption { text: "剩余额度" }
                     }
@@ -222,7 +222,7 @@ Flickable {
                     spacing: 13
                     RowLayout {
                         Layout.fillWidth: true
-                        FeatureIcon { symbol: "crown.fill" }
+                        FeatureIcon { symbol: "crown" }
                         Item { Layout.fillWidth: true }
                         Caption { text: "当前套餐" }
                     }
@@ -273,7 +273,7 @@ Flickable {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 spacing: 14
-                FeatureIcon { symbol: "square.stack.3d.up.fill" }
+                FeatureIcon { symbol: "layers-filled" }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 6
@@ -302,7 +302,7 @@ Flickable {
                 Secondary {
                     objectName: "testButton"
                     text: "测试连接"
-                    symbol: "waveform.path"
+                    symbol: "waveform"
                     enabled: home.usable
                     onClicked: figures.askTest()
                 }
@@ -321,7 +321,7 @@ Flickable {
             Layout.leftMargin: 5
             Layout.rightMargin: 5
             Symbol {
-                name: "lock.shield"
+                name: "shield"
                 size: 12
                 color: Theme.mute
             }

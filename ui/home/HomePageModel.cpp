@@ -4,6 +4,7 @@
 #include "service/API.h"
 #include "session/Formats.h"
 #include "session/Session.h"
+#include "ui/Texts.h"
 #include "ui/controls/Type.h"
 
 #include <cmath>
@@ -13,7 +14,7 @@ HomePageModel::Fit HomePageModel::fitCredit(qreal cardWidth, const QString &cred
 {
     // Beside the figure: "积分" (11, regular) and the percentage (12, semibold), with the row's
     // spacing before and after the flexible space between them.
-    const qreal beside = Type::advance(QStringLiteral("积分"), Type::face(11)) +
+    const qreal beside = Type::advance(Texts::Ui::credits, Type::face(11)) +
                          Type::advance(percent, Type::face(12, QFont::DemiBold)) + 3 * rowSpacing;
     const qreal room = std::max<qreal>(0, cardWidth - 2 * cardPadding - beside);
     for (int size = creditDesignSize; size >= creditFloor; --size) {
@@ -75,45 +76,45 @@ QString HomePageModel::greeting() const
 {
     switch (standing()) {
     case Standing::Ready:
-        return QStringLiteral("你的 AI 工作空间已就绪。\n选择喜欢的方式，开始下一次创造。");
+        return Texts::Ui::readyGreeting;
     case Standing::Ended:
-        return QStringLiteral("套餐已到期。\n续费后，你的 AI 工作空间随时继续。");
+        return Texts::Ui::expiredGreeting;
     case Standing::SpentOut:
-        return QStringLiteral("本期积分已用完。\n兑换或充值积分，继续下一次创造。");
+        return Texts::Ui::emptyGreeting;
     case Standing::New:
         break;
     }
-    return QStringLiteral("从一个好想法开始。\n兑换积分额度，开启你的 AI 工作空间。");
+    return Texts::Ui::newGreeting;
 }
 
 QString HomePageModel::pillSymbol() const
 {
-    return usable() ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("clock");
+    return usable() ? QStringLiteral("check-circle") : QStringLiteral("clock");
 }
 
 QString HomePageModel::pillText() const
 {
     switch (standing()) {
     case Standing::Ready:
-        return QStringLiteral("授权就绪 · %1 个可用模型").arg(s->models().size());
+        return Texts::Ui::readyPill.arg(s->models().size());
     case Standing::Ended:
-        return QStringLiteral("套餐已到期 · 续费后可用");
+        return Texts::Ui::expiredPill;
     case Standing::SpentOut:
-        return QStringLiteral("积分已用完 · 兑换或充值后可用");
+        return Texts::Ui::emptyPill;
     case Standing::New:
         break;
     }
-    return QStringLiteral("尚未兑换积分");
+    return Texts::Ui::newPill;
 }
 
 QString HomePageModel::mainText() const
 {
-    return usable() ? QStringLiteral("启动 Codex") : QStringLiteral("兑换积分额度");
+    return usable() ? Texts::Ui::launch : Texts::Ui::redeemQuota;
 }
 
 QString HomePageModel::mainSymbol() const
 {
-    return usable() ? QStringLiteral("arrow.up.right") : QStringLiteral("sparkles");
+    return usable() ? QStringLiteral("arrow-up-right") : QStringLiteral("sparkles");
 }
 
 QString HomePageModel::credit() const
@@ -131,14 +132,14 @@ QString HomePageModel::percent() const
 QString HomePageModel::total() const
 {
     if (!s) return QString();
-    return QStringLiteral("总额度 ") + s->amount(s->me().n(QStringLiteral("total"))) +
-           QStringLiteral(" 积分");
+    return Texts::Ui::totalPrefix + s->amount(s->me().n(QStringLiteral("total"))) +
+           Texts::Ui::creditsSuffix;
 }
 
 QString HomePageModel::plan() const
 {
     const QString name = s ? s->me().s(QStringLiteral("plan")) : QString();
-    return name.isEmpty() ? QStringLiteral("尚未开通") : name;
+    return name.isEmpty() ? Texts::Ui::noPlan : name;
 }
 
 bool HomePageModel::modelCard() const
@@ -148,7 +149,7 @@ bool HomePageModel::modelCard() const
 
 QString HomePageModel::modelLine() const
 {
-    return QStringLiteral("默认模型 · ") + (s ? s->title() : QString());
+    return Texts::Ui::defaultModel + (s ? s->title() : QString());
 }
 
 QString HomePageModel::note() const
@@ -159,9 +160,9 @@ QString HomePageModel::note() const
     const qint64 queued = me.n(QStringLiteral("queued"));
     const qint64 legacy = me.n(QStringLiteral("legacy"));
     if (held <= 0 && queued <= 0 && legacy <= 0) return QString();
-    return QStringLiteral("结算中 ") + s->amount(held) + QStringLiteral(" 积分 · 待生效 ") +
-           QString::number(queued) + QStringLiteral(" 期 · 历史额度 ") + s->amount(legacy) +
-           QStringLiteral(" 积分");
+    return Texts::Ui::heldPrefix + s->amount(held) + Texts::Ui::queuedPrefix +
+           QString::number(queued) + Texts::Ui::legacyPrefix + s->amount(legacy) +
+           Texts::Ui::creditsSuffix;
 }
 
 void HomePageModel::go()

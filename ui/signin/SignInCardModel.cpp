@@ -1,5 +1,6 @@
 // Sign-in card texts and rules.
 #include "ui/signin/SignInCardModel.h"
+#include "ui/Texts.h"
 
 #include "session/Session.h"
 
@@ -23,32 +24,32 @@ bool SignInCardModel::registering() const
 
 QString SignInCardModel::title() const
 {
-    return registering() ? QStringLiteral("创建账号") : QStringLiteral("登录 Lumora");
+    return registering() ? Texts::Ui::signUpTitle : Texts::Ui::signInTitle;
 }
 
 QString SignInCardModel::subtitle() const
 {
-    return QStringLiteral("连接你的 AI 工作空间");
+    return Texts::Ui::signInSubtitle;
 }
 
 QString SignInCardModel::namePlaceholder() const
 {
-    return registering() ? QStringLiteral("3–16 位字母或数字") : QStringLiteral("邮箱或用户名");
+    return registering() ? Texts::Ui::newNameHint : Texts::Ui::nameHint;
 }
 
 QString SignInCardModel::submitText() const
 {
-    return registering() ? QStringLiteral("注册并登录") : QStringLiteral("继续");
+    return registering() ? Texts::Ui::signUpAction : Texts::Ui::signInAction;
 }
 
 QString SignInCardModel::switchPrompt() const
 {
-    return registering() ? QStringLiteral("已有账号？") : QStringLiteral("还没有账号？");
+    return registering() ? Texts::Ui::haveAccount : Texts::Ui::noAccount;
 }
 
 QString SignInCardModel::switchText() const
 {
-    return registering() ? QStringLiteral("去登录") : QStringLiteral("立即注册");
+    return registering() ? Texts::Ui::toSignIn : Texts::Ui::toSignUp;
 }
 
 void SignInCardModel::submit()

@@ -116,8 +116,8 @@ Item {
             Row {
                 spacing: 18
                 topPadding: 10
-                Feature { text: "独立空间"; symbol: "lock.shield" }
-                Feature { text: "多模型支持"; symbol: "square.stack.3d.up" }
+                Feature { text: "独立空间"; symbol: "shield" }
+                Feature { text: "多模型支持"; symbol: "layers" }
             }
         }
 
@@ -146,7 +146,7 @@ Item {
                 objectName: "doctorEntry"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "线路诊断"
-                symbol: "waveform.path"
+                symbol: "waveform"
                 onClicked: doctorDialog.show()
             }
         }

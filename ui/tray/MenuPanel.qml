@@ -54,7 +54,7 @@ Window {
 
     // Opens the main window, or brings it forward, and gives it the focus.
     function showWindow() {
-        Shell.openWindow("relay")
+        Shell.openWindow("main")
     }
 
     MenuPanelModel {

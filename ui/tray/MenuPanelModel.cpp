@@ -1,5 +1,6 @@
 // The menu panel's figures.
 #include "ui/tray/MenuPanelModel.h"
+#include "ui/Texts.h"
 
 #include "session/Formats.h"
 #include "session/Session.h"
@@ -42,7 +43,7 @@ QString MenuPanelModel::plan() const
 {
     if (!s) return {};
     const QString name = s->me().s(QStringLiteral("plan"));
-    return name.isEmpty() ? QStringLiteral("尚未开通") : name;
+    return name.isEmpty() ? Texts::Ui::noPlan : name;
 }
 
 QString MenuPanelModel::credits() const
@@ -57,7 +58,7 @@ QString MenuPanelModel::held() const
 {
     if (!s) return {};
     const qint64 held = s->me().n(QStringLiteral("held"));
-    return held > 0 ? s->amount(held) + QStringLiteral(" 积分正在结算中") : QString();
+    return held > 0 ? s->amount(held) + Texts::Ui::heldSuffix : QString();
 }
 
 QString MenuPanelModel::queued() const
@@ -67,8 +68,8 @@ QString MenuPanelModel::queued() const
     const qint64 queued = me.n(QStringLiteral("queued"));
     const qint64 legacy = me.n(QStringLiteral("legacy"));
     if (queued <= 0 && legacy <= 0) return {};
-    return QStringLiteral("待生效 ") + QString::number(queued) + QStringLiteral(" 期 · 历史额度 ") +
-           s->amount(legacy) + QStringLiteral(" 积分");
+    return Texts::Ui::queued + QString::number(queued) + Texts::Ui::legacyPrefix +
+           s->amount(legacy) + Texts::Ui::creditsSuffix;
 }
 
 QString MenuPanelModel::today() const
@@ -76,7 +77,7 @@ QString MenuPanelModel::today() const
     if (!s) return {};
     const Usage::Sum spent =
         Usage::today(s->ledger().entries(), QDateTime::currentSecsSinceEpoch(), Today::zone());
-    return QStringLiteral("今日已用 ") + Usage::amount(spent) + QStringLiteral(" 积分");
+    return Texts::Ui::todaySpent + Usage::amount(spent) + Texts::Ui::creditsSuffix;
 }
 
 bool MenuPanelModel::plans() const

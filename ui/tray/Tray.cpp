@@ -5,6 +5,7 @@
 #include "session/Session.h"
 #include "ui/Shell.h"
 #include "ui/Switches.h"
+#include "ui/Texts.h"
 #include "ui/tray/StatusImage.h"
 #include "ui/tray/StatusItem.h"
 #include "ui/tray/XEmbed.h"
@@ -104,25 +105,24 @@ void Tray::refill()
     constexpr int figures = 100;
     if (s.isSigned()) {
         const Json &me = s.me();
-        add({QStringLiteral("剩余额度 ") + Formats::roundedPercent(s.ratio()) +
-                 QStringLiteral(" · ") + s.amount(me.n(QStringLiteral("credit"))) +
-                 QStringLiteral(" 积分"),
+        add({Texts::Ui::trayRemaining + Formats::roundedPercent(s.ratio()) + QStringLiteral(" · ") +
+                 s.amount(me.n(QStringLiteral("credit"))) + Texts::Ui::creditsSuffix,
              false, false, -1, nullptr, figures});
         add({facts.today(), false, false, -1, nullptr, figures + 1});
-        add({s.usable() ? QStringLiteral("启动 Codex") : QStringLiteral("暂无可用额度"), s.usable(),
-             false, -1, [this] { s.runStart(); }, figures + 2});
+        add({s.usable() ? Texts::Ui::launch : Texts::Ui::noQuota, s.usable(), false, -1,
+             [this] { s.runStart(); }, figures + 2});
         add({QString(), true, true, -1, nullptr, figures + 3});
     }
-    add({QStringLiteral("打开主窗口"), true, false, -1,
-         [] { Shell::instance()->openWindow(QStringLiteral("relay")); }, 1});
+    add({Texts::Ui::openWindow, true, false, -1,
+         [] { Shell::instance()->openWindow(QStringLiteral("main")); }, 1});
     // The user's two switches, read where they live each time.
     Switches *switches = Switches::instance();
-    add({QStringLiteral("登录时启动"), true, false, switches->startAtLogin() ? 1 : 0,
+    add({Texts::Ui::startAtLogin, true, false, switches->startAtLogin() ? 1 : 0,
          [switches] { switches->setStartAtLogin(!switches->startAtLogin()); }, 2});
-    add({QStringLiteral("余额提醒"), true, false, switches->alerts() ? 1 : 0,
+    add({Texts::Ui::creditAlerts, true, false, switches->alerts() ? 1 : 0,
          [switches] { switches->setAlerts(!switches->alerts()); }, 3});
     add({QString(), true, true, -1, nullptr, 4});
-    add({QStringLiteral("退出 Lumora"), true, false, -1, [] { Shell::instance()->quit(); }, 5});
+    add({Texts::Ui::quit, true, false, -1, [] { Shell::instance()->quit(); }, 5});
     entries.setEntries(list);
 
     if (xembed) xembed->setEntries(entries.entries());

@@ -29,7 +29,7 @@ ColumnLayout {
         contentItem: Row {
             spacing: 6
             Symbol {
-                name: group.expanded ? "chevron.down" : "chevron.right"
+                name: group.expanded ? "chevron-down" : "chevron-right"
                 size: 14
                 color: Theme.mute
                 anchors.verticalCenter: parent.verticalCenter

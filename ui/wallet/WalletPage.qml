@@ -59,7 +59,7 @@ Flickable {
                                : Theme.hairline
     }
     component Waiting: Symbol {
-        name: "clock.fill"
+        name: "clock-filled"
         size: 10
         color: Theme.actionBlue
     }

@@ -1,5 +1,6 @@
 // Wallet page figures, rules and actions.
 #include "ui/wallet/WalletPageModel.h"
+#include "ui/Texts.h"
 
 #include "session/Formats.h"
 #include "session/Session.h"
@@ -9,8 +10,8 @@
 namespace {
 
 const QString marker = QStringLiteral("custom");
-const QString goOn = QStringLiteral("继续支付");
-const QString buyNow = QStringLiteral("立即充值");
+const QString goOn = Texts::Ui::goOn;
+const QString buyNow = Texts::Ui::buyNow;
 
 // Rate-table columns: label shown, key of "charges" and "official".
 struct Column
@@ -22,11 +23,11 @@ struct Column
 const QList<Column> &table()
 {
     static const QList<Column> list = {
-        {QStringLiteral("输入"), QStringLiteral("input")},
-        {QStringLiteral("输出"), QStringLiteral("output")},
-        {QStringLiteral("缓存读取"), QStringLiteral("read")},
-        {QStringLiteral("缓存短写"), QStringLiteral("short")},
-        {QStringLiteral("缓存长写"), QStringLiteral("long")},
+        {Texts::Ui::columnInput, QStringLiteral("input")},
+        {Texts::Ui::columnOutput, QStringLiteral("output")},
+        {Texts::Ui::columnRead, QStringLiteral("read")},
+        {Texts::Ui::columnShort, QStringLiteral("short")},
+        {Texts::Ui::columnLong, QStringLiteral("long")},
     };
     return list;
 }
@@ -109,11 +110,11 @@ QVariantList WalletPageModel::notes()
     };
     // Fixed texts: they describe the plans as sold, whatever the relay offers today.
     return {
-        line(QStringLiteral("体验版"), QStringLiteral("1,000 积分 / 7 天")),
-        line(QStringLiteral("标准版"), QStringLiteral("5,000 积分 / 30 天")),
-        line(QStringLiteral("专业版"), QStringLiteral("11,000 积分 / 30 天")),
-        line(QStringLiteral("旗舰版"), QStringLiteral("24,000 积分 / 30 天")),
-        line(QStringLiteral("自定义"), QStringLiteral("100 – 1,000,000 积分 / 30 天")),
+        line(Texts::Ui::trialPlan, Texts::Ui::trialQuota),
+        line(Texts::Ui::standardPlan, Texts::Ui::standardQuota),
+        line(Texts::Ui::proPlan, Texts::Ui::proQuota),
+        line(Texts::Ui::flagshipPlan, Texts::Ui::flagshipQuota),
+        line(Texts::Ui::customPlan, Texts::Ui::customQuota),
     };
 }
 
@@ -198,10 +199,10 @@ QVariantMap WalletPageModel::planCard(const Json &plan, bool paying, const QStri
     return {
         {QStringLiteral("name"), plan.s(QStringLiteral("name"))},
         {QStringLiteral("points"),
-         Formats::grouped(plan.n(QStringLiteral("points"))) + QStringLiteral(" 积分")},
-        {QStringLiteral("days"), QStringLiteral("有效期 ") +
+         Formats::grouped(plan.n(QStringLiteral("points"))) + Texts::Ui::creditsSuffix},
+        {QStringLiteral("days"), Texts::Ui::validityPrefix +
                                      Formats::plain(plan.n(QStringLiteral("days"))) +
-                                     QStringLiteral(" 天")},
+                                     Texts::Ui::daysSuffix},
         {QStringLiteral("price"), Formats::yuan(plan.n(QStringLiteral("cents")))},
         {QStringLiteral("selected"), selected},
         {QStringLiteral("action"), selected ? goOn : buyNow},
@@ -216,13 +217,12 @@ QVariantMap WalletPageModel::customCard(const Json &custom, bool paying, const Q
     const std::optional<qint64> fen = customFen(custom, typed);
     return {
         {QStringLiteral("selected"), selected},
-        {QStringLiteral("note"),
-         QStringLiteral("按需输入积分数量 · 有效期 ") + Formats::plain(effectiveDays(custom)) +
-             QStringLiteral(" 天 · ") + Formats::yuan(effectiveRate(custom)) +
-             QStringLiteral(" / 积分")},
+        {QStringLiteral("note"), Texts::Ui::customNote + Formats::plain(effectiveDays(custom)) +
+                                     Texts::Ui::customNoteDays +
+                                     Formats::yuan(effectiveRate(custom)) + Texts::Ui::perCredit},
         {QStringLiteral("placeholder"),
-         QStringLiteral("输入 ") + Formats::grouped(effectiveMin(custom)) + QStringLiteral("–") +
-             Formats::grouped(effectiveMax(custom)) + QStringLiteral(" 的整数")},
+         Texts::Ui::customInput + Formats::grouped(effectiveMin(custom)) + Texts::Ui::rangeDash +
+             Formats::grouped(effectiveMax(custom)) + Texts::Ui::customInputEnd},
         {QStringLiteral("price"), fen ? Formats::yuan(*fen) : QStringLiteral("—")},
         {QStringLiteral("priced"), fen.has_value()},
         {QStringLiteral("action"), selected ? goOn : buyNow},
@@ -234,15 +234,15 @@ QVariantMap WalletPageModel::customCard(const Json &custom, bool paying, const Q
 QString WalletPageModel::chargeText(const Json &model, const QString &key, qint64 rate)
 {
     const double charge = model.obj(QStringLiteral("charges")).d(key);
-    return Formats::fourDecimal(charge) + QStringLiteral("积分 / ¥") +
+    return Formats::fourDecimal(charge) + Texts::Ui::chargeJoin +
            Formats::twoDecimal(charge * double(rate) / 100.0);
 }
 
 QString WalletPageModel::officialText(const Json &model, const QString &key, double fx)
 {
     const Json official = model.obj(QStringLiteral("official"));
-    if (official.isEmpty()) return QStringLiteral("官方 —");
-    return QStringLiteral("官方 ¥") + Formats::twoDecimal(official.d(key) * fx);
+    if (official.isEmpty()) return Texts::Ui::officialNone;
+    return Texts::Ui::officialPrefix + Formats::twoDecimal(official.d(key) * fx);
 }
 
 QVariantMap WalletPageModel::rateRow(const Json &model, double fx, qint64 rate)
@@ -262,9 +262,8 @@ QVariantMap WalletPageModel::rateRow(const Json &model, double fx, qint64 rate)
 
 QString WalletPageModel::footnoteText(qint64 rate, double fx)
 {
-    return QStringLiteral("积分价 = 每百万 Token 消耗积分，并按 ") + Formats::yuan(rate) +
-           QStringLiteral("/积分 折算人民币；官方原价 = 上游公开价（美元）× 汇率 ") +
-           Formats::sixFixed(fx) + QStringLiteral("。");
+    return Texts::Ui::footnote + Formats::yuan(rate) + Texts::Ui::footnoteRate +
+           Formats::sixFixed(fx) + Texts::Ui::fullStop;
 }
 
 // Actions

@@ -92,8 +92,8 @@ Sheet {
                             anchors.centerIn: parent
                             visible: row.modelData.state !== "running"
                             size: 14
-                            name: row.modelData.state === "passed" ? "checkmark.circle.fill"
-                                : row.modelData.state === "failed" ? "exclamationmark.circle.fill"
+                            name: row.modelData.state === "passed" ? "check-circle"
+                                : row.modelData.state === "failed" ? "alert-circle"
                                 : row.modelData.state === "noted" ? "checkmark" : "minus"
                             color: row.modelData.state === "passed" || row.modelData.state === "failed"
                                    ? Theme.ink : Theme.mute

@@ -1,5 +1,6 @@
 // The line-doctor dialog's model.
 #include "ui/window/DoctorModel.h"
+#include "ui/Texts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -67,10 +68,8 @@ void DoctorModel::remake()
 
 QString DoctorModel::intro() const
 {
-    if (whole)
-        return QStringLiteral("依次检查地址解析、连接、证书、登录、模型、流式回复和 Codex。"
-                              "第 6 步将向上游发送一次简短请求，按正常价格结算。");
-    return QStringLiteral("依次检查地址解析、连接和证书，无需登录。");
+    if (whole) return Texts::Ui::doctorIntroWhole;
+    return Texts::Ui::doctorIntroSignedOut;
 }
 
 QVariantList DoctorModel::steps() const
@@ -84,7 +83,7 @@ QVariantList DoctorModel::steps() const
         QString spoken =
             QStringLiteral("%1. %2：%3").arg(i + 1).arg(step.title, Doctor::word(step.state));
         if (!time.isEmpty()) spoken += QStringLiteral("，") + time;
-        if (!step.line.isEmpty()) spoken += QStringLiteral("。") + step.line;
+        if (!step.line.isEmpty()) spoken += Texts::Ui::fullStop + step.line;
         if (!step.details.isEmpty()) spoken += u' ' + step.details.join(QStringLiteral("；"));
         rows.append(QVariantMap{{QStringLiteral("title"), step.title},
                                 {QStringLiteral("state"), name(step.state)},
@@ -104,31 +103,29 @@ bool DoctorModel::running() const
 QString DoctorModel::summary() const
 {
     if (!current) return {};
-    if (copied) return QStringLiteral("诊断信息已复制，可直接粘贴给客服。");
+    if (copied) return Texts::Ui::doctorCopied;
     const QList<Doctor::Step> &list = current->steps();
     if (current->running()) {
         for (const Doctor::Step &step : list)
             if (step.state == Doctor::State::Running)
-                return QStringLiteral("正在检查%1…").arg(step.title);
-        return QStringLiteral("正在检查…");
+                return Texts::Ui::doctorChecking.arg(step.title);
+        return Texts::Ui::doctorCheckingAny;
     }
     if (!ran) return {};
     const int failed = current->failedAt();
     if (failed >= 0) {
-        const QString head =
-            QStringLiteral("第 %1 步“%2”未通过").arg(failed + 1).arg(list.at(failed).title);
-        return head + (failed + 1 < list.size() ? QStringLiteral("，后续步骤未运行。")
-                                                : QStringLiteral("。"));
+        const QString head = Texts::Ui::doctorFailedAt.arg(failed + 1).arg(list.at(failed).title);
+        return head +
+               (failed + 1 < list.size() ? Texts::Ui::doctorRestSkipped : Texts::Ui::fullStop);
     }
     if (!list.isEmpty() && list.last().state == Doctor::State::Waiting)
-        return QStringLiteral("诊断已停止。");
-    return whole ? QStringLiteral("全部 %1 步通过。").arg(list.size())
-                 : QStringLiteral("地址解析、连接和证书均正常。");
+        return Texts::Ui::doctorStopped;
+    return whole ? Texts::Ui::doctorAllPassed.arg(list.size()) : Texts::Ui::doctorReachPassed;
 }
 
 QString DoctorModel::startText() const
 {
-    return ran ? QStringLiteral("重新诊断") : QStringLiteral("开始诊断");
+    return ran ? Texts::Ui::doctorAgain : Texts::Ui::doctorStart;
 }
 
 void DoctorModel::start()

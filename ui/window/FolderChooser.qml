@@ -30,7 +30,7 @@ Sheet {
                 id: upButton
                 objectName: "folderUp"
                 text: "上一级"
-                symbol: "chevron.left"
+                symbol: "chevron-left"
                 implicitHeight: 32
                 enabled: dialog.chooser.canGoUp
                 onClicked: dialog.chooser.up()

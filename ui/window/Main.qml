@@ -178,7 +178,7 @@ Item {
         target: main.s
         function onLogoutAsked(message, detail, buttons) {
             // Sign-out can be asked for from the tray panel while this window is hidden.
-            Shell.openWindow("relay")
+            Shell.openWindow("main")
             if (!logout.item)
                 logout.setSource("Alert.qml", { objectName: "logout" })
             logout.item.ask(message, detail, buttons)

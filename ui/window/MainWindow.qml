@@ -1,4 +1,4 @@
-// The main window "relay": one fixed 1060 x 740 light window without a title bar. Its content
+// The main window (object name "main"): one fixed 1060 x 740 light window without a title bar. Its content
 // reaches the top edge; the top 44 points move the window and carry the close and minimise controls.
 // On a screen whose free area (in points, after its scale) is smaller than that, the window takes
 // the largest size of the same shape that fits, and its content is drawn scaled as a whole (the
@@ -8,7 +8,7 @@ import Lumora
 
 Window {
     id: window
-    objectName: "relay"
+    objectName: "main"
     title: "Lumora"
     readonly property size natural: Qt.size(1060, 740)
     property real fit: 1

@@ -45,7 +45,7 @@ Item {
         Symbol {
             objectName: "failureIcon"
             visible: line.failed
-            name: "exclamationmark.circle.fill"
+            name: "alert-circle"
             size: 14
             color: Theme.danger
             anchors.verticalCenter: parent.verticalCenter

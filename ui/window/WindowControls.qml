@@ -49,6 +49,6 @@ Row {
         Accessible.onPressAction: act()
     }
 
-    Dot { index: 0; symbol: "xmark"; name: "关闭窗口" }
+    Dot { index: 0; symbol: "close"; name: "关闭窗口" }
     Dot { index: 1; symbol: "minus"; name: "最小化窗口" }
 }

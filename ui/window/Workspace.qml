@@ -63,7 +63,7 @@ Rectangle {
             Quiet {
                 objectName: "refreshButton"
                 text: "刷新"
-                symbol: "arrow.clockwise"
+                symbol: "refresh"
                 onClicked: workspace.frame.refresh()
             }
         }

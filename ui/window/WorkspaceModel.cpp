@@ -1,5 +1,6 @@
 // Sidebar entries, page selection and the line-test answer.
 #include "ui/window/WorkspaceModel.h"
+#include "ui/Texts.h"
 
 #include "session/Session.h"
 
@@ -18,12 +19,12 @@ void WorkspaceModel::sessionSet()
 
 QStringList WorkspaceModel::nav()
 {
-    return {QStringLiteral("工作台"), QStringLiteral("兑换积分"), QStringLiteral("使用记录")};
+    return {Texts::Ui::workspacePage, Texts::Ui::walletPage, Texts::Ui::historyPage};
 }
 
 QStringList WorkspaceModel::icons()
 {
-    return {QStringLiteral("house"), QStringLiteral("gift"), QStringLiteral("chart.xyaxis.line")};
+    return {QStringLiteral("house"), QStringLiteral("gift"), QStringLiteral("chart-line")};
 }
 
 QString WorkspaceModel::title() const

@@ -1,5 +1,5 @@
 // Loading Qt's translations for the user's locale.
-#include "service/Language.h"
+#include "app/Language.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
