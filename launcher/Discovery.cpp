@@ -270,7 +270,7 @@ bool shared(const QString &folder)
                              .split(u':');
     if (!home.isEmpty()) {
         common += home;
-        for (const char *dir : {"/bin", "/.local/bin", "/Downloads", "/Desktop"})
+        for (const char *dir : {"/bin", "/.local/bin", "/Applications", "/Downloads", "/Desktop"})
             common += home + QString::fromLatin1(dir);
     }
     if (const QString data = dataHome(); !data.isEmpty())
