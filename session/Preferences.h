@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 class Preferences
 {
@@ -37,6 +38,12 @@ public:
     // period ending, a payment landed); on unless the user turned them off.
     bool alerts() const;
     Launcher::Files::Written setAlerts(bool on);
+
+    // The period (its end and its total, as the account record had them) for which profile `id`
+    // was told that its credit runs out before the period's end; none when none was. Only
+    // well-formed profile ids are kept.
+    std::optional<std::pair<qint64, qint64>> forewarned(const QString &id) const;
+    Launcher::Files::Written setForewarned(const QString &id, qint64 ends, qint64 total);
 
     // The preferences as a notice of a failed write names them.
     static inline const QString name = QStringLiteral("偏好设置");
