@@ -4,7 +4,9 @@
 #include "app/Texts.h"
 #include "session/Formats.h"
 #include "session/Moment.h"
+#include "session/Preferences.h"
 #include "session/Session.h"
+#include "session/Today.h"
 
 #include <QDateTime>
 
@@ -21,7 +23,8 @@ QString text(const char *utf8)
 
 Notifier::Notifier(Session &session, std::function<bool()> windowActive,
                    std::function<bool()> enabled, QObject *parent)
-    : QObject(parent), s(session), active(std::move(windowActive)), wanted(std::move(enabled))
+    : QObject(parent), s(session), active(std::move(windowActive)), wanted(std::move(enabled)),
+      told(Preferences::file())
 {
     // A sign-in (or sign-out) starts over: the account's first record only arms.
     connect(&s, &Session::signedChanged, this, [this] {
@@ -38,7 +41,9 @@ Notifier::Notifier(Session &session, std::function<bool()> windowActive,
 void Notifier::read()
 {
     if (!s.isSigned()) return;
-    const QList<Alerts::Kind> crossed = crossings.see(s.me(), QDateTime::currentSecsSinceEpoch());
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QList<Alerts::Kind> crossed = crossings.see(s.me(), now);
+    const std::optional<Forecast::Outlook> early = foresee(now);
     if (!wanted()) return;
     for (Alerts::Kind kind : crossed) {
         const auto [summary, body] = texts(kind, s.me());
@@ -48,6 +53,22 @@ void Notifier::read()
         else
             sender.send(QStringLiteral("period"), summary, body);
     }
+    if (early) {
+        const auto [summary, body] = Forecast::texts(*early, s.me());
+        sender.send(QStringLiteral("forecast"), summary, body, walletAction,
+                    text(Texts::App::rechargeAction));
+    }
+}
+
+std::optional<Forecast::Outlook> Notifier::foresee(qint64 now)
+{
+    if (s.ledger().profile() != s.profile()) return std::nullopt;
+    const std::optional<Forecast::Outlook> outlook =
+        Forecast::of(s.ledger().entries(), s.me(), now, Today::zone());
+    if (!told.take(s.profile(), s.me(), outlook)) return std::nullopt;
+    // A mark that could not be written holds for this run; the next start may tell it again.
+    s.unsaved(Preferences::name, Preferences::notice(told.written()));
+    return outlook;
 }
 
 void Notifier::landed()

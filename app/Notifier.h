@@ -1,12 +1,14 @@
 // Tells the user through the desktop's notifications what the account's records say: a payment
 // that landed while the main window was not the active one, the credit running low or out, and the
-// period about to end or ended (the crossing rules are Alerts'). Only while signed in, and only
-// while the user's switch "余额提醒" is on; the rules keep following the records while it is off,
-// so that turning it on again tells nothing old.
+// period about to end or ended (the crossing rules are Alerts'), and the credit running out before
+// the period's end at the pace of the last days (once per period, Forecast's). Only while signed
+// in, and only while the user's switch "余额提醒" is on; the rules keep following the records
+// while it is off, so that turning it on again tells nothing old.
 #pragma once
 
 #include "app/Notifications.h"
 #include "session/Alerts.h"
+#include "session/Forecast.h"
 
 #include <QObject>
 
@@ -41,10 +43,13 @@ signals:
 private:
     void read();
     void landed();
+    // The credit's outlook when it is to be told now (Forecast::Told).
+    std::optional<Forecast::Outlook> foresee(qint64 now);
 
     Session &s;
     std::function<bool()> active;
     std::function<bool()> wanted;
     Alerts crossings; // which thresholds the account's records crossed
+    Forecast::Told told;
     Notifications sender;
 };

@@ -2,6 +2,8 @@
 //
 // Format: one JSON object. "profilesToClear" is a list of profile ids (24 lower-case hex
 // characters). "notifications" is false when the user turned the account alerts off (absent: on).
+// "forecastTold" maps a profile id to the period, {"ends", "total"}, whose early end of the credit
+// was told.
 // Members this version does not know are written back unchanged; a file that is not a JSON
 // object is read as empty and never overwritten.
 #include "session/Preferences.h"
@@ -23,6 +25,7 @@ namespace {
 
 const QString pendingKey = QStringLiteral("profilesToClear");
 const QString alertsKey = QStringLiteral("notifications");
+const QString toldKey = QStringLiteral("forecastTold");
 
 // The changes of this run that are not in their file yet: members set and members removed.
 struct Changes
@@ -161,4 +164,22 @@ Launcher::Files::Written Preferences::setAlerts(bool on)
     if (alerts() == on && !unwritten()) return {};
     // The default is not written: a file holds only what the user changed.
     return change(alertsKey, on ? QJsonValue(QJsonValue::Undefined) : QJsonValue(false));
+}
+
+std::optional<std::pair<qint64, qint64>> Preferences::forewarned(const QString &id) const
+{
+    const QJsonValue period = read().value(toldKey).toObject().value(id);
+    if (!profileId(id) || !period.isObject()) return std::nullopt;
+    const QJsonObject members = period.toObject();
+    return std::pair{members.value(QStringLiteral("ends")).toInteger(),
+                     members.value(QStringLiteral("total")).toInteger()};
+}
+
+Launcher::Files::Written Preferences::setForewarned(const QString &id, qint64 ends, qint64 total)
+{
+    if (!profileId(id)) return {EINVAL};
+    if (forewarned(id) == std::pair{ends, total} && !unwritten()) return {};
+    QJsonObject told = read().value(toldKey).toObject();
+    told.insert(id, QJsonObject{{QStringLiteral("ends"), ends}, {QStringLiteral("total"), total}});
+    return change(toldKey, told);
 }

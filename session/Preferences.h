@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 class Preferences
 {
@@ -38,6 +39,12 @@ public:
     // period ending, a payment landed); on unless the user turned them off.
     bool alerts() const;
     Launcher::Files::Written setAlerts(bool on);
+
+    // The period (its end and its total, as the account record had them) for which profile `id`
+    // was told that its credit runs out before the period's end; none when none was. Only
+    // well-formed profile ids are kept.
+    std::optional<std::pair<qint64, qint64>> forewarned(const QString &id) const;
+    Launcher::Files::Written setForewarned(const QString &id, qint64 ends, qint64 total);
 
     // The preferences as a notice of a failed write names them.
     static inline const QString name = Texts::Session::preferencesFile;

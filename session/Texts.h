@@ -126,4 +126,18 @@ inline const QString reportSystem = QStringLiteral("系统：%1，Qt %2");
 inline const QString reportWhole = QStringLiteral("范围：全部 7 步（已登录）");
 inline const QString reportSignedOut = QStringLiteral("范围：第 1–3 步（未登录）");
 
+// The credit's forecast from the ledger.
+inline const QString forecastLastingUnderADay = QStringLiteral("约可用不足 1 天");
+inline const QString forecastLastingBeyond = QStringLiteral("可用 %1 天以上");
+inline const QString forecastLasting = QStringLiteral("约可用 %1 天");
+inline const QString forecastAheadBeyond = QStringLiteral(" %1 天以上");
+inline const QString forecastAhead = QStringLiteral("约 %1 天");
+inline const QString forecastLine = QStringLiteral("按近 %1 天用量，");
+inline const QString forecastEarly = QStringLiteral("，早于套餐到期");
+inline const QString forecastSummaryBeyond =
+    QStringLiteral("按当前用量，积分将在套餐到期前 %1 天以上用完");
+inline const QString forecastSummary = QStringLiteral("按当前用量，积分将在套餐到期前约 %1 天用完");
+inline const QString forecastBody =
+    QStringLiteral("剩余 %1 积分，近 %2 天平均每天用 %3 积分，%4；本期将于 %5 到期。");
+
 } // namespace Texts::Session

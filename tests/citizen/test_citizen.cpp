@@ -5,13 +5,15 @@
 // then shows its window), and the tray menu's "登录时启动" writes and removes the autostart entry.
 // Last, the shell in this process against the development relay, with a notification server of
 // the test's own on the session bus: it receives exactly the crossings of a scripted sequence of
-// account records, and invoking the action of one shows the wallet page.
+// account records, and invoking the action of one shows the wallet page; and the credit's
+// forecast, told once per period across a restart and again after a redeem or a new period.
 #include "app/Instance.h"
 #include "app/LumoraApp.h"
 #include "app/Notifier.h"
 #include "app/Texts.h"
 #include "session/Autostart.h"
 #include "session/Formats.h"
+#include "session/Moment.h"
 #include "session/Preferences.h"
 #include "session/Session.h"
 #include "tests/support/Drive.h"
@@ -31,6 +33,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -763,6 +766,101 @@ private slots:
         QVERIFY(landed.wait(15000));
         QVERIFY(polls());
         QCOMPARE(plain.summaries(), QStringList{QString::fromUtf8(Texts::App::lowSummary)});
+    }
+
+    // The credit's forecast: with 150 credits spent in the week before today, 300 credits last
+    // 14 days, about 16 before the period's end. The test's notification server hears it once for
+    // the period, also across a restart; a redeem (a refill and a longer period) and a new period
+    // tell it again, and the switch "余额提醒" silences it without it coming back when turned on.
+    void forecast()
+    {
+        NotificationServer server;
+        QVERIFY(server.publish(QStringLiteral("forecast")));
+        Switches::instance()->setAlerts(true);
+        Relay relay;
+        const qint64 unit = 10000;
+        const QDate today = QDate::currentDate();
+        const auto noon = [&](int back) {
+            return QDateTime(today.addDays(-back), QTime(12, 0)).toSecsSinceEpoch();
+        };
+        QJsonArray history; // newest first, as the relay lists them
+        for (int back : {1, 2, 3})
+            history.append(QJsonObject{{"kind", "模型调用"},
+                                       {"model", "gpt-6.3-astra"},
+                                       {"ts", noon(back)},
+                                       {"delta", -50 * unit}});
+        history.append(
+            QJsonObject{{"kind", "充值"}, {"model", ""}, {"ts", noon(30)}, {"delta", 1000 * unit}});
+        const qint64 ends = QDateTime::currentSecsSinceEpoch() + 30 * 86400 + 43200;
+        relay.patchAccount(
+            "demo",
+            {{"total", 1000 * unit}, {"credit", 300 * unit}, {"ends", ends}, {"history", history}});
+
+        const Durations quick{std::chrono::milliseconds(150), std::chrono::milliseconds(150)};
+        const auto start = [&] {
+            return std::make_unique<LumoraApp>(std::make_unique<Session>(relay.base(), quick));
+        };
+        auto app = start();
+        const auto polls = [&relay](int n = 2) {
+            const int from = relay.count("/me");
+            return QTest::qWaitFor([&] { return relay.count("/me") >= from + n; }, 15000);
+        };
+        QStringList told;
+
+        QVERIFY(signInAs(app->session(), "demo", "demo1234"));
+        told << "按当前用量，积分将在套餐到期前约 16 天用完";
+        QTRY_COMPARE(server.summaries(), told);
+        const NotificationServer::Shown shown = server.shown.last();
+        QCOMPARE(shown.body, "剩余 300 积分，近 7 天平均每天用 " + Formats::amount(214285) +
+                                 " 积分，约可用 14 天；本期将于 " + moment(ends) + " 到期。");
+        QCOMPARE(shown.actions, QStringList({"wallet", "充值"}));
+        // Kept in the user's preferences, as a JSON parser reads them.
+        QFile file(Preferences::file());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject period = QJsonDocument::fromJson(file.readAll())
+                                       .object()
+                                       .value("forecastTold")
+                                       .toObject()
+                                       .value(app->session().profile())
+                                       .toObject();
+        QCOMPARE(period, QJsonObject({{"ends", ends}, {"total", 1000 * unit}}));
+        QVERIFY(polls(3));
+        QCOMPARE(server.summaries(), told);
+
+        // A restart: the period was told.
+        app.reset();
+        app = start();
+        QVERIFY(signInAs(app->session(), "demo", "demo1234"));
+        QVERIFY(polls(3));
+        QCOMPARE(server.summaries(), told);
+
+        // A redeem: 100 credits more and 7 days longer; 400 credits last 18.7 days of 37.5.
+        app->session().setCode(QStringLiteral("LUMORA-TRY-100"));
+        app->session().redeem();
+        told << "按当前用量，积分将在套餐到期前约 18 天用完";
+        QTRY_COMPARE(server.summaries(), told);
+
+        // Switched off, a new period tells nothing, and nothing old once the switch is on again.
+        Switches::instance()->setAlerts(false);
+        const qint64 later = QDateTime::currentSecsSinceEpoch();
+        QVERIFY(polls());
+        relay.patchAccount("demo", {{"ends", later + 60 * 86400}});
+        QVERIFY(polls());
+        Switches::instance()->setAlerts(true);
+        QVERIFY(polls());
+        QCOMPARE(server.summaries(), told);
+
+        // Another new period, 45.5 days: told again.
+        relay.patchAccount("demo", {{"ends", later + 45 * 86400 + 43200}});
+        told << "按当前用量，积分将在套餐到期前约 26 天用完";
+        QTRY_COMPARE(server.summaries(), told);
+
+        // Credit for longer than the period tells nothing, in this period or a new one.
+        relay.patchAccount("demo", {{"credit", 1000 * unit}});
+        QVERIFY(polls());
+        relay.patchAccount("demo", {{"ends", later + 40 * 86400}});
+        QVERIFY(polls());
+        QCOMPARE(server.summaries(), told);
     }
 };
 

@@ -449,6 +449,73 @@ private slots:
         QVERIFY(image.save(
             out.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"))));
     }
+
+    // The credit's forecast on the home page and in the tray panel: the demo account after a
+    // week of 30 to 70 credits a day, its credit running out two weeks before the period's
+    // end.
+    void forecast()
+    {
+        if (!relay) relay = std::make_unique<Relay>();
+        relay->control("reset");
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        const QByteArray before = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", before); });
+        const QDate today = QDate::currentDate();
+        QJsonArray history;
+        for (int back = 1; back <= 7; ++back)
+            history.append(QJsonObject{
+                {"kind", QStringLiteral("模型调用")},
+                {"model", QStringLiteral("gpt-6.3-astra")},
+                {"ts", QDateTime(today.addDays(-back), QTime(15, 0)).toSecsSinceEpoch()},
+                {"delta", -(300000 + (back * 137) % 5 * 100000)}});
+        history.append(
+            QJsonObject{{"kind", QStringLiteral("充值")},
+                        {"model", QString()},
+                        {"ts", QDateTime(today.addDays(-20), QTime(9, 0)).toSecsSinceEpoch()},
+                        {"delta", 10000000}});
+        relay->patchAccount("demo", {{"history", history}});
+
+        Session session(relay->base());
+        QQmlEngine engine;
+        Shell::prepare(&engine);
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MainWindow.qml")));
+        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(
+            component.createWithInitialProperties({{"s", QVariant::fromValue(&session)}})));
+        QVERIFY2(window, qPrintable(component.errorString()));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        session.setName(QStringLiteral("demo"));
+        session.setPassword(QStringLiteral("demo1234"));
+        session.runSignIn();
+        QTRY_VERIFY(session.isSigned());
+        QTRY_VERIFY(!session.busy());
+        auto item = [&](QQuickWindow *in, const char *name) {
+            return qobject_cast<QQuickItem *>(Scene::search(in, QString::fromLatin1(name)));
+        };
+        QTRY_COMPARE(item(window.get(), "page")->opacity(), 1.0);
+        QTRY_COMPARE(item(window.get(), "page")->y(), 0.0);
+        QTRY_VERIFY(item(window.get(), "forecast")->isVisible());
+        QVERIFY(QQuickTest::qWaitForPolish(window.get()));
+        QTest::qWait(900);
+        QVERIFY(window->grabWindow().save(out.filePath(QStringLiteral("home-forecast.png"))));
+
+        QQmlComponent panelComponent(&engine,
+                                     QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MenuPanel.qml")));
+        std::unique_ptr<QQuickWindow> panel(
+            qobject_cast<QQuickWindow *>(panelComponent.createWithInitialProperties(
+                {{"s", QVariant::fromValue<QObject *>(&session)}})));
+        QVERIFY2(panel, qPrintable(panelComponent.errorString()));
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        QTRY_VERIFY(item(panel.get(), "forecast")->isVisible());
+        QVERIFY(QQuickTest::qWaitForPolish(panel.get()));
+        QSignalSpy frames(panel.get(), &QQuickWindow::frameSwapped);
+        panel->update();
+        QVERIFY(frames.count() > 0 || frames.wait());
+        QVERIFY(panel->grabWindow().save(out.filePath(QStringLiteral("panel-forecast.png"))));
+    }
 };
 
 QTEST_MAIN(Gallery)

@@ -2,7 +2,8 @@
 // sign-in card and with credit figures of every length from the development relay, moving between
 // the pages again and again. Once the transitions have settled, no text on screen is cut unless
 // the design lets it be, and none reaches past its card or into its neighbours. Also the rules the
-// layout rests on, without a window: the credit figure's shrink rule and the line height.
+// layout rests on, without a window: the credit figure's shrink rule and the line height. And the
+// credit's forecast with its longest lines, in the credit card and in the tray panel.
 #include "session/Session.h"
 #include "tests/support/Relay.h"
 #include "tests/support/Scene.h"
@@ -11,6 +12,7 @@
 #include "ui/controls/Type.h"
 #include "ui/home/HomePageModel.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQmlComponent>
@@ -550,6 +552,87 @@ private slots:
                                                        .arg(box.bottom())
                                                        .arg(fold.bottom())));
         }
+    }
+
+    // The credit's forecast with its longest lines, and the longest credit figure beside it: on
+    // the home page in one line inside the credit card, which is no taller for it (the plan card
+    // sets the row's height), and whole in the tray panel.
+    void forecastFits_data()
+    {
+        QTest::addColumn<qint64>("credit");
+        QTest::addColumn<qint64>("days"); // the period's end, in days from now
+        QTest::addColumn<QString>("line");
+        // 2 credits spent in the week: 1,000 credits last 3,500 days, beyond the scale both ways.
+        QTest::newRow("beyond 999 days")
+            << qint64(10000000) << qint64(20000)
+            << QStringLiteral("按近 7 天用量，可用 999 天以上，早于套餐到期 999 天以上");
+        // 285 credits last 997.5 days; the end 1996 days away comes 998 days later.
+        QTest::newRow("just inside it")
+            << qint64(2850000) << qint64(1996)
+            << QStringLiteral("按近 7 天用量，约可用 997 天，早于套餐到期约 998 天");
+    }
+    void forecastFits()
+    {
+        QFETCH(qint64, credit);
+        QFETCH(qint64, days);
+        QFETCH(QString, line);
+        const QDate today = QDate::currentDate();
+        const auto noon = [&](int back) {
+            return QDateTime(today.addDays(-back), QTime(12, 0)).toSecsSinceEpoch();
+        };
+        QJsonObject members = figures(credit);
+        members.insert(
+            "history",
+            QJsonArray{
+                QJsonObject{{"kind", "模型调用"},
+                            {"model", "luna-mini"},
+                            {"ts", noon(1)},
+                            {"delta", -10000}},
+                QJsonObject{{"kind", "模型调用"},
+                            {"model", "luna-mini"},
+                            {"ts", noon(2)},
+                            {"delta", -10000}},
+                QJsonObject{{"kind", "充值"}, {"model", ""}, {"ts", noon(30)}, {"delta", credit}}});
+        members.insert("ends", QDateTime::currentSecsSinceEpoch() + days * 86400);
+        relay.patchAccount("demo", members);
+        session->setName(QStringLiteral("demo"));
+        session->setPassword(QStringLiteral("demo1234"));
+        session->runSignIn();
+        QTRY_VERIFY(session->isSigned());
+        STEP(check("home with the forecast"));
+        QQuickItem *forecast = find("forecast");
+        QVERIFY(shown(forecast));
+        QCOMPARE(text("forecast"), line);
+        QCOMPARE(forecast->property("lineCount").toInt(), 1);
+        QQuickItem *card = find("creditCard");
+        const QRectF box = letters(forecast);
+        const QRectF inside =
+            card->mapRectToScene(QRectF(QPointF(), card->size()))
+                .adjusted(HomePageModel::cardPadding, 0, -HomePageModel::cardPadding, 0);
+        QVERIFY2(box.right() <= inside.right() + 0.5,
+                 qPrintable(describe(box) + " beyond " + describe(inside)));
+        QCOMPARE(card->height(), find("planCard")->height());
+        const qreal tall = find("home")->property("contentHeight").toReal();
+        QVERIFY2(tall <= 4 + 258 + 18 + 189 + 18 + 80 + 18 + 14.4 + 18 + 13.2 + 4 + 3,
+                 qPrintable(QString::number(tall)));
+
+        // The tray panel of the same session.
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MenuPanel.qml")));
+        std::unique_ptr<QQuickWindow> panel(
+            qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
+                {{"s", QVariant::fromValue<QObject *>(session.get())}})));
+        QVERIFY2(panel, qPrintable(component.errorString()));
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        QVERIFY(QQuickTest::qWaitForPolish(panel.get()));
+        QQuickItem *panelLine = panel->findChild<QQuickItem *>(QStringLiteral("forecast"));
+        QVERIFY(panelLine && panelLine->isVisible());
+        QCOMPARE(panelLine->property("text").toString(), line);
+        // The panel's other texts are the tray test's; here the faults the line is part of.
+        QStringList faults;
+        audit(panel->contentItem(), faults);
+        faults = faults.filter(QStringLiteral("/forecast"));
+        QVERIFY2(faults.isEmpty(), qPrintable("panel:\n  " + faults.join("\n  ")));
     }
 
     // Every page and dialog, in both modes of the sign-in card, with a figure of each length

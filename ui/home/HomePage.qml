@@ -17,6 +17,12 @@ Flickable {
         session: home.s
         cardWidth: creditCard.width
     }
+    ForecastLine {
+        id: forecast
+        session: home.s
+        shown: home.visible && home.Window.visibility !== Window.Hidden
+               && home.Window.visibility !== Window.Minimized
+    }
     // The plan's validity follows the clock while the line is on screen.
     Validity {
         id: validity
@@ -203,6 +209,20 @@ Flickable {
                     Label {
                         objectName: "totalLine"
                         text: figures.total
+                        font.family: Theme.sans
+                        font.pixelSize: 10
+                        color: Theme.mute
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    // The credit's forecast, where the ledger has the days for one: 4 below the
+                    // total line it goes with, so that the card is no taller than the plan's.
+                    Label {
+                        objectName: "forecast"
+                        visible: text !== ""
+                        Layout.fillWidth: true
+                        Layout.topMargin: 4 - parent.spacing
+                        text: forecast.text
                         font.family: Theme.sans
                         font.pixelSize: 10
                         color: Theme.mute

@@ -62,6 +62,11 @@ Window {
         session: panel.s
         shown: panel.visible && panel.visibility !== Window.Minimized
     }
+    ForecastLine {
+        id: forecast
+        session: panel.s
+        shown: panel.visible && panel.visibility !== Window.Minimized
+    }
     // The plan's validity follows the clock while the panel shows it.
     Validity {
         id: validity
@@ -175,6 +180,11 @@ Window {
                 PanelLine {
                     objectName: "today"
                     text: facts.today
+                }
+                PanelLine {
+                    objectName: "forecast"
+                    visible: text !== ""
+                    text: forecast.text
                 }
                 PanelLine {
                     id: expiry
