@@ -110,7 +110,7 @@ void Tray::refill()
              false, false, -1, nullptr, figures});
         add({facts.today(), false, false, -1, nullptr, figures + 1});
         add({s.usable() ? QStringLiteral("启动 Codex") : QStringLiteral("暂无可用额度"), s.usable(),
-             false, -1, [this] { s.runStart(); }, figures + 2});
+             false, -1, [this] { s.launch().runDesktop(); }, figures + 2});
         add({QString(), true, true, -1, nullptr, figures + 3});
     }
     add({QStringLiteral("打开主窗口"), true, false, -1,
