@@ -4,6 +4,7 @@
 // (a stopped poll or watcher) or the session is gone, the flow ends there without writing.
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 
@@ -22,3 +23,6 @@ struct Era
     bool live() const;
     void check() const; // throws Superseded when no longer live
 };
+
+// Awaits `work`; throws Superseded when the era ended meanwhile, otherwise what `work` threw.
+QCoro::Task<> settle(Era era, QCoro::Task<> work);

@@ -59,7 +59,7 @@ QCoro::Task<> LaunchFlow::testLine()
 {
     const Era era = s.here();
     const QString token = co_await grant(era, API::probe);
-    co_await s.settle(era, s.api().probe(s.model(), token, era.scope));
+    co_await settle(era, s.api().probe(s.model(), token, era.scope));
     co_await s.reread(era);
     s.setNotice(QStringLiteral("线路测试通过，已收到模型回复。"));
 }
@@ -70,8 +70,8 @@ QCoro::Task<> LaunchFlow::open(Era era, QString token, std::optional<QString> pr
     // outlive the sign-out that was meant to revoke it.
     const QString id = s.profile();
     const QString folder = Launcher::folder(id);
-    co_await s.settle(era, Launcher::prepare(s.api().base(), id, s.models(), s.accountName(),
-                                             folder));
+    co_await settle(era,
+                    Launcher::prepare(s.api().base(), id, s.models(), s.accountName(), folder));
     if (!launched.contains(id)) launched.append(id);
     try {
         Launcher::save(token, id);
@@ -82,7 +82,7 @@ QCoro::Task<> LaunchFlow::open(Era era, QString token, std::optional<QString> pr
         throw;
     }
     keep(id);
-    co_await s.settle(era, Launcher::launch(folder, project));
+    co_await settle(era, Launcher::launch(folder, project));
     s.setNotice(QStringLiteral("启动请求已发送。请新建对话并在使用记录核对记录。"));
 }
 

@@ -103,8 +103,7 @@ QCoro::Task<> PaymentFlow::watchLoop(Era era, QString id)
         waited += pace.watch;
         if (waited > pace.budget) {
             s.setFailed(true);
-            s.setNotice(
-                QStringLiteral("等待支付结果超时。如已完成付款，请点击「刷新」核对额度。"));
+            s.setNotice(QStringLiteral("等待支付结果超时。如已完成付款，请点击「刷新」核对额度。"));
             endPayment();
             co_return;
         }

@@ -1,12 +1,10 @@
 // The session's state, its action wrapper, refresh and credit poll, sign-in, redeem and sign-out.
 // The payment and the launch flows are in PaymentFlow.cpp and LaunchFlow.cpp.
 //
-// Every flow is a coroutine on the main thread. QCoro has no cancellation, so a flow holds an Era
-// and checks it after each wait: a sign-out or the session's end makes every older flow stop
-// there without writing anything. The poll and the watcher each run in a Loop,
-// whose scope ends when they are replaced or stopped, and their sleeps are woken early to end
-// them. The relay requests a flow waits on are tied to its era's scope object, whose end aborts
-// them: nothing sent for an account that signed out, or by a poll that stopped, runs on.
+// Every flow is a coroutine on the main thread that checks its Era after each wait. The poll and
+// the watcher each run in a Loop, whose scope ends when they are replaced or stopped. The relay
+// requests a flow waits on are tied to its era's scope object, whose end aborts them: nothing
+// sent for an account that signed out, or by a poll that stopped, runs on.
 #include "session/Session.h"
 
 #include "launcher/Files.h"
@@ -218,18 +216,6 @@ QCoro::Task<Json> Session::call(Era era, QString path, Json body)
     Json reply;
     co_await settle(era, into(gateway->send(path, body, era.scope), reply));
     co_return reply;
-}
-
-QCoro::Task<> Session::settle(Era era, QCoro::Task<> work)
-{
-    std::exception_ptr failure;
-    try {
-        co_await std::move(work);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    era.check();
-    if (failure) std::rethrow_exception(failure);
 }
 
 void Session::runSignIn(const Credentials &typed)

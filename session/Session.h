@@ -25,14 +25,12 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-#include <QUrl>
-#include <QVariantMap>
 
 #include <chrono>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class Gateway;
 
@@ -56,9 +54,9 @@ class Session : public QObject
     Q_PROPERTY(bool failed READ failed NOTIFY failedChanged)
     Q_PROPERTY(QJsonObject me READ record NOTIFY meChanged)
     Q_PROPERTY(Page page READ page WRITE setPage NOTIFY pageChanged)
-    Q_PROPERTY(PaymentFlow *payment READ paymentFlow CONSTANT)
-    Q_PROPERTY(LaunchFlow *launch READ launchFlow CONSTANT)
-    Q_PROPERTY(WalletForm *walletForm READ walletFormPtr CONSTANT)
+    Q_PROPERTY(PaymentFlow *payment READ paymentRoom CONSTANT)
+    Q_PROPERTY(LaunchFlow *launch READ launchRoom CONSTANT)
+    Q_PROPERTY(WalletForm *walletForm READ walletFormRoom CONSTANT)
 
     // Derived from `me` on every read (session/Account.h).
     Q_PROPERTY(QString profile READ profile NOTIFY meChanged)
@@ -80,9 +78,14 @@ public:
     // What the sign-in card hands over: the typed fields and the mode (registration or not).
     struct Credentials
     {
+        Credentials(QString name, QString password, QString confirm = {}, bool signup = false)
+            : name(std::move(name)), password(std::move(password)), confirm(std::move(confirm)),
+              signup(signup)
+        {
+        }
         QString name;
         QString password;
-        QString confirm;
+        QString confirm; // compared in registration mode only
         bool signup = false;
     };
 
@@ -193,9 +196,10 @@ private:
     friend class LaunchFlow;
     friend struct Era;
 
-    PaymentFlow *paymentFlow() { return &m_payment; }
-    LaunchFlow *launchFlow() { return &m_launch; }
-    WalletForm *walletFormPtr() { return &m_wallet; }
+    // The rooms as QML reads them.
+    PaymentFlow *paymentRoom() { return &m_payment; }
+    LaunchFlow *launchRoom() { return &m_launch; }
+    WalletForm *walletFormRoom() { return &m_wallet; }
 
     Era here() { return {this, epoch, generation}; }
     // An era whose requests live in a new run of `loop` (the poll or the watcher).
@@ -210,8 +214,6 @@ private:
     // whatever the relay answered.
     QCoro::Task<Json> call(Era era, QString path, Json body = {});
     QCoro::Task<> reread(Era era);
-    // Awaits `work`; throws Superseded when the era ended meanwhile, otherwise what `work` threw.
-    QCoro::Task<> settle(Era era, QCoro::Task<> work);
 
     void setBusy(bool value);
     // Arms `periodEnd` for the record's end and tells `usable` when it has passed.

@@ -58,18 +58,19 @@ private slots:
         QTest::addColumn<QString>("notice");
         QTest::addColumn<bool>("failed");
         QTest::addColumn<QString>("left");
-        QTest::addColumn<int>("page");
+        QTest::addColumn<Session::Page>("page");
 
         QTest::newRow("trimmed") << " \tLUMORA-TRY-100 \n"
                                  << QJsonObject() << true << "兑换成功，100 积分已到账。" << false
-                                 << "" << 0;
-        QTest::newRow("refused, code kept") << "  NOPE-0000 " << QJsonObject() << true
-                                            << "兑换码无效。" << true << "  NOPE-0000 " << 1;
+                                 << "" << Session::Page::Home;
+        QTest::newRow("refused, code kept")
+            << "  NOPE-0000 " << QJsonObject() << true << "兑换码无效。" << true << "  NOPE-0000 "
+            << Session::Page::Wallet;
         QTest::newRow("no message")
             << "LUMORA-TRY-100" << QJsonObject{{"omit", QJsonArray{"message"}}} << true << ""
-            << false << "" << 0;
+            << false << "" << Session::Page::Home;
         QTest::newRow("blank") << " \n\t " << QJsonObject() << false << "untouched" << false
-                               << " \n\t " << 1;
+                               << " \n\t " << Session::Page::Wallet;
     }
 
     void redeem()
