@@ -61,7 +61,7 @@ LumoraApp::LumoraApp(std::unique_ptr<Session> session)
     // First, as it may refuse the start (nothing runs beside it yet).
     s = session ? std::move(session) : Session::fromSettings();
     // Checkout pages open in the user's default browser.
-    s->opener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    s->payment().opener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
     // Work the first frame needs that can run beside the engine's set-up: the module plugins,
     // the fonts, and the decoding of the brand image (the mark on the welcome page draws it) and
@@ -153,7 +153,7 @@ void LumoraApp::setTray(std::unique_ptr<QObject> item)
 
 void LumoraApp::activate(const QString &action, const QString &token)
 {
-    if (action == Notifier::walletAction && s->isSigned()) s->setPage(1);
+    if (action == Notifier::walletAction && s->isSigned()) s->setPage(Session::Page::Wallet);
     showWindow(token);
 }
 

@@ -34,7 +34,7 @@ Notifier::Notifier(Session &session, std::function<bool()> windowActive,
     connect(&s, &Session::meChanged, this, &Notifier::read);
     // An unchanged record read at the poll's wake-up still says how much of the period is left.
     connect(&s, &Session::recordRead, this, &Notifier::read);
-    connect(&s, &Session::paymentLanded, this, &Notifier::landed);
+    connect(&s.payment(), &PaymentFlow::paymentLanded, this, &Notifier::landed);
     connect(&sender, &Notifications::invoked, this, &Notifier::actionChosen);
 }
 

@@ -199,8 +199,9 @@ bool Doctor::end(int index, State state, QString line, QStringList details, qint
 
 QString Doctor::scrubbed(QString text) const
 {
-    for (const QString &secret :
-         {session.api().access, grant, session.password(), session.confirm()}) {
+    QStringList secrets{session.api().access, grant};
+    if (typed) secrets += typed();
+    for (const QString &secret : std::as_const(secrets)) {
         if (secret.size() >= 4) text.replace(secret, Texts::Session::hidden);
     }
     return text;
@@ -302,7 +303,7 @@ QCoro::Task<> Doctor::go(quint64 mine)
     account.profile = Launcher::profile(account.base, record.n(QStringLiteral("id")));
     account.models = API::granted(record) ? record.rows(QStringLiteral("models")) : QList<Json>{};
     account.accountName = name;
-    account.launched = session.launchedHere(account.profile);
+    account.launched = session.launch().launchedHere(account.profile);
     Finding codex;
     failed = (co_await caught(Launcher::checkCodex(account, codexLimit), codex)).failure;
     if (gone()) co_return;

@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 
 class Session;
 
@@ -73,6 +74,10 @@ public:
     // Limits: each network step, and each child process of the Codex step. Tests may shorten them.
     std::chrono::milliseconds limit{10000};
     std::chrono::milliseconds codexLimit{5000};
+
+    // What the user is typing that a report must never carry either (the sign-in card's
+    // password fields), read whenever a text is scrubbed.
+    std::function<QStringList()> typed;
 
 signals:
     void changed();

@@ -1,5 +1,7 @@
 // Makes the application's Session known to QML as a type, so that views can declare
-// `property Session s`. The views never create one: the shell hands its one session down.
+// `property Session s` and name its pages (`Session.Wallet`), and its rooms that the views reach
+// through it (`s.payment`, `s.launch`, `s.walletForm`). The views never create one: the shell
+// hands its one session down.
 #pragma once
 
 #include "session/Session.h"
@@ -14,4 +16,28 @@ struct SessionType
     QML_FOREIGN(Session)
     QML_NAMED_ELEMENT(Session)
     QML_UNCREATABLE("The application's one session is handed to the views.")
+};
+
+struct PaymentFlowType
+{
+    Q_GADGET
+    QML_FOREIGN(PaymentFlow)
+    QML_NAMED_ELEMENT(PaymentFlow)
+    QML_UNCREATABLE("The session's payment flow is reached through the session.")
+};
+
+struct LaunchFlowType
+{
+    Q_GADGET
+    QML_FOREIGN(LaunchFlow)
+    QML_NAMED_ELEMENT(LaunchFlow)
+    QML_UNCREATABLE("The session's launch flow is reached through the session.")
+};
+
+struct WalletFormType
+{
+    Q_GADGET
+    QML_FOREIGN(WalletForm)
+    QML_NAMED_ELEMENT(WalletForm)
+    QML_UNCREATABLE("The session's wallet form is reached through the session.")
 };

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <initializer_list>
+
 class ViewModel
 {
 public:
@@ -16,7 +18,12 @@ public:
     void setSession(Session *value)
     {
         if (s == value) return;
-        if (s) QObject::disconnect(s, nullptr, self, nullptr);
+        if (s) {
+            // The session and its rooms, whose signals some models follow too.
+            for (QObject *from :
+                 std::initializer_list<QObject *>{s, &s->payment(), &s->launch(), &s->walletForm()})
+                QObject::disconnect(from, nullptr, self, nullptr);
+        }
         s = value;
         if (s) follow(*s);
         sessionSet();

@@ -200,13 +200,11 @@ private slots:
                 return ok;
             };
 
-            s.setName("demo");
-            s.setPassword(QString::fromLatin1(password));
-            s.runSignIn();
+            s.runSignIn({"demo", QString::fromLatin1(password)});
             if (expect(settled(15000) && s.isSigned(), "sign-in")) {
                 profile = s.profile();
-                s.terminal();
-                s.answerFolder(QUrl::fromLocalFile(at("project")));
+                s.launch().terminal();
+                s.launch().answerFolder(QUrl::fromLocalFile(at("project")));
                 expect(settled(60000) && !s.failed(), "Terminal launch");
                 stored =
                     QByteArray::fromStdString(Store::lookup(profile.toStdString()).value_or(""));
@@ -217,7 +215,7 @@ private slots:
                 expect(answered(Launcher::folder(profile), at("project"), at("tmp")),
                        "codex exec in the profile");
 
-                s.runLineTest();
+                s.launch().runLineTest();
                 expect(settled(30000) && !s.failed() && s.notice() == Texts::Session::linePassed,
                        "line test");
 

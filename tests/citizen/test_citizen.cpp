@@ -630,7 +630,7 @@ private slots:
         QUrl opened;
         const auto start = [&] {
             auto made = std::make_unique<LumoraApp>(std::make_unique<Session>(relay.base(), quick));
-            made->session().opener = [&](const QUrl &url) {
+            made->session().payment().opener = [&](const QUrl &url) {
                 opened = url;
                 return true;
             };
@@ -654,7 +654,7 @@ private slots:
 
         // A payment that lands while the window is not active; its credits arm 20 % again.
         QVERIFY(!app->window()->isActive());
-        app->session().recharge(QVariantMap{{"id", "basic"}});
+        app->session().payment().recharge(QVariantMap{{"id", "basic"}});
         QTRY_VERIFY(opened.isValid());
         relay.pay(opened.path().section(u'/', -1));
         told << QString::fromUtf8(Texts::App::paidSummary);
@@ -695,7 +695,7 @@ private slots:
         QSignalSpy chosen(&app->notifier(), &Notifier::actionChosen);
         server.choose(server.shown.last().id, "wallet", "token-of-the-click");
         QTRY_VERIFY(app->window()->isVisible());
-        QCOMPARE(app->session().page(), 1);
+        QCOMPARE(app->session().page(), Session::Page::Wallet);
         QCOMPARE(chosen.size(), 1);
         QCOMPARE(chosen.first(), QVariantList({"wallet", "token-of-the-click"}));
         app->window()->hide();
@@ -759,9 +759,9 @@ private slots:
         app->showWindow();
         QTRY_VERIFY(app->window()->isActive());
         opened.clear();
-        app->session().recharge(QVariantMap{{"id", "basic"}});
+        app->session().payment().recharge(QVariantMap{{"id", "basic"}});
         QTRY_VERIFY(opened.isValid());
-        QSignalSpy landed(&app->session(), &Session::paymentLanded);
+        QSignalSpy landed(&app->session().payment(), &PaymentFlow::paymentLanded);
         relay.pay(opened.path().section(u'/', -1));
         QVERIFY(landed.wait(15000));
         QVERIFY(polls());
@@ -835,8 +835,8 @@ private slots:
         QCOMPARE(server.summaries(), told);
 
         // A redeem: 100 credits more and 7 days longer; 400 credits last 18.7 days of 37.5.
-        app->session().setCode(QStringLiteral("LUMORA-TRY-100"));
-        app->session().redeem();
+        app->session().walletForm().setCode(QStringLiteral("LUMORA-TRY-100"));
+        app->session().walletForm().redeem();
         told << "按当前用量，积分将在套餐到期前约 18 天用完";
         QTRY_COMPARE(server.summaries(), told);
 

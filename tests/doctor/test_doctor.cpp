@@ -167,9 +167,7 @@ class DoctorTest : public QObject
 
     void signIn(Session &session)
     {
-        session.setName(QStringLiteral("demo"));
-        session.setPassword(QStringLiteral("demo1234"));
-        session.runSignIn();
+        session.runSignIn({QStringLiteral("demo"), QStringLiteral("demo1234")});
         QTRY_VERIFY(session.isSigned());
         QTRY_VERIFY(!session.busy());
     }
@@ -519,11 +517,11 @@ private slots:
         Session session(relay.base());
         signIn(session);
         QVERIFY(QDir().mkpath(at("project")));
-        QVERIFY(session.task([&] { return session.start(false, at("project")); }));
+        QVERIFY(session.task([&] { return session.launch().startTerminal(at("project")); }));
         QTRY_VERIFY(!session.busy());
         QVERIFY2(!session.failed(), qPrintable(session.notice()));
         const QString profile = session.profile();
-        QVERIFY(session.launchedHere(profile));
+        QVERIFY(session.launch().launchedHere(profile));
         const std::optional<std::string> token = Store::lookup(profile.toStdString());
         QVERIFY(token);
 

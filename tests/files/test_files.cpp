@@ -337,8 +337,8 @@ private slots:
         QVERIFY(disk.fill());
         const QStringList files = Disk::files(disk.path());
 
-        s.setCode("LUMORA-TRY-100");
-        s.redeem();
+        s.walletForm().setCode("LUMORA-TRY-100");
+        s.walletForm().redeem();
         QTRY_VERIFY(!s.busy());
         QCOMPARE(s.notice(), QStringLiteral("兑换成功，100 积分已到账。") + ledgerFull);
         QVERIFY(s.failed());
@@ -375,12 +375,12 @@ private slots:
         SIGN_IN_DEMO(s);
         const QString project = machine.at("project");
         QVERIFY(QDir().mkpath(project));
-        s.runStart();
+        s.launch().runDesktop();
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 60000);
         QVERIFY2(!s.failed(), qPrintable(s.notice()));
         QTRY_VERIFY(QFileInfo::exists(machine.desktopLog()));
-        s.terminal();
-        s.answerFolder(QUrl::fromLocalFile(project));
+        s.launch().terminal();
+        s.launch().answerFolder(QUrl::fromLocalFile(project));
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 60000);
         QVERIFY2(!s.failed(), qPrintable(s.notice()));
         QTRY_VERIFY(QFileInfo::exists(machine.terminalLog()));
@@ -402,13 +402,13 @@ private slots:
         };
 
         const QString told = QStringLiteral("磁盘空间不足，模型目录未能保存。");
-        s.runStart();
+        s.launch().runDesktop();
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 60000);
         QVERIFY(s.failed());
         QCOMPARE(s.notice(), told);
         QVERIFY(unchanged());
-        s.terminal();
-        s.answerFolder(QUrl::fromLocalFile(project));
+        s.launch().terminal();
+        s.launch().answerFolder(QUrl::fromLocalFile(project));
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 60000);
         QCOMPARE(s.notice(), told);
         QVERIFY(unchanged());

@@ -217,7 +217,7 @@ private slots:
                                                    QString::fromUtf8(Texts::App::rechargeAction)});
         QVERIFY(chosen.arguments().value(0).toBool());
         QTRY_VERIFY(app.window()->isVisible());
-        QCOMPARE(app.session().page(), 1);
+        QCOMPARE(app.session().page(), Session::Page::Wallet);
         // GNOME Shell 43 sends no ActivationToken; the window, hidden in the tray, is mapped anew,
         // and mutter gives a new window the focus.
         QTRY_VERIFY_WITH_TIMEOUT(forward(windowTitled(QStringLiteral("Lumora"), pid)), 10000);

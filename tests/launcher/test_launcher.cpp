@@ -1223,10 +1223,8 @@ private slots:
         QVERIFY(QDir().mkpath(project));
 
         Session session(relay.base());
-        session.setName("demo");
-        session.setPassword("demo1234");
-        QCOMPARE(run(session.signIn()), QString());
-        QCOMPARE(run(session.start(false, project)), QString());
+        QCOMPARE(run(session.signIn({"demo", "demo1234"})), QString());
+        QCOMPARE(run(session.launch().startTerminal(project)), QString());
         QCOMPARE(session.notice(), Texts::Session::launchSent);
         const QString folder = Launcher::folder(session.profile());
         QTRY_COMPARE(record(at("opened")), (QStringList{"-e", folder + "/Open.command"}));

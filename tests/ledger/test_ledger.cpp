@@ -229,25 +229,25 @@ private slots:
         Session s(relay.base(),
                   Durations{std::chrono::milliseconds(200), std::chrono::milliseconds(100),
                             std::chrono::milliseconds(60000), 3});
-        s.opener = [](const QUrl &) { return true; };
+        s.payment().opener = [](const QUrl &) { return true; };
         QVERIFY(signInAs(s, QStringLiteral("demo"), QStringLiteral("demo1234")));
         // The seeded five.
         QCOMPARE(onDisk(ledgerFile(s)).entries.size(), qsizetype(5));
 
-        s.setCode(QStringLiteral("LUMORA-TRY-100"));
-        s.redeem();
+        s.walletForm().setCode(QStringLiteral("LUMORA-TRY-100"));
+        s.walletForm().redeem();
         QTRY_VERIFY(!s.busy());
         OnDisk disk = onDisk(ledgerFile(s));
         QCOMPARE(disk.entries.size(), qsizetype(6));
         QCOMPARE(disk.entries.last().kind, QStringLiteral("兑换码"));
         QCOMPARE(disk.entries.last().delta, qint64(1000000));
 
-        s.recharge(Json(QJsonObject{{"id", "basic"}}));
-        QTRY_VERIFY(s.paying());
+        s.payment().recharge(Json(QJsonObject{{"id", "basic"}}));
+        QTRY_VERIFY(s.payment().paying());
         QTRY_VERIFY(!s.busy());
-        const QString id = s.payURL().section(u'/', -1);
+        const QString id = s.payment().payURL().section(u'/', -1);
         relay.pay(id);
-        QTRY_VERIFY(!s.paying());
+        QTRY_VERIFY(!s.payment().paying());
         disk = onDisk(ledgerFile(s));
         QCOMPARE(disk.entries.size(), qsizetype(7));
         QCOMPARE(disk.entries.last().kind, QStringLiteral("充值"));

@@ -122,7 +122,7 @@ private:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QVERIFY(signInAs(*session, QStringLiteral("demo"), QStringLiteral("demo1234")));
-        session->setPage(2);
+        session->setPage(Session::Page::History);
         QTRY_VERIFY(shown(find("usageChart")));
     }
 

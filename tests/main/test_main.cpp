@@ -12,6 +12,7 @@
 #include "ui/Texts.h"
 #include "ui/art/Carousel.h"
 #include "ui/art/Motion.h"
+#include "ui/signin/SignInCardModel.h"
 
 #include <QAccessible>
 #include <QDateTime>
@@ -65,12 +66,15 @@ private:
     // the fields stand still for the next click.
     void switchMode()
     {
-        const bool registering = !session->signup();
+        const bool registering = !form()->signup();
         click("switchButton");
-        QTRY_COMPARE(session->signup(), registering);
+        QTRY_COMPARE(form()->signup(), registering);
         QQuickItem *block = find("confirmBlock");
         QTRY_COMPARE(block->height(), registering ? block->property("fullHeight").toReal() : 0.0);
     }
+
+    // The sign-in card's model, which holds what is typed into the card.
+    SignInCardModel *form() const { return window->findChild<SignInCardModel *>(); }
 
     // The item that has the keyboard.
     QQuickItem *focused() const { return window->activeFocusItem(); }
@@ -168,7 +172,7 @@ private slots:
         QCOMPARE(find("welcome")->opacity(), 0.0);
 
         click("nav2");
-        QTRY_COMPARE(session->page(), 2);
+        QTRY_COMPARE(session->page(), Session::Page::History);
         QQuickItem *highlight = find("highlight");
         QCOMPARE(highlight->y(), find("nav2")->mapToItem(highlight->parentItem(), QPointF()).y());
         QQuickItem *page = find("page");
@@ -183,8 +187,8 @@ private slots:
                  Texts::Ui::nameHint);
         QCOMPARE(text("submitButton"), Texts::Ui::signInAction);
         signIn("demo", "demo1234");
-        QCOMPARE(session->name(), QStringLiteral("demo"));
-        QCOMPARE(session->password(), QString());
+        QCOMPARE(form()->name(), QStringLiteral("demo"));
+        QCOMPARE(form()->password(), QString());
         QCOMPARE(text("pageTitle"), Texts::Ui::workspacePage);
         QCOMPARE(text("accountName"), QStringLiteral("demo"));
         QTRY_VERIFY(!shown("welcome"));
@@ -206,19 +210,19 @@ private slots:
         // it): none of the keys reaches the password field, and nothing signs in again.
         typeAbcReturn();
         QTRY_VERIFY(!session->busy());
-        QCOMPARE(session->password(), QString());
+        QCOMPARE(form()->password(), QString());
         QCOMPARE(relay.count("/login"), logins);
 
         click("nav1");
-        QTRY_VERIFY(session->page() == 1 && !session->busy());
+        QTRY_VERIFY(session->page() == Session::Page::Wallet && !session->busy());
         type("codeField", "");
         session->confirmLogout();
         click("alertButton0", "logout");
         QTRY_VERIFY(!session->isSigned());
         QTRY_VERIFY(!shown("workspace"));
         typeAbcReturn();
-        QCOMPARE(session->code(), QString());
-        QCOMPARE(session->name(), QString());
+        QCOMPARE(session->walletForm().code(), QString());
+        QCOMPARE(form()->name(), QString());
     }
 
     void returnRulesInRegistration()
@@ -245,7 +249,7 @@ private slots:
         press(Qt::Key_Return);
         QTRY_VERIFY(session->isSigned());
         QCOMPARE(relay.count("/register"), 1);
-        QVERIFY(!session->signup());
+        QVERIFY(!form()->signup());
     }
 
     // The new account's home page, reached by registering, and its main button to the wallet.
@@ -274,7 +278,7 @@ private slots:
 
         const int refreshes = relay.count("/me");
         click("mainButton");
-        QTRY_COMPARE(session->page(), 1);
+        QTRY_COMPARE(session->page(), Session::Page::Wallet);
         QCOMPARE(text("pageTitle"), Texts::Ui::walletPage);
         QCOMPARE(relay.count("/me"), refreshes);
     }
@@ -290,14 +294,14 @@ private slots:
         QTRY_VERIFY(session->isSigned());
         QTRY_COMPARE(text("pillText"), Texts::Ui::newPill);
         click("mainButton");
-        QTRY_COMPARE(session->page(), 1);
+        QTRY_COMPARE(session->page(), Session::Page::Wallet);
         QTRY_VERIFY(shown("codeField"));
         type("codeField", "LUMORA-TRY-100");
         click("redeemButton");
         QTRY_VERIFY(!session->busy());
         QVERIFY2(!session->failed(), qPrintable(session->notice()));
         click("nav0");
-        QTRY_COMPARE(session->page(), 0);
+        QTRY_COMPARE(session->page(), Session::Page::Home);
         QTRY_VERIFY(!session->busy());
         QTRY_COMPARE(text("pillText"), QStringLiteral("授权就绪 · 3 个可用模型"));
         QCOMPARE(text("mainButton"), Texts::Ui::launch);
@@ -314,7 +318,7 @@ private slots:
         signIn("demo", "demo1234");
         QVERIFY(!find("passwordField")->property("cursorVisible").toBool());
         click("nav1");
-        QTRY_VERIFY(session->page() == 1 && !session->busy());
+        QTRY_VERIFY(session->page() == Session::Page::Wallet && !session->busy());
         type("codeField", "");
         QQuickItem *field = find("codeField");
         QTRY_VERIFY(field->property("cursorVisible").toBool());
@@ -346,10 +350,10 @@ private slots:
 
         type("confirmField", "something");
         switchMode();
-        QCOMPARE(session->confirm(), QString());
+        QCOMPARE(form()->confirm(), QString());
         QCOMPARE(text("confirmField"), QString());
         QCOMPARE(text("nameField"), QStringLiteral("demo"));
-        QCOMPARE(session->password(), QStringLiteral("wrong-one"));
+        QCOMPARE(form()->password(), QStringLiteral("wrong-one"));
     }
 
     void failureShowsRelayMessage()
@@ -378,7 +382,7 @@ private slots:
         QVERIFY(!usable(find("nameField")));
         QVERIFY(shown("spinner", "welcomeStatus"));
         click("switchButton");
-        QVERIFY(!session->signup());
+        QVERIFY(!form()->signup());
         QTRY_VERIFY(session->isSigned());
         QTRY_VERIFY(usable(find("refreshButton")));
     }
@@ -425,10 +429,10 @@ private slots:
         QCOMPARE(text("mainButton"), Texts::Ui::redeemQuota);
         QCOMPARE(text("percent"), credit < 0 ? QStringLiteral("-5%") : QStringLiteral("0%"));
 
-        QSignalSpy folders(session.get(), &Session::folderAsked);
+        QSignalSpy folders(&session->launch(), &LaunchFlow::folderAsked);
         click("testButton");
         click("terminalButton");
-        QVERIFY(!session->testing());
+        QVERIFY(!session->launch().testing());
         QCOMPARE(folders.count(), 0);
     }
 
@@ -491,7 +495,7 @@ private slots:
         const int refreshes = relay.count("/me");
         face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_VERIFY(!session->busy());
-        QCOMPARE(session->page(), page);
+        QCOMPARE(session->page(), Session::Page(page));
         if (control.startsWith("nav") || control == "refreshButton")
             QTRY_COMPARE(relay.count("/me"), refreshes + 1);
         QCOMPARE(asked.count(), control == "logoutButton" ? 1 : 0);
@@ -503,14 +507,14 @@ private slots:
         QAccessibleInterface *toggle = QAccessible::queryAccessibleInterface(find("switchButton"));
         QCOMPARE(toggle->text(QAccessible::Name), Texts::Ui::toSignUp);
         toggle->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QTRY_VERIFY(session->signup());
+        QTRY_VERIFY(form()->signup());
         toggle->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QTRY_VERIFY(!session->signup());
+        QTRY_VERIFY(!form()->signup());
 
         QCOMPARE(QAccessible::queryAccessibleInterface(find("nameField"))->text(QAccessible::Name),
                  QStringLiteral("账号"));
-        session->setName(QStringLiteral("demo"));
-        session->setPassword(QStringLiteral("demo1234"));
+        form()->setName(QStringLiteral("demo"));
+        form()->setPassword(QStringLiteral("demo1234"));
         QAccessibleInterface *submit = QAccessible::queryAccessibleInterface(find("submitButton"));
         QCOMPARE(submit->text(QAccessible::Name), Texts::Ui::signInAction);
         submit->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
@@ -522,7 +526,7 @@ private slots:
     {
         signIn("demo", "demo1234");
         session->setNotice(QStringLiteral("之前的提示"));
-        QSignalSpy asked(session.get(), &Session::folderAsked);
+        QSignalSpy asked(&session->launch(), &LaunchFlow::folderAsked);
         click("terminalButton");
         QTRY_COMPARE(asked.count(), 1);
         // The test desktop's portal stand-in serves no chooser: ours comes.
@@ -548,10 +552,10 @@ private slots:
         click("nav0");
         QTRY_COMPARE(relay.count("/me"), before + 1);
         QTRY_COMPARE(text("creditAmount"), QStringLiteral("1.2345"));
-        QCOMPARE(session->page(), 0);
+        QCOMPARE(session->page(), Session::Page::Home);
 
         click("nav2");
-        QTRY_COMPARE(session->page(), 2);
+        QTRY_COMPARE(session->page(), Session::Page::History);
         QTRY_COMPARE(relay.count("/me"), before + 2);
         QCOMPARE(text("pageTitle"), Texts::Ui::historyPage);
         QTRY_VERIFY(shown("dot2"));
@@ -562,7 +566,7 @@ private slots:
     {
         signIn("demo", "demo1234");
         click("testButton");
-        QTRY_VERIFY(session->testing());
+        QTRY_VERIFY(session->launch().testing());
         QObject *dialog = find<QObject>("lineTest");
         QTRY_VERIFY(dialog->property("opened").toBool());
         QCOMPARE(text("alertTitle", "lineTest"), QStringLiteral("测试当前模型？"));
@@ -572,14 +576,14 @@ private slots:
         QCOMPARE(text("alertButton1", "lineTest"), QStringLiteral("取消"));
 
         click("alertButton1", "lineTest");
-        QTRY_VERIFY(!session->testing());
+        QTRY_VERIFY(!session->launch().testing());
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QCOMPARE(relay.count("/probe"), 0);
 
         click("testButton");
         QTRY_VERIFY(dialog->property("opened").toBool());
         click("alertButton0", "lineTest");
-        QTRY_VERIFY(!session->testing());
+        QTRY_VERIFY(!session->launch().testing());
         // The test streams a model reply and re-reads the account: give a loaded machine time.
         QTRY_VERIFY_WITH_TIMEOUT(!session->busy(), 30000);
         QVERIFY2(!session->failed(), qPrintable(session->notice()));
@@ -681,12 +685,12 @@ private slots:
         click("alertButton0", "logout");
         QTRY_VERIFY(!session->isSigned());
         QTRY_VERIFY(!question->property("visible").toBool());
-        QVERIFY(!session->testing());
+        QVERIFY(!session->launch().testing());
 
         // Late answers: the chooser's folder, the confirmation's "发送请求".
         const int asked = relay.count("/me");
-        session->answerFolder(QUrl::fromLocalFile(QDir::currentPath()));
-        session->runLineTest();
+        session->launch().answerFolder(QUrl::fromLocalFile(QDir::currentPath()));
+        session->launch().runLineTest();
         QVERIFY(!session->busy());
         QCOMPARE(session->notice(), Texts::Session::signedOut);
         QCOMPARE(relay.count("/me"), asked);
@@ -742,9 +746,9 @@ private slots:
         QVERIFY(turn(home));
 
         click("nav1");
-        QTRY_VERIFY(session->page() == 1 && !session->busy());
+        QTRY_VERIFY(session->page() == Session::Page::Wallet && !session->busy());
         click("nav0");
-        QTRY_VERIFY(session->page() == 0 && !session->busy());
+        QTRY_VERIFY(session->page() == Session::Page::Home && !session->busy());
         home = carousel("homeOrb");
         QVERIFY(home);
         QCOMPARE(home->index(), 0);
@@ -815,7 +819,7 @@ private slots:
         // A taken answer starts its action at once (the session is busy before the dialog's
         // answer returns): nothing started, nothing sent.
         QVERIFY(!session->busy());
-        QVERIFY(!session->testing());
+        QVERIFY(!session->launch().testing());
         QVERIFY(session->isSigned());
         QCOMPARE(relay.count(path), 0);
         QTRY_COMPARE(focusedName(), opener);
@@ -848,11 +852,11 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, path);
         QFETCH(int, requests);
-        session->opener = [](const QUrl &) { return true; };
+        session->payment().opener = [](const QUrl &) { return true; };
         signIn("demo", "demo1234");
         QVERIFY(tabTo("nav1"));
         press(Qt::Key_Return);
-        QTRY_VERIFY(session->page() == 1 && !session->busy());
+        QTRY_VERIFY(session->page() == Session::Page::Wallet && !session->busy());
         QVERIFY2(tabTo(field), qPrintable(focusedName()));
         for (const QChar c : typed)
             QTest::keyClick(window.get(), c.toLatin1());
@@ -860,7 +864,7 @@ private slots:
         if (requests > 0) QTRY_COMPARE(relay.count(path), requests);
         QTRY_VERIFY_WITH_TIMEOUT(!session->busy(), 20000);
         QCOMPARE(relay.count(path), requests);
-        session->cancelPayment();
+        session->payment().cancelPayment();
     }
 
     // Tab and Backtab go round every page and dialog and come back where they started: no key
@@ -895,7 +899,7 @@ private slots:
         if (page != 0) {
             QVERIFY(tabTo("nav" + QString::number(page)));
             press(Qt::Key_Return);
-            QTRY_VERIFY(session->page() == page && !session->busy());
+            QTRY_VERIFY(session->page() == Session::Page(page) && !session->busy());
         }
         QQuickItem *within = nullptr;
         if (!dialog.isEmpty()) {
@@ -940,20 +944,20 @@ private slots:
 
         QVERIFY(tabTo("nav2"));
         press(Qt::Key_Return);
-        QTRY_VERIFY(session->page() == 2 && !session->busy());
+        QTRY_VERIFY(session->page() == Session::Page::History && !session->busy());
         QQuickItem *page = find<QObject>("page")->property("item").value<QQuickItem *>();
         QTRY_VERIFY(focused() && inside(focused(), page));
         QVERIFY(ringed() || focusedName() == "bars" || focusedName() == "records");
 
         QVERIFY(tabTo("nav1"));
         press(Qt::Key_Return);
-        QTRY_VERIFY(session->page() == 1 && !session->busy());
+        QTRY_VERIFY(session->page() == Session::Page::Wallet && !session->busy());
         QVERIFY(tabTo("codeField"));
         for (const char c : QByteArray("LUMORA-TRY-100"))
             QTest::keyClick(window.get(), c);
         press(Qt::Key_Return);
         QTRY_COMPARE(relay.count("/redeem"), 1);
-        QTRY_VERIFY(session->page() == 0 && !session->busy());
+        QTRY_VERIFY(session->page() == Session::Page::Home && !session->busy());
         QVERIFY2(!session->failed(), qPrintable(session->notice()));
         QTRY_COMPARE(focusedName(), QStringLiteral("mainButton"));
         QVERIFY(ringed());
@@ -965,7 +969,7 @@ private slots:
         signIn("demo", "demo1234");
         QVERIFY(tabTo("nav1"));
         press(Qt::Key_Return);
-        QTRY_VERIFY(session->page() == 1 && !session->busy());
+        QTRY_VERIFY(session->page() == Session::Page::Wallet && !session->busy());
         QVERIFY(tabTo("rateToggle"));
         QObject *page = find<QObject>("page")->property("item").value<QObject *>();
         const qreal bottom =
@@ -990,7 +994,7 @@ private slots:
         signIn("demo", "demo1234");
         QVERIFY(tabTo("nav2"));
         press(Qt::Key_Return);
-        QTRY_VERIFY(session->page() == 2 && !session->busy());
+        QTRY_VERIFY(session->page() == Session::Page::History && !session->busy());
 
         QVERIFY2(tabTo("bars"), qPrintable(focusedName()));
         const auto heard = [](QQuickItem *item) {

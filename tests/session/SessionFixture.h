@@ -61,7 +61,7 @@ struct Browser
 
     void attach(Session &s)
     {
-        s.opener = [this](const QUrl &url) {
+        s.payment().opener = [this](const QUrl &url) {
             opened.append(url);
             return works;
         };

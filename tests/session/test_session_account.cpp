@@ -11,6 +11,7 @@
 #include "session/Preferences.h"
 #include "session/Texts.h"
 #include "tests/session/SessionFixture.h"
+#include "ui/signin/SignInCardModel.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -142,18 +143,20 @@ private slots:
         const QString path = signup ? QStringLiteral("/register") : QStringLiteral("/login");
         if (!fault.isEmpty()) relay.fault(path, fault);
         Session s(down ? Relay::closedBase() : relay.base());
-        s.setSignup(signup);
-        s.setName(name);
-        s.setPassword(password);
-        s.setConfirm(confirm);
-        s.runSignIn();
+        SignInCardModel card;
+        card.setSession(&s);
+        card.setSignup(signup);
+        card.setName(name);
+        card.setPassword(password);
+        card.setConfirm(confirm);
+        card.submit();
         QTRY_VERIFY(!s.busy());
 
         QVERIFY(s.failed());
         QCOMPARE(s.notice(), notice);
-        QCOMPARE(s.password(), password);
-        QCOMPARE(s.confirm(), confirm);
-        QCOMPARE(s.name(), name);
+        QCOMPARE(card.password(), password);
+        QCOMPARE(card.confirm(), confirm);
+        QCOMPARE(card.name(), name);
         QVERIFY(!s.isSigned());
         QVERIFY(s.me().isEmpty());
         QCOMPARE(s.api().access, QString());
@@ -184,22 +187,24 @@ private slots:
         QFETCH(QString, confirm);
 
         Session s(relay.base());
-        s.setSignup(signup);
-        s.setName(name);
-        s.setPassword(password);
-        s.setConfirm(confirm);
-        s.setPage(2);
-        s.runSignIn();
+        SignInCardModel card;
+        card.setSession(&s);
+        card.setSignup(signup);
+        card.setName(name);
+        card.setPassword(password);
+        card.setConfirm(confirm);
+        s.setPage(Session::Page::History);
+        card.submit();
         QTRY_VERIFY(!s.busy());
 
         QVERIFY2(s.isSigned(), qPrintable(s.notice()));
         QVERIFY(!s.failed());
         QCOMPARE(s.notice(), QString());
-        QCOMPARE(s.password(), QString());
-        QCOMPARE(s.confirm(), QString());
-        QCOMPARE(s.name(), name);
-        QCOMPARE(s.page(), 0);
-        QVERIFY(!s.signup());
+        QCOMPARE(card.password(), QString());
+        QCOMPARE(card.confirm(), QString());
+        QCOMPARE(card.name(), name);
+        QCOMPARE(s.page(), Session::Page::Home);
+        QVERIFY(!card.signup());
         QVERIFY(!s.me().contains("token"));
         QVERIFY(!s.record().contains("token"));
         QCOMPARE(s.accountName(), name);
@@ -235,10 +240,13 @@ private slots:
         QCOMPARE(profile, Launcher::profile(serving.base(), 1001));
         Launcher::save(QStringLiteral("lt_stored"), profile);
         QVERIFY(Store::lookup(profile.toStdString()).has_value());
-        s.setCode("typed");
-        s.setCustomPoints("500");
-        s.setPage(1);
-        s.setPassword("again");
+        SignInCardModel card; // the card as it stands after the sign-in, and a password typed
+        card.setSession(&s);
+        card.setName(QStringLiteral("demo"));
+        card.setPassword("again");
+        s.walletForm().setCode("typed");
+        s.walletForm().setCustomPoints("500");
+        s.setPage(Session::Page::Wallet);
 
         if (down) own->stop();
         QCoro::waitFor(s.signOut());
@@ -247,14 +255,14 @@ private slots:
         QCOMPARE(s.notice(), notice);
         QVERIFY(s.me().isEmpty());
         QCOMPARE(s.api().access, QString());
-        QCOMPARE(s.name(), QString());
-        QCOMPARE(s.code(), QString());
+        QCOMPARE(card.name(), QString());
+        QCOMPARE(s.walletForm().code(), QString());
         // An amount typed for this account is not offered to the next one.
-        QCOMPARE(s.customPoints(), QString());
+        QCOMPARE(s.walletForm().customPoints(), QString());
         QVERIFY(!Store::lookup(profile.toStdString()).has_value());
         // What sign-out leaves alone.
-        QCOMPARE(s.page(), 1);
-        QCOMPARE(s.password(), QStringLiteral("again"));
+        QCOMPARE(s.page(), Session::Page::Wallet);
+        QCOMPARE(card.password(), QStringLiteral("again"));
         QVERIFY(!s.failed());
         if (!down) {
             const QList<QJsonObject> sent = serving.requests("/logout");
@@ -330,17 +338,17 @@ private slots:
             path = "/billing/status";
             record.insert("paid", true);
             relay.fault(path, {{"delay", delay}, {"body", text(record)}});
-            s.recharge(plan("basic"));
-            QTRY_VERIFY(s.paying() && !s.busy());
+            s.payment().recharge(plan("basic"));
+            QTRY_VERIFY(s.payment().paying() && !s.busy());
             browser.opened.clear();
         }
 
         if (action == "refresh") s.runRefresh();
         if (action == "redeem") {
-            s.setCode("LUMORA-TRY-100");
-            s.redeem();
+            s.walletForm().setCode("LUMORA-TRY-100");
+            s.walletForm().redeem();
         }
-        if (action == "recharge") s.recharge(plan("basic"));
+        if (action == "recharge") s.payment().recharge(plan("basic"));
         QTRY_COMPARE(relay.count(path), 1);
 
         QCoro::waitFor(s.signOut());
@@ -350,9 +358,9 @@ private slots:
         QSignalSpy me(&s, &Session::meChanged);
         QSignalSpy notice(&s, &Session::noticeChanged);
         QSignalSpy failed(&s, &Session::failedChanged);
-        QSignalSpy payment(&s, &Session::paymentChanged);
+        QSignalSpy payment(&s.payment(), &PaymentFlow::paymentChanged);
         QSignalSpy page(&s, &Session::pageChanged);
-        s.setPage(1);
+        s.setPage(Session::Page::Wallet);
         page.clear();
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 5000);
         QVERIFY(!me.wait(2 * delay)); // long past the late reply
@@ -360,8 +368,8 @@ private slots:
         QVERIFY(!s.isSigned());
         QCOMPARE(s.notice(), bye);
         QVERIFY(!s.failed());
-        QVERIFY(!s.paying());
-        QCOMPARE(s.page(), 1);
+        QVERIFY(!s.payment().paying());
+        QCOMPARE(s.page(), Session::Page::Wallet);
         QVERIFY(browser.opened.isEmpty());
         QCOMPARE(notice.size(), 0);
         QCOMPARE(failed.size(), 0);
@@ -393,19 +401,17 @@ private slots:
 
         if (action == "refresh") s.runRefresh();
         if (action == "redeem") {
-            s.setCode("LUMORA-TRY-100");
-            s.redeem();
+            s.walletForm().setCode("LUMORA-TRY-100");
+            s.walletForm().redeem();
         }
-        if (action == "line test") s.runLineTest();
+        if (action == "line test") s.launch().runLineTest();
         QTRY_COMPARE_WITH_TIMEOUT(relay.count(path), 1, 10000);
         QVERIFY(s.busy());
 
         QCoro::waitFor(s.signOut());
         QVERIFY(!s.busy());
         QCOMPARE(s.notice(), bye);
-        s.setName("demo");
-        s.setPassword("demo1234");
-        s.runSignIn();
+        s.runSignIn({"demo", "demo1234"});
         QTRY_COMPARE(relay.count("/login"), 2);
         QTRY_VERIFY(s.isSigned());
         QTRY_VERIFY(!s.busy());
@@ -414,7 +420,7 @@ private slots:
         // The old action's request was given up, so nothing of it can still arrive.
         QTRY_VERIFY(relay.requests(path).constFirst().value("abandoned").toBool());
         QVERIFY(s.isSigned());
-        QCOMPARE(s.code(), QString());
+        QCOMPARE(s.walletForm().code(), QString());
     }
 
     // Stopping the credit poll or the payment watcher, and signing out during an action, gives
@@ -448,8 +454,8 @@ private slots:
         browser.attach(s);
         SIGN_IN_DEMO(s);
         if (flow == "watcher") {
-            s.recharge(plan("basic"));
-            QTRY_VERIFY(s.paying() && !s.busy());
+            s.payment().recharge(plan("basic"));
+            QTRY_VERIFY(s.payment().paying() && !s.busy());
         }
         // Long enough that only a client giving up ends the request before the test does.
         relay.fault(path, {{"delay", 20000}});
@@ -457,7 +463,7 @@ private slots:
         QTRY_COMPARE(relay.count(path), 1);
 
         if (stop == "sign-out") QCoro::waitFor(s.signOut());
-        if (stop == "cancel") s.cancelPayment();
+        if (stop == "cancel") s.payment().cancelPayment();
         QTRY_VERIFY(relay.requests(path).constFirst().value("abandoned").toBool());
         QCOMPARE(relay.count(path), 1);
     }
@@ -582,7 +588,7 @@ private slots:
             SIGN_IN_DEMO(next); // still locked: the id is kept
             QCOMPARE(config.remembered(), QStringList{profile});
             QVERIFY2(keyring.unlock(), keyring.error().constData());
-            next.runStart();
+            next.launch().runDesktop();
             QTRY_VERIFY_WITH_TIMEOUT(!next.busy(), 60000);
             QVERIFY2(!next.failed(), qPrintable(next.notice()));
             QCOMPARE(config.remembered(), QStringList());
@@ -607,7 +613,7 @@ private slots:
         Session s(relay.base());
         SIGN_IN_DEMO(s);
         const QString profile = s.profile();
-        s.runStart();
+        s.launch().runDesktop();
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 60000);
         QVERIFY2(!s.failed(), qPrintable(s.notice()));
         const auto earlier = Store::lookup(profile.toStdString());
@@ -616,7 +622,7 @@ private slots:
         QVERIFY(QFile::remove(machine.desktopLog()));
 
         QVERIFY2(keyring.lock(), keyring.error().constData());
-        s.runStart();
+        s.launch().runDesktop();
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 60000);
         QVERIFY(s.failed());
         QCOMPARE(s.notice(), Texts::Launcher::keyringWrite);

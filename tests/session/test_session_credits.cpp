@@ -59,18 +59,19 @@ private slots:
         QTest::addColumn<QString>("notice");
         QTest::addColumn<bool>("failed");
         QTest::addColumn<QString>("left");
-        QTest::addColumn<int>("page");
+        QTest::addColumn<Session::Page>("page");
 
         QTest::newRow("trimmed") << " \tLUMORA-TRY-100 \n"
                                  << QJsonObject() << true << "兑换成功，100 积分已到账。" << false
-                                 << "" << 0;
-        QTest::newRow("refused, code kept") << "  NOPE-0000 " << QJsonObject() << true
-                                            << "兑换码无效。" << true << "  NOPE-0000 " << 1;
+                                 << "" << Session::Page::Home;
+        QTest::newRow("refused, code kept")
+            << "  NOPE-0000 " << QJsonObject() << true << "兑换码无效。" << true << "  NOPE-0000 "
+            << Session::Page::Wallet;
         QTest::newRow("no message")
             << "LUMORA-TRY-100" << QJsonObject{{"omit", QJsonArray{"message"}}} << true << ""
-            << false << "" << 0;
+            << false << "" << Session::Page::Home;
         QTest::newRow("blank") << " \n\t " << QJsonObject() << false << "untouched" << false
-                               << " \n\t " << 1;
+                               << " \n\t " << Session::Page::Wallet;
     }
 
     void redeem()
@@ -83,15 +84,15 @@ private slots:
         SIGN_IN_DEMO(s);
         const qint64 credit = s.me().n("credit");
         if (!fault.isEmpty()) relay.fault("/redeem", fault);
-        s.setPage(1);
+        s.setPage(Session::Page::Wallet);
         s.setNotice("untouched");
-        s.setCode(typed);
-        s.redeem();
+        s.walletForm().setCode(typed);
+        s.walletForm().redeem();
         QTRY_VERIFY(!s.busy());
 
         QTEST(s.notice(), "notice");
         QTEST(s.failed(), "failed");
-        QTEST(s.code(), "left");
+        QTEST(s.walletForm().code(), "left");
         QTEST(s.page(), "page");
         const QList<QJsonObject> calls = relay.requests("/redeem");
         QCOMPARE(calls.size(), sent ? 1 : 0);
@@ -146,20 +147,20 @@ private slots:
             s.runRefresh();
             QTRY_VERIFY(!s.busy());
         }
-        s.setCustomPoints(typed);
-        s.rechargeCustom();
+        s.walletForm().setCustomPoints(typed);
+        s.walletForm().rechargeCustom();
         QTRY_VERIFY(!s.busy());
 
         if (!notice.isEmpty()) {
             QCOMPARE(s.notice(), notice);
             QVERIFY(s.failed());
-            QVERIFY(!s.paying());
-            QCOMPARE(s.customPoints(), typed);
+            QVERIFY(!s.payment().paying());
+            QCOMPARE(s.walletForm().customPoints(), typed);
             QCOMPARE(relay.count("/billing/checkout"), 0);
             return;
         }
-        QVERIFY2(s.paying(), qPrintable(s.notice()));
-        QCOMPARE(s.payPlan(), QStringLiteral("custom"));
+        QVERIFY2(s.payment().paying(), qPrintable(s.notice()));
+        QCOMPARE(s.payment().payPlan(), QStringLiteral("custom"));
         const QList<QJsonObject> calls = relay.requests("/billing/checkout");
         QCOMPARE(calls.size(), 1);
         const QJsonValue sent = bodyOf(calls[0]).value("points");
@@ -208,11 +209,11 @@ private slots:
         browser.attach(s);
         SIGN_IN_DEMO(s);
         if (!fault.isEmpty()) relay.fault("/billing/checkout", fault);
-        s.recharge(::plan(plan));
+        s.payment().recharge(::plan(plan));
         QVERIFY(s.busy());
         QTRY_VERIFY(!s.busy());
 
-        QCOMPARE(s.paying(), paying);
+        QCOMPARE(s.payment().paying(), paying);
         QCOMPARE(s.failed(), failed);
         if (!notice.isEmpty() || !failed) QCOMPARE(s.notice(), notice);
         if (failed && notice.isEmpty()) QVERIFY(!s.notice().isEmpty()); // the platform's words
@@ -220,18 +221,18 @@ private slots:
                  (QJsonObject{{"plan", plan}}));
         if (!paying) {
             QVERIFY(browser.opened.isEmpty());
-            QCOMPARE(s.payPlan(), QString());
-            QCOMPARE(s.payURL(), QString());
+            QCOMPARE(s.payment().payPlan(), QString());
+            QCOMPARE(s.payment().payURL(), QString());
             return;
         }
-        QCOMPARE(s.payPlan(), plan);
+        QCOMPARE(s.payment().payPlan(), plan);
         QCOMPARE(browser.opened.size(), 1);
-        QCOMPARE(browser.opened[0].toString(), s.payURL());
-        QCOMPARE(s.payURL(), relay.base() + "/checkout/" + browser.checkoutId());
+        QCOMPARE(browser.opened[0].toString(), s.payment().payURL());
+        QCOMPARE(s.payment().payURL(), relay.base() + "/checkout/" + browser.checkoutId());
 
         // Opening again goes to the same page; a success adds no notice.
         browser.works = true;
-        s.reopenPayment();
+        s.payment().reopenPayment();
         QCOMPARE(browser.opened.size(), 2);
         QCOMPARE(browser.opened[1], browser.opened[0]);
         QCOMPARE(s.notice(), notice);
@@ -244,34 +245,34 @@ private slots:
         browser.attach(s);
         SIGN_IN_DEMO(s);
 
-        s.recharge(Json(QJsonObject{{"name", "no id"}}));
+        s.payment().recharge(Json(QJsonObject{{"name", "no id"}}));
         QVERIFY(!s.busy());
 
-        s.recharge(QVariantMap{{"id", "pro"}});
+        s.payment().recharge(QVariantMap{{"id", "pro"}});
         QTRY_VERIFY(!s.busy());
-        QVERIFY(s.paying());
-        const QString url = s.payURL();
+        QVERIFY(s.payment().paying());
+        const QString url = s.payment().payURL();
 
         // While a payment is open, no second one starts and nothing is said.
-        s.recharge(plan("basic"));
-        s.setCustomPoints("500");
-        s.rechargeCustom();
+        s.payment().recharge(plan("basic"));
+        s.walletForm().setCustomPoints("500");
+        s.walletForm().rechargeCustom();
         QVERIFY(!s.busy());
-        QCOMPARE(s.payPlan(), QStringLiteral("pro"));
-        QCOMPARE(s.payURL(), url);
+        QCOMPARE(s.payment().payPlan(), QStringLiteral("pro"));
+        QCOMPARE(s.payment().payURL(), url);
         QCOMPARE(s.notice(), opened);
         QCOMPARE(relay.count("/billing/checkout"), 1);
 
-        s.cancelPayment();
-        QVERIFY(!s.paying());
-        QCOMPARE(s.payPlan(), QString());
-        QCOMPARE(s.payURL(), QString());
+        s.payment().cancelPayment();
+        QVERIFY(!s.payment().paying());
+        QCOMPARE(s.payment().payPlan(), QString());
+        QCOMPARE(s.payment().payURL(), QString());
         QCOMPARE(s.notice(), Texts::Session::paymentCancelled);
         QVERIFY(!s.failed());
         s.setNotice("after");
-        s.cancelPayment();
+        s.payment().cancelPayment();
         QCOMPARE(s.notice(), QStringLiteral("after"));
-        s.reopenPayment();
+        s.payment().reopenPayment();
         QCOMPARE(browser.opened.size(), 1);
     }
 
@@ -282,19 +283,19 @@ private slots:
         browser.attach(s);
         SIGN_IN_DEMO(s);
         const qint64 credit = s.me().n("credit");
-        QSignalSpy payment(&s, &Session::paymentChanged);
-        s.recharge(plan("pro"));
+        QSignalSpy payment(&s.payment(), &PaymentFlow::paymentChanged);
+        s.payment().recharge(plan("pro"));
         QVERIFY(payment.wait());
-        QVERIFY(s.paying());
+        QVERIFY(s.payment().paying());
         relay.pay(browser.checkoutId());
 
-        QTRY_VERIFY(!s.paying());
+        QTRY_VERIFY(!s.payment().paying());
         QCOMPARE(s.notice(), paid);
         QVERIFY(!s.failed());
         QVERIFY(!s.me().contains("paid"));
         QCOMPARE(s.me().n("credit"), credit + 1000 * 10000);
-        QCOMPARE(s.payPlan(), QString());
-        QCOMPARE(s.payURL(), QString());
+        QCOMPARE(s.payment().payPlan(), QString());
+        QCOMPARE(s.payment().payURL(), QString());
         const QList<QJsonObject> status = relay.requests("/billing/status");
         QCOMPARE(status.size(), 1);
         QCOMPARE(bodyOf(status[0]), (QJsonObject{{"id", browser.checkoutId()}}));
@@ -306,12 +307,12 @@ private slots:
         Browser browser;
         browser.attach(s);
         SIGN_IN_DEMO(s);
-        s.recharge(plan("basic"));
-        QTRY_VERIFY(s.paying() && !s.busy());
+        s.payment().recharge(plan("basic"));
+        QTRY_VERIFY(s.payment().paying() && !s.busy());
         relay.pay(browser.checkoutId());
         s.runRefresh();
         QTRY_VERIFY(!s.busy());
-        QVERIFY(!s.paying());
+        QVERIFY(!s.payment().paying());
         QCOMPARE(s.notice(), paid);
         QCOMPARE(relay.count("/billing/status"), 1);
         QCOMPARE(relay.count("/me"), 0);
@@ -325,25 +326,25 @@ private slots:
         Browser browser;
         browser.attach(s);
         SIGN_IN_DEMO(s);
-        s.recharge(plan("basic"));
-        QTRY_VERIFY(s.paying() && !s.busy());
+        s.payment().recharge(plan("basic"));
+        QTRY_VERIFY(s.payment().paying() && !s.busy());
         const QString first = browser.checkoutId();
         relay.pay(first);
 
         relay.fault("/billing/status", {{"delay", 800}, {"times", 1}});
         QTRY_COMPARE(relay.count("/billing/status"), 1); // the poll, waiting for its answer
-        s.cancelPayment();
-        s.recharge(plan("pro"));
-        QTRY_VERIFY(s.paying() && !s.busy());
-        const QString second = s.payURL();
+        s.payment().cancelPayment();
+        s.payment().recharge(plan("pro"));
+        QTRY_VERIFY(s.payment().paying() && !s.busy());
+        const QString second = s.payment().payURL();
         QVERIFY(browser.checkoutId() != first);
 
         // The old checkout's paid status arrives, and the poll reads the account after it.
         const int before = relay.count("/me");
         QTRY_VERIFY_WITH_TIMEOUT(relay.count("/me") > before, 10000);
-        QVERIFY(s.paying());
-        QCOMPARE(s.payURL(), second);
-        QCOMPARE(s.payPlan(), QStringLiteral("pro"));
+        QVERIFY(s.payment().paying());
+        QCOMPARE(s.payment().payURL(), second);
+        QCOMPARE(s.payment().payPlan(), QStringLiteral("pro"));
         QCOMPARE(s.notice(), opened);
         // The first payment's credits still show, through the account record.
         QTRY_COMPARE(s.me().n("total"), (1000 + 300) * 10000);
@@ -355,8 +356,8 @@ private slots:
         Browser browser;
         browser.attach(s);
         SIGN_IN_DEMO(s);
-        s.recharge(plan("basic"));
-        QTRY_VERIFY(s.paying() && !s.busy());
+        s.payment().recharge(plan("basic"));
+        QTRY_VERIFY(s.payment().paying() && !s.busy());
 
         // Two failures, a success, two failures: the count starts again after the success.
         const QJsonObject failing{{"status", 503}, {"body", errorBody("稍后再试")}, {"times", 2}};
@@ -364,12 +365,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(relay.count("/billing/status") >= 3, 10000);
         relay.fault("/billing/status", failing);
         QTRY_VERIFY_WITH_TIMEOUT(relay.count("/billing/status") >= 6, 10000);
-        QVERIFY(s.paying());
+        QVERIFY(s.payment().paying());
         QVERIFY(!s.failed());
         QCOMPARE(s.notice(), opened);
 
         relay.pay(browser.checkoutId());
-        QTRY_VERIFY_WITH_TIMEOUT(!s.paying(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.payment().paying(), 10000);
         QCOMPARE(s.notice(), paid);
     }
 
@@ -391,8 +392,8 @@ private slots:
         Browser browser;
         browser.attach(s);
         SIGN_IN_DEMO(s);
-        s.recharge(plan("basic"));
-        QTRY_VERIFY(s.paying() && !s.busy());
+        s.payment().recharge(plan("basic"));
+        QTRY_VERIFY(s.payment().paying() && !s.busy());
 
         QString expected = QStringLiteral("支付网关繁忙");
         if (stop) {
@@ -404,10 +405,10 @@ private slots:
         } else {
             serving.fault("/billing/status", {{"status", 502}, {"body", errorBody(expected)}});
         }
-        QTRY_VERIFY(!s.paying());
+        QTRY_VERIFY(!s.payment().paying());
         QVERIFY(s.failed());
         QCOMPARE(s.notice(), expected);
-        QCOMPARE(s.payPlan(), QString());
+        QCOMPARE(s.payment().payPlan(), QString());
         if (!stop) QCOMPARE(serving.count("/billing/status"), 3);
     }
 
@@ -420,21 +421,21 @@ private slots:
         // An action that keeps the session busy for several watch periods, started the moment
         // the checkout opens, before the watcher's first wake-up.
         relay.fault("/redeem", {{"delay", 1500}});
-        s.setCode("NOPE-0000");
-        QSignalSpy payment(&s, &Session::paymentChanged);
-        s.recharge(plan("basic"));
+        s.walletForm().setCode("NOPE-0000");
+        QSignalSpy payment(&s.payment(), &PaymentFlow::paymentChanged);
+        s.payment().recharge(plan("basic"));
         QVERIFY(payment.wait());
-        QVERIFY(s.paying());
-        s.redeem();
+        QVERIFY(s.payment().paying());
+        s.walletForm().redeem();
         QVERIFY(s.busy());
         QSignalSpy idle(&s, &Session::busyChanged);
         QVERIFY(idle.wait(10000));
         QVERIFY(!s.busy());
         QCOMPARE(relay.count("/billing/status"), 0);
-        QVERIFY(s.paying());
+        QVERIFY(s.payment().paying());
 
         // The whole budget is still there: two status requests, then the timeout.
-        QTRY_VERIFY_WITH_TIMEOUT(!s.paying(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.payment().paying(), 10000);
         QCOMPARE(s.notice(), timedOut);
         QVERIFY(s.failed());
         QCOMPARE(relay.count("/billing/status"), 2);
@@ -446,13 +447,13 @@ private slots:
         Browser browser;
         browser.attach(s);
         SIGN_IN_DEMO(s);
-        s.recharge(plan("basic"));
-        QTRY_VERIFY(s.paying() && !s.busy());
+        s.payment().recharge(plan("basic"));
+        QTRY_VERIFY(s.payment().paying() && !s.busy());
 
         QCoro::waitFor(s.signOut());
-        QVERIFY(!s.paying());
-        QCOMPARE(s.payPlan(), QString());
-        QCOMPARE(s.payURL(), QString());
+        QVERIFY(!s.payment().paying());
+        QCOMPARE(s.payment().payPlan(), QString());
+        QCOMPARE(s.payment().payURL(), QString());
         QCOMPARE(s.notice(), bye);
         const int asked = relay.count("/billing/status");
         QSignalSpy notices(&s, &Session::noticeChanged);

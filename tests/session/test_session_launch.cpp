@@ -54,7 +54,7 @@ private slots:
         SIGN_IN_DEMO(s);
         if (!members.isEmpty()) relay.patchAccount("demo", members);
 
-        s.runStart();
+        s.launch().runDesktop();
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 10000);
         QVERIFY(s.failed());
         QCOMPARE(s.notice(), notice);
@@ -73,9 +73,9 @@ private slots:
         SIGN_IN_DEMO(s);
         const QString profile = s.profile();
 
-        s.runStart();
+        s.launch().runDesktop();
         QVERIFY(s.busy());
-        s.runLineTest(); // dropped: one session task at a time
+        s.launch().runLineTest(); // dropped: one session task at a time
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 60000);
         QVERIFY2(!s.failed(), qPrintable(s.notice()));
         QCOMPARE(s.notice(), Texts::Session::launchSent);
@@ -102,21 +102,21 @@ private slots:
         if (QTest::currentTestFailed()) return;
         Session s(relay.base());
         SIGN_IN_DEMO(s);
-        QSignalSpy asked(&s, &Session::folderAsked);
+        QSignalSpy asked(&s.launch(), &LaunchFlow::folderAsked);
 
         // Cancelled: no task, the notice stays.
         s.setNotice("kept");
-        s.terminal();
+        s.launch().terminal();
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0][0].toString(), Texts::Session::folderAccept);
-        s.answerFolder(QUrl());
+        s.launch().answerFolder(QUrl());
         QVERIFY(!s.busy());
         QCOMPARE(s.notice(), QStringLiteral("kept"));
 
         const QString project = machine.at("project one");
         QVERIFY(QDir().mkpath(project));
-        s.terminal();
-        s.answerFolder(QUrl::fromLocalFile(project));
+        s.launch().terminal();
+        s.launch().answerFolder(QUrl::fromLocalFile(project));
         QVERIFY(s.busy());
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 60000);
         QVERIFY2(!s.failed(), qPrintable(s.notice()));
@@ -144,8 +144,8 @@ private slots:
         QVERIFY(::mkdir(native.constData(), 0700) == 0);
         const auto remove = qScopeGuard([&native] { ::rmdir(native.constData()); });
 
-        s.terminal();
-        s.answerFolder(QUrl::fromEncoded("file://" + native.toPercentEncoding("/")));
+        s.launch().terminal();
+        s.launch().answerFolder(QUrl::fromEncoded("file://" + native.toPercentEncoding("/")));
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 60000);
         QVERIFY(s.failed());
         QCOMPARE(s.notice(), Texts::Launcher::folderNotUtf8);
@@ -162,7 +162,7 @@ private slots:
         Session s(relay.base());
         SIGN_IN_DEMO(s);
 
-        s.runLineTest();
+        s.launch().runLineTest();
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 30000);
         QVERIFY2(!s.failed(), qPrintable(s.notice()));
         QCOMPARE(s.notice(), Texts::Session::linePassed);
@@ -194,7 +194,7 @@ private slots:
         SIGN_IN_DEMO(s);
         relay.fault(test ? "/probe" : "/launch", {{"omit", QJsonArray{"token"}}});
 
-        test ? s.runLineTest() : s.runStart();
+        test ? s.launch().runLineTest() : s.launch().runDesktop();
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 10000);
         QVERIFY(s.failed());
         QCOMPARE(s.notice(), Texts::Session::noLaunchGrant);
@@ -212,7 +212,7 @@ private slots:
         SIGN_IN_DEMO(s);
         s.setNotice("earlier");
 
-        s.launchOriginal();
+        s.launch().launchOriginal();
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 10000);
         QVERIFY2(!s.failed(), qPrintable(s.notice()));
         QCOMPARE(s.notice(), QString());
@@ -221,7 +221,7 @@ private slots:
 
         machine.openDesktop();
         if (QTest::currentTestFailed()) return;
-        s.launchOriginal();
+        s.launch().launchOriginal();
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 10000);
         QVERIFY(s.failed());
         QCOMPARE(s.notice(), Texts::Launcher::codexRunning);
@@ -238,7 +238,7 @@ private slots:
         const QString profile = s.profile();
         relay.fault("/launch", {{"delay", 800}});
 
-        s.runStart();
+        s.launch().runDesktop();
         QTRY_COMPARE(relay.count("/launch"), 1);
         QCoro::waitFor(s.signOut());
         QCOMPARE(s.notice(), bye);
@@ -261,7 +261,7 @@ private slots:
         Session s(relay.base());
         SIGN_IN_DEMO(s);
         const QString profile = s.profile();
-        s.runStart();
+        s.launch().runDesktop();
         QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 60000);
         QVERIFY2(!s.failed(), qPrintable(s.notice()));
         QVERIFY(Store::lookup(profile.toStdString()).has_value());

@@ -38,9 +38,7 @@ private slots:
 
         // While one action waits on the relay, another is dropped without a trace.
         relay.fault("/login", {{"delay", 400}});
-        s.setName("demo");
-        s.setPassword("demo1234");
-        s.runSignIn();
+        s.runSignIn({"demo", "demo1234"});
         QVERIFY(s.busy());
         QCOMPARE(s.notice(), QString());
         QVERIFY(!s.failed());
@@ -49,15 +47,15 @@ private slots:
             ran = true;
             co_return;
         }));
-        s.setCode("LUMORA-TRY-100");
-        s.redeem();
-        s.recharge(plan("basic"));
+        s.walletForm().setCode("LUMORA-TRY-100");
+        s.walletForm().redeem();
+        s.payment().recharge(plan("basic"));
         QTRY_VERIFY(!s.busy());
         QVERIFY(s.isSigned());
         QVERIFY(!ran);
         QCOMPARE(relay.count("/redeem"), 0);
         QCOMPARE(relay.count("/billing/checkout"), 0);
-        QCOMPARE(s.code(), QStringLiteral("LUMORA-TRY-100"));
+        QCOMPARE(s.walletForm().code(), QStringLiteral("LUMORA-TRY-100"));
     }
 
     void onePollAfterTwoSignIns()

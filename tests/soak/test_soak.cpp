@@ -15,6 +15,7 @@
 #include "tests/support/Codex.h"
 #include "tests/support/Files.h"
 #include "tests/support/Relay.h"
+#include "ui/signin/SignInCardModel.h"
 
 #include <QCoroTask>
 #include <QDeadlineTimer>
@@ -90,6 +91,7 @@ private:
     QRandomGenerator rng;
     const QTemporaryDir &scratch;
     std::unique_ptr<Session> s;
+    std::unique_ptr<SignInCardModel> card; // the sign-in card's fields, as the window holds them
     bool down = false;
 
     QString lastAction;
@@ -116,7 +118,7 @@ private:
                         .arg(what, lastAction)
                         .arg(s->isSigned())
                         .arg(s->busy())
-                        .arg(s->paying())
+                        .arg(s->payment().paying())
                         .arg(s->notice());
     }
 
@@ -143,7 +145,7 @@ private:
 
 void Soak::attach()
 {
-    s->opener = [this](const QUrl &) { return browserWorks; };
+    s->payment().opener = [this](const QUrl &) { return browserWorks; };
     const auto count = [this](const char *name) {
         return [this, name] { ++writes[QString::fromLatin1(name)]; };
     };
@@ -151,9 +153,10 @@ void Soak::attach()
     QObject::connect(s.get(), &Session::noticeChanged, s.get(), count("notice"));
     QObject::connect(s.get(), &Session::failedChanged, s.get(), count("failed"));
     QObject::connect(s.get(), &Session::signedChanged, s.get(), count("signed"));
-    QObject::connect(s.get(), &Session::paymentChanged, s.get(), count("payment"));
+    QObject::connect(&s->payment(), &PaymentFlow::paymentChanged, s.get(), count("payment"));
     QObject::connect(s.get(), &Session::pageChanged, s.get(), count("page"));
-    QObject::connect(s.get(), &Session::paymentChanged, s.get(), [this] { paymentMoved(); });
+    QObject::connect(&s->payment(), &PaymentFlow::paymentChanged, s.get(),
+                     [this] { paymentMoved(); });
     QObject::connect(s.get(), &Session::signedChanged, s.get(), [this] { coherent(); });
     QObject::connect(s.get(), &Session::meChanged, s.get(), [this] {
         if (s->isSigned()) profiles.insert(s->profile());
@@ -163,24 +166,24 @@ void Soak::attach()
 // What holds at every moment: the payment fields move together, and only while signed in.
 void Soak::coherent()
 {
-    const bool url = !s->payURL().isEmpty();
-    const bool plan = !s->payPlan().isEmpty();
-    if (s->paying() != url || s->paying() != plan)
+    const bool url = !s->payment().payURL().isEmpty();
+    const bool plan = !s->payment().payPlan().isEmpty();
+    if (s->payment().paying() != url || s->payment().paying() != plan)
         problem(
             QStringLiteral("payment fields out of step: paying %1, payURL \"%2\", payPlan \"%3\"")
-                .arg(s->paying())
-                .arg(s->payURL(), s->payPlan()));
-    if (s->paying() && !s->isSigned()) problem(QStringLiteral("paying while signed out"));
+                .arg(s->payment().paying())
+                .arg(s->payment().payURL(), s->payment().payPlan()));
+    if (s->payment().paying() && !s->isSigned()) problem(QStringLiteral("paying while signed out"));
 }
 
 void Soak::paymentMoved()
 {
     coherent();
-    if (s->paying()) {
-        if (!QUrl(s->payURL()).path().startsWith("/checkout/"))
+    if (s->payment().paying()) {
+        if (!QUrl(s->payment().payURL()).path().startsWith("/checkout/"))
             problem(QStringLiteral("payment open on an address the relay did not give: ") +
-                    s->payURL());
-        openURL = s->payURL();
+                    s->payment().payURL());
+        openURL = s->payment().payURL();
         wasPaying = true;
         ++seen["checkout opened"];
         return;
@@ -204,6 +207,8 @@ void Soak::round(bool isDown, const QDeadlineTimer &deadline)
     s = std::make_unique<Session>(down ? Relay::closedBase() : relay.base(), pace);
     s->api().sendTimeout = sendLimit;
     s->api().probeTimeout = probeLimit;
+    card = std::make_unique<SignInCardModel>();
+    card->setSession(s.get());
     attach();
     profiles.insert(s->profile()); // the profile of a record without "id"
     wasPaying = false;
@@ -230,6 +235,7 @@ void Soak::round(bool isDown, const QDeadlineTimer &deadline)
                 afterSignOut();
         }
     }
+    card.reset();
     s.reset();
 }
 
@@ -331,47 +337,47 @@ void Soak::act()
 void Soak::signIn()
 {
     const int which = pick(100);
-    s->setSignup(false);
-    s->setConfirm(QString());
+    card->setSignup(false);
+    card->setConfirm(QString());
     QString expected; // the notice a refused start must show
     if (which < 60) {
         note(QStringLiteral("sign in"));
-        s->setName("demo");
-        s->setPassword("demo1234");
+        card->setName("demo");
+        card->setPassword("demo1234");
     } else if (which < 68) {
         note(QStringLiteral("sign in, wrong password"));
-        s->setName("demo");
-        s->setPassword("wrong-password");
+        card->setName("demo");
+        card->setPassword("wrong-password");
     } else if (which < 72) {
         note(QStringLiteral("sign in, empty field"));
-        s->setName(chance(50) ? QString() : QStringLiteral("demo"));
-        s->setPassword(s->name().isEmpty() ? QStringLiteral("demo1234") : QString());
+        card->setName(chance(50) ? QString() : QStringLiteral("demo"));
+        card->setPassword(card->name().isEmpty() ? QStringLiteral("demo1234") : QString());
         expected = emptyForm;
     } else if (which < 78) {
         note(QStringLiteral("sign in, account without credit"));
-        s->setName("empty");
-        s->setPassword("empty1234");
+        card->setName("empty");
+        card->setPassword("empty1234");
     } else if (which < 94) {
         note(QStringLiteral("register"));
-        s->setSignup(true);
-        s->setName(QStringLiteral("soak%1x%2").arg(rng.generate() % 100000).arg(++registered));
-        s->setPassword("secret123");
-        s->setConfirm("secret123");
+        card->setSignup(true);
+        card->setName(QStringLiteral("soak%1x%2").arg(rng.generate() % 100000).arg(++registered));
+        card->setPassword("secret123");
+        card->setConfirm("secret123");
     } else {
         note(QStringLiteral("register, passwords differ"));
-        s->setSignup(true);
-        s->setName("soakdiffer");
-        s->setPassword("secret123");
-        s->setConfirm("secret124");
+        card->setSignup(true);
+        card->setName("soakdiffer");
+        card->setPassword("secret123");
+        card->setConfirm("secret124");
         expected = mismatch;
     }
-    s->runSignIn();
+    card->submit();
     if (!settle()) return;
     if (s->isSigned()) {
         ++seen["signed in"];
         profiles.insert(s->profile());
         if (!expected.isEmpty()) problem(QStringLiteral("signed in with a form that must fail"));
-        if (!s->password().isEmpty() || !s->confirm().isEmpty())
+        if (!card->password().isEmpty() || !card->confirm().isEmpty())
             problem(QStringLiteral("the password stayed in the form after sign-in"));
         if (s->record().contains("token")) problem(QStringLiteral("the record kept the token"));
         return;
@@ -398,39 +404,39 @@ void Soak::signedInAction()
         s->runRefresh();
     } else if (which < 24) {
         note(QStringLiteral("redeem"));
-        s->setCode(codes[pick(int(codes.size()))]);
-        s->redeem();
+        s->walletForm().setCode(codes[pick(int(codes.size()))]);
+        s->walletForm().redeem();
     } else if (which < 34) {
         note(QStringLiteral("recharge a plan"));
-        s->recharge(
+        s->payment().recharge(
             Json(QJsonObject{{"id", plans[chance(80) ? pick(4) : pick(int(plans.size()))]}}));
     } else if (which < 41) {
         note(QStringLiteral("recharge custom credits"));
-        s->setCustomPoints(points[pick(int(points.size()))]);
-        s->rechargeCustom();
+        s->walletForm().setCustomPoints(points[pick(int(points.size()))]);
+        s->walletForm().rechargeCustom();
     } else if (which < 51) {
         pay();
     } else if (which < 56) {
         note(QStringLiteral("cancel the payment"));
         cancelling = true;
-        s->cancelPayment();
+        s->payment().cancelPayment();
         cancelling = false;
     } else if (which < 61) {
         // A second thought: drop the open checkout and buy another plan at once.
         note(QStringLiteral("cancel, then buy another plan"));
         cancelling = true;
-        s->cancelPayment();
+        s->payment().cancelPayment();
         cancelling = false;
-        s->recharge(Json(QJsonObject{{"id", plans[pick(4)]}}));
+        s->payment().recharge(Json(QJsonObject{{"id", plans[pick(4)]}}));
     } else if (which < 63) {
         note(QStringLiteral("reopen the checkout page"));
-        s->reopenPayment();
+        s->payment().reopenPayment();
     } else if (which < 66) {
         note(QStringLiteral("browser starts or stops working"));
         browserWorks = !browserWorks;
     } else if (which < 71) {
         note(QStringLiteral("line test"));
-        s->runLineTest();
+        s->launch().runLineTest();
     } else if (which < 75) {
         launch(false);
     } else if (which < 77) {
@@ -449,7 +455,7 @@ void Soak::signedInAction()
         relay.patchAccount("demo", changes[pick(int(changes.size()))]);
     } else if (which < 90) {
         note(QStringLiteral("page change"));
-        s->setPage(pick(3));
+        s->setPage(Session::Page(pick(3)));
     } else {
         note(QStringLiteral("wait"));
         QTest::qWait(100 + pick(500));
@@ -458,12 +464,12 @@ void Soak::signedInAction()
 
 void Soak::pay()
 {
-    if (!s->paying()) {
+    if (!s->payment().paying()) {
         note(QStringLiteral("wait for a checkout"));
         QTest::qWait(50);
         return;
     }
-    const QString id = QUrl(s->payURL()).path().section('/', -1);
+    const QString id = QUrl(s->payment().payURL()).path().section('/', -1);
     if (paid.contains(id)) {
         note(QStringLiteral("wait for a paid checkout to land"));
         QTest::qWait(50);
@@ -479,9 +485,9 @@ void Soak::pay()
         // Paid, but the user cancels the wait before the watcher sees it, then buys again.
         note(QStringLiteral("pay, cancel, buy again"));
         cancelling = true;
-        s->cancelPayment();
+        s->payment().cancelPayment();
         cancelling = false;
-        s->recharge(Json(QJsonObject{{"id", "basic"}}));
+        s->payment().recharge(Json(QJsonObject{{"id", "basic"}}));
     }
 }
 
@@ -489,12 +495,12 @@ void Soak::launch(bool desktop)
 {
     if (desktop) {
         note(QStringLiteral("launch Codex"));
-        s->runStart();
+        s->launch().runDesktop();
         return;
     }
     note(QStringLiteral("launch Codex in a terminal"));
-    s->terminal();
-    s->answerFolder(QUrl::fromLocalFile(scratch.filePath("project")));
+    s->launch().terminal();
+    s->launch().answerFolder(QUrl::fromLocalFile(scratch.filePath("project")));
 }
 
 QCoro::Task<> Soak::leave()
@@ -541,7 +547,8 @@ void Soak::afterSignOut()
             problem(when + QStringLiteral(": the account name survived"));
         if (!s->api().access.isEmpty())
             problem(when + QStringLiteral(": the bearer token survived"));
-        if (s->paying() || !s->payURL().isEmpty() || !s->payPlan().isEmpty())
+        if (s->payment().paying() || !s->payment().payURL().isEmpty() ||
+            !s->payment().payPlan().isEmpty())
             problem(when + QStringLiteral(": the payment survived"));
         for (const QString &profile : std::as_const(profiles)) {
             if (Store::lookup(profile.toStdString()))
@@ -550,7 +557,7 @@ void Soak::afterSignOut()
         }
     };
     check(QStringLiteral("after sign-out"));
-    if (!s->name().isEmpty() || !s->code().isEmpty())
+    if (!card->name().isEmpty() || !s->walletForm().code().isEmpty())
         problem(QStringLiteral("the name or the code stayed after sign-out"));
 
     // Actions still running end on their own; whatever they were waiting for is dropped.

@@ -7,8 +7,6 @@
 
 bool signInAs(Session &s, const QString &name, const QString &password, int ms)
 {
-    s.setName(name);
-    s.setPassword(password);
-    s.runSignIn();
+    s.runSignIn({name, password});
     return QTest::qWaitFor([&] { return !s.busy(); }, ms) && s.isSigned();
 }

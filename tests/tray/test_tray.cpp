@@ -919,9 +919,9 @@ private slots:
         QQuickItem *button = child(window.get(), "redeem");
         QQuickItem *notice = child(window.get(), "notice");
         QCOMPARE(button->isEnabled(), false);
-        session.setCode(QStringLiteral("  \t\n "));
+        session.walletForm().setCode(QStringLiteral("  \t\n "));
         QCOMPARE(button->isEnabled(), false);
-        session.setCode(QStringLiteral(" NOPE-0000 "));
+        session.walletForm().setCode(QStringLiteral(" NOPE-0000 "));
         QCOMPARE(button->isEnabled(), true);
 
         QMetaObject::invokeMethod(button, "clicked");
@@ -937,12 +937,12 @@ private slots:
         QCOMPARE(notice->property("color").value<QColor>().rgba(), palette("danger").rgba());
         QCOMPARE(notice->property("maximumLineCount").toInt(), 4);
 
-        session.setCode(QStringLiteral(" LUMORA-TRY-100 "));
+        session.walletForm().setCode(QStringLiteral(" LUMORA-TRY-100 "));
         QMetaObject::invokeMethod(button, "clicked");
         QTRY_COMPARE(notice->property("text").toString(),
                      QStringLiteral("兑换成功，100 积分已到账。"));
         QCOMPARE(notice->property("color").value<QColor>().rgba(), palette("mute").rgba());
-        QCOMPARE(session.code(), QString());
+        QCOMPARE(session.walletForm().code(), QString());
         QCOMPARE(button->isEnabled(), false);
     }
 
@@ -1233,7 +1233,7 @@ private slots:
         QTest::mouseClick(static_cast<QWindow *>(panel), Qt::LeftButton, {}, centre("code"));
         for (QChar c : QStringLiteral("LUMORA-TRY-100"))
             QTest::keyClick(static_cast<QWindow *>(panel), c.toLatin1());
-        QTRY_COMPARE(session.code(), QStringLiteral("LUMORA-TRY-100"));
+        QTRY_COMPARE(session.walletForm().code(), QStringLiteral("LUMORA-TRY-100"));
         QTest::mouseClick(static_cast<QWindow *>(panel), Qt::LeftButton, {}, centre("redeem"));
         QTRY_COMPARE(child(panel, "notice")->property("text").toString(),
                      QStringLiteral("兑换成功，100 积分已到账。"));
@@ -1433,8 +1433,8 @@ private slots:
             Session session(relay.base());
             if (!account.isEmpty()) QVERIFY(signIn(session, account));
             if (name == QStringLiteral("failure-notice")) {
-                session.setCode(QStringLiteral("NOPE-0000"));
-                session.redeem();
+                session.walletForm().setCode(QStringLiteral("NOPE-0000"));
+                session.walletForm().redeem();
                 QTRY_VERIFY(session.failed());
             }
             auto window = panelFor(session);

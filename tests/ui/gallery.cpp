@@ -322,9 +322,7 @@ private slots:
         QVERIFY2(window, qPrintable(component.errorString()));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        session.setName(QStringLiteral("demo"));
-        session.setPassword(QStringLiteral("demo1234"));
-        session.runSignIn();
+        session.runSignIn({QStringLiteral("demo"), QStringLiteral("demo1234")});
         QTRY_VERIFY(session.isSigned());
         QTRY_VERIFY(!session.busy());
 
@@ -342,11 +340,11 @@ private slots:
         settle();
         for (int visit : visits) {
             if (visit < 0) {
-                session.setCode(QStringLiteral("LUMORA-TRY-100"));
-                session.redeem();
+                session.walletForm().setCode(QStringLiteral("LUMORA-TRY-100"));
+                session.walletForm().redeem();
             } else {
                 // As the sidebar's entries do: the page, then a refresh.
-                session.setPage(visit);
+                session.setPage(Session::Page(visit));
                 session.runRefresh();
             }
             settle();
@@ -418,12 +416,10 @@ private slots:
         QVERIFY2(window, qPrintable(component.errorString()));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        session.setName(QStringLiteral("demo"));
-        session.setPassword(QStringLiteral("demo1234"));
-        session.runSignIn();
+        session.runSignIn({QStringLiteral("demo"), QStringLiteral("demo1234")});
         QTRY_VERIFY(session.isSigned());
         QTRY_VERIFY(!session.busy());
-        session.setPage(2);
+        session.setPage(Session::Page::History);
         auto item = [&](const char *name) {
             return qobject_cast<QQuickItem *>(
                 Scene::search(window.get(), QString::fromLatin1(name)));
@@ -486,9 +482,7 @@ private slots:
         QVERIFY2(window, qPrintable(component.errorString()));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        session.setName(QStringLiteral("demo"));
-        session.setPassword(QStringLiteral("demo1234"));
-        session.runSignIn();
+        session.runSignIn({QStringLiteral("demo"), QStringLiteral("demo1234")});
         QTRY_VERIFY(session.isSigned());
         QTRY_VERIFY(!session.busy());
         auto item = [&](QQuickWindow *in, const char *name) {

@@ -11,6 +11,7 @@
 #include "ui/Texts.h"
 #include "ui/controls/Type.h"
 #include "ui/home/HomePageModel.h"
+#include "ui/signin/SignInCardModel.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -270,6 +271,8 @@ private:
     std::unique_ptr<Session> session;
     std::unique_ptr<QQuickWindow> window;
     QQuickWindow *view() const override { return window.get(); }
+    // The sign-in card's model, which holds what is typed into the card.
+    SignInCardModel *form() const { return window->findChild<SignInCardModel *>(); }
 
     // Waits until every transition has come to rest: the switch between the welcome page and
     // the workspace, the page's rise and fade, the sidebar's highlight, the card's mode change,
@@ -286,7 +289,7 @@ private:
             QTRY_COMPARE(page->opacity(), 1.0);
             QTRY_COMPARE(page->y(), 0.0);
             QQuickItem *highlight = find("highlight");
-            QQuickItem *entry = find(QStringLiteral("nav%1").arg(session->page()));
+            QQuickItem *entry = find(QStringLiteral("nav%1").arg(int(session->page())));
             while (entry && !isType(entry, "HoverLift"))
                 entry = entry->parentItem();
             QVERIFY(entry);
@@ -294,7 +297,7 @@ private:
         } else {
             QQuickItem *block = find("confirmBlock");
             QTRY_COMPARE(block->height(),
-                         session->signup() ? block->property("fullHeight").toReal() : 0.0);
+                         form()->signup() ? block->property("fullHeight").toReal() : 0.0);
         }
         for (const char *dialog : {"lineTest", "logout"})
             if (QObject *d = find<QObject>(dialog); d && d->property("visible").toBool())
@@ -340,7 +343,7 @@ private:
     {
         const int before = relay.count("/me");
         click(QStringLiteral("nav%1").arg(index));
-        QTRY_COMPARE(session->page(), index);
+        QTRY_COMPARE(session->page(), Session::Page(index));
         QTRY_VERIFY(relay.count("/me") > before);
         QTRY_VERIFY(!session->busy());
     }
@@ -376,7 +379,7 @@ private slots:
         relay.control("reset");
         session = std::make_unique<Session>(relay.base());
         // Checkout pages are not opened in a browser here.
-        session->opener = [](const QUrl &) { return true; };
+        session->payment().opener = [](const QUrl &) { return true; };
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MainWindow.qml")));
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
         QObject *made =
@@ -531,9 +534,7 @@ private slots:
         QJsonObject members = figures(14234567);
         if (!model) members.insert("model", QString());
         relay.patchAccount("demo", members);
-        session->setName(QStringLiteral("demo"));
-        session->setPassword(QStringLiteral("demo1234"));
-        session->runSignIn();
+        session->runSignIn({QStringLiteral("demo"), QStringLiteral("demo1234")});
         QTRY_VERIFY(session->isSigned());
         STEP(settle());
         QQuickItem *home = find("home");
@@ -595,9 +596,7 @@ private slots:
                 QJsonObject{{"kind", "充值"}, {"model", ""}, {"ts", noon(30)}, {"delta", credit}}});
         members.insert("ends", QDateTime::currentSecsSinceEpoch() + days * 86400);
         relay.patchAccount("demo", members);
-        session->setName(QStringLiteral("demo"));
-        session->setPassword(QStringLiteral("demo1234"));
-        session->runSignIn();
+        session->runSignIn({QStringLiteral("demo"), QStringLiteral("demo1234")});
         QTRY_VERIFY(session->isSigned());
         STEP(check("home with the forecast"));
         QQuickItem *forecast = find("forecast");
@@ -663,10 +662,10 @@ private slots:
         QTRY_VERIFY(session->failed());
         STEP(check("welcome, a failed sign-in"));
         STEP(click("switchButton"));
-        QTRY_VERIFY(session->signup());
+        QTRY_VERIFY(form()->signup());
         STEP(check("welcome, registering"));
         if (registering) {
-            session->setPassword(QString());
+            form()->setPassword(QString());
             STEP(type("passwordField", "secret123"));
             STEP(type("confirmField", "secret123"));
             STEP(press(Qt::Key_Return));
@@ -678,9 +677,9 @@ private slots:
             QTRY_VERIFY(relay.count("/me") > before);
         } else {
             STEP(click("switchButton"));
-            QTRY_VERIFY(!session->signup());
+            QTRY_VERIFY(!form()->signup());
             STEP(check("welcome, signing in again"));
-            session->setPassword(QString());
+            form()->setPassword(QString());
             STEP(type("passwordField", "demo1234"));
             STEP(press(Qt::Key_Return));
             QTRY_VERIFY(session->isSigned());
@@ -700,7 +699,7 @@ private slots:
         STEP(check("history"));
         if (shown(find("toWorkspace"))) {
             STEP(click("toWorkspace"));
-            QTRY_COMPARE(session->page(), 0);
+            QTRY_COMPARE(session->page(), Session::Page::Home);
             STEP(check("home from the empty history"));
         } else {
             STEP(go(0));
@@ -713,19 +712,19 @@ private slots:
         QTRY_VERIFY(!session->busy());
         QVERIFY2(!session->failed(), qPrintable(session->notice()));
         // A redeem ends on the home page.
-        QTRY_COMPARE(session->page(), 0);
+        QTRY_COMPARE(session->page(), Session::Page::Home);
         STEP(check("home, just redeemed"));
         STEP(go(0));
         STEP(check("home after a redeem"));
 
         STEP(click("walletButton"));
-        QTRY_COMPARE(session->page(), 1);
+        QTRY_COMPARE(session->page(), Session::Page::Wallet);
         STEP(check("wallet from the home page"));
         STEP(click("buy", "plan0"));
-        QTRY_VERIFY(session->paying());
+        QTRY_VERIFY(session->payment().paying());
         STEP(check("wallet, waiting for a payment"));
         STEP(click("cancelPayment"));
-        QTRY_VERIFY(!session->paying());
+        QTRY_VERIFY(!session->payment().paying());
         STEP(check("wallet, payment cancelled"));
 
         for (int round = 1; round <= 2; ++round) {
@@ -741,10 +740,10 @@ private slots:
         STEP(go(0));
 
         STEP(click("testButton"));
-        QTRY_VERIFY(session->testing());
+        QTRY_VERIFY(session->launch().testing());
         STEP(check("line-test dialog"));
         STEP(click("alertButton1", "lineTest"));
-        QTRY_VERIFY(!session->testing());
+        QTRY_VERIFY(!session->launch().testing());
         STEP(check("home after the line-test dialog"));
 
         STEP(click("logoutButton"));

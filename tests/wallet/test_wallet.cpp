@@ -12,6 +12,7 @@
 #include "ui/Shell.h"
 #include "ui/Texts.h"
 #include "ui/history/HistoryPageModel.h"
+#include "ui/signin/SignInCardModel.h"
 #include "ui/wallet/WalletPageModel.h"
 
 #include <QAccessible>
@@ -150,7 +151,7 @@ private:
         Durations pace;
         pace.watch = 100ms;
         auto s = std::make_unique<Session>(relay->base(), pace);
-        s->opener = [this](const QUrl &url) {
+        s->payment().opener = [this](const QUrl &url) {
             opened.append(url);
             return true;
         };
@@ -579,7 +580,7 @@ private slots:
         QVERIFY(s);
         Shown w;
         QVERIFY(w.show(*s));
-        s->setPage(1);
+        s->setPage(Session::Page::Wallet);
         QTRY_VERIFY(w.item("plan1"));
         QCOMPARE(text(w.in("plan1", "price")), QStringLiteral("¥89.00"));
         QVERIFY(w.visible("customTile"));
@@ -589,9 +590,9 @@ private slots:
         QQuickItem *buy = w.in("plan1", "buy");
         QCOMPARE(text(buy), buyNow);
         QVERIFY(click(w.window, buy));
-        QTRY_VERIFY(s->paying());
-        QCOMPARE(s->payPlan(), QStringLiteral("pro"));
-        QCOMPARE(opened, QList<QUrl>{QUrl(s->payURL())});
+        QTRY_VERIFY(s->payment().paying());
+        QCOMPARE(s->payment().payPlan(), QStringLiteral("pro"));
+        QCOMPARE(opened, QList<QUrl>{QUrl(s->payment().payURL())});
         QCOMPARE(text(buy), goOn);
         QVERIFY(buy->isEnabled());
         for (const char *other : {"plan0", "plan2", "plan3"})
@@ -603,10 +604,11 @@ private slots:
         // "继续支付" and "重新打开支付页面" open the same page again.
         QVERIFY(press(buy));
         QVERIFY(press(w.item("reopenPayment")));
-        QCOMPARE(opened, (QList<QUrl>{QUrl(s->payURL()), QUrl(s->payURL()), QUrl(s->payURL())}));
+        QCOMPARE(opened, (QList<QUrl>{QUrl(s->payment().payURL()), QUrl(s->payment().payURL()),
+                                      QUrl(s->payment().payURL())}));
 
-        relay->pay(QUrl(s->payURL()).path().section(u'/', -1));
-        QTRY_VERIFY(!s->paying());
+        relay->pay(QUrl(s->payment().payURL()).path().section(u'/', -1));
+        QTRY_VERIFY(!s->payment().paying());
         QCOMPARE(s->notice(), Texts::Session::paid);
         QTRY_VERIFY(!w.visible("waitingStrip"));
         QVERIFY(!w.visible("waitingBadge"));
@@ -614,24 +616,24 @@ private slots:
         QVERIFY(w.in("plan0", "buy")->isEnabled());
         QCOMPARE(s->me().n("credit"), qint64(1000) * 10000);
 
-        s->setPage(2);
+        s->setPage(Session::Page::History);
         QTRY_VERIFY(w.item("record0"));
         QCOMPARE(text(w.in("record0", "title")), QStringLiteral("充值  "));
         QCOMPARE(text(w.in("record0", "change")), QStringLiteral("+1,000"));
         QVERIFY(!w.in("record0", "divider")->isVisible());
         QVERIFY(!w.visible("emptyState"));
 
-        s->setPage(1);
+        s->setPage(Session::Page::Wallet);
         QTRY_VERIFY(w.item("codeField"));
         QVERIFY(!w.item("redeemButton")->isEnabled());
         w.item("codeField")->forceActiveFocus();
         type(w.window, QStringLiteral("LUMORA-TRY-100"));
-        QCOMPARE(s->code(), QStringLiteral("LUMORA-TRY-100"));
+        QCOMPARE(s->walletForm().code(), QStringLiteral("LUMORA-TRY-100"));
         QVERIFY(press(w.item("redeemButton")));
-        QTRY_COMPARE(s->page(), 0);
+        QTRY_COMPARE(s->page(), Session::Page::Home);
         QCOMPARE(s->notice(), QStringLiteral("兑换成功，100 积分已到账。"));
 
-        s->setPage(2);
+        s->setPage(Session::Page::History);
         QTRY_VERIFY(w.item("record1"));
         QCOMPARE(text(w.in("record0", "title")), QStringLiteral("兑换码  "));
         QCOMPARE(text(w.in("record0", "change")), QStringLiteral("+100"));
@@ -662,7 +664,7 @@ private slots:
         QVERIFY(w.show(*s));
         w.window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(w.window));
-        s->setPage(1);
+        s->setPage(Session::Page::Wallet);
         QTRY_VERIFY(w.item("codeField"));
         QQuickItem *field = w.item("codeField");
         QVERIFY(click(w.window, field));
@@ -670,7 +672,7 @@ private slots:
         QGuiApplication::clipboard()->setText(pasted);
         QTest::keyClick(w.window, Qt::Key_V, Qt::ControlModifier);
         QTRY_COMPARE(text(field), QStringLiteral("LUMORA-TRY-100"));
-        QCOMPARE(s->code(), QStringLiteral("LUMORA-TRY-100"));
+        QCOMPARE(s->walletForm().code(), QStringLiteral("LUMORA-TRY-100"));
 
         QVERIFY(click(w.window, w.item("redeemButton")));
         QTRY_VERIFY(relay->count("/redeem") == 1 && !s->busy());
@@ -695,8 +697,10 @@ private slots:
             QGuiApplication::clipboard()->setText(pasted);
             QTest::keyClick(w.window, Qt::Key_V, Qt::ControlModifier);
         }
-        QTRY_COMPARE(s.password(), QStringLiteral("demo1234"));
-        QCOMPARE(s.name(), QStringLiteral("demo"));
+        const SignInCardModel *card = w.window->findChild<SignInCardModel *>();
+        QVERIFY(card);
+        QTRY_COMPARE(card->password(), QStringLiteral("demo1234"));
+        QCOMPARE(card->name(), QStringLiteral("demo"));
         QTest::keyClick(w.window, Qt::Key_Return);
         QTRY_VERIFY(s.isSigned());
         QCOMPARE(firstBody("/login"), (QJsonObject{{"name", "demo"}, {"password", "demo1234"}}));
@@ -709,14 +713,14 @@ private slots:
         QVERIFY(s);
         Shown w;
         QVERIFY(w.show(*s));
-        s->setPage(2);
+        s->setPage(Session::Page::History);
         QTRY_VERIFY(w.visible("emptyState"));
         QVERIFY(!w.visible("records"));
         const int before = relay->count("/me");
         QQuickItem *go = w.item("toWorkspace");
         QCOMPARE(text(go), QStringLiteral("前往工作台"));
         QVERIFY(click(w.window, go));
-        QTRY_COMPARE(s->page(), 0);
+        QTRY_COMPARE(s->page(), Session::Page::Home);
         QVERIFY(!s->busy());
         QCOMPARE(relay->count("/me"), before);
     }
@@ -736,7 +740,7 @@ private slots:
         QVERIFY(s);
         Shown w;
         QVERIFY(w.show(*s));
-        s->setPage(2);
+        s->setPage(Session::Page::History);
         QTRY_VERIFY(w.item("records"));
         QQuickItem *list = w.item("records");
         QCOMPARE(list->property("count").toInt(), 150);
@@ -763,7 +767,7 @@ private slots:
         QVERIFY(s);
         Shown w;
         QVERIFY(w.show(*s));
-        s->setPage(1);
+        s->setPage(Session::Page::Wallet);
         QTRY_VERIFY(w.item("customField"));
         QQuickItem *field = w.item("customField");
         QQuickItem *price = w.item("customPrice");
@@ -776,7 +780,7 @@ private slots:
         QVERIFY(!buy->isEnabled());
 
         retype(w.window, field, QStringLiteral(" 500 "));
-        QCOMPARE(s->customPoints(), QStringLiteral(" 500 "));
+        QCOMPARE(s->walletForm().customPoints(), QStringLiteral(" 500 "));
         QTRY_COMPARE(text(price), QStringLiteral("¥50.00"));
         QCOMPARE(price->property("color").value<QColor>(), QColor(Qt::black));
         QVERIFY(buy->isEnabled());
@@ -802,7 +806,7 @@ private slots:
         QVERIFY(!buy->isEnabled());
         QVERIFY(press(buy));
         QVERIFY(!s->busy());
-        QVERIFY(!s->paying());
+        QVERIFY(!s->payment().paying());
         QCOMPARE(relay->count("/billing/checkout"), 0);
     }
 
@@ -814,11 +818,11 @@ private slots:
         QVERIFY(s);
         Shown w;
         QVERIFY(w.show(*s));
-        s->setPage(1);
+        s->setPage(Session::Page::Wallet);
         QTRY_VERIFY(w.item("plan0"));
         QVERIFY(!w.visible("closedText"));
         QVERIFY(press(w.in("plan0", "buy")));
-        QTRY_VERIFY(s->paying());
+        QTRY_VERIFY(s->payment().paying());
         QTRY_VERIFY(w.visible("waitingStrip"));
 
         relay->patchAccount("demo", {{"plans", QJsonArray()}});
@@ -826,13 +830,13 @@ private slots:
         QTRY_VERIFY(w.visible("closedText"));
         QCOMPARE(text(w.item("closedText")),
                  QStringLiteral("在线充值暂未开放，请使用下方积分兑换码兑换额度。"));
-        QVERIFY(s->paying());
+        QVERIFY(s->payment().paying());
         QVERIFY(!w.visible("plans"));
         QVERIFY(!w.visible("customTile"));
         QVERIFY(!w.visible("waitingStrip"));
         QVERIFY(w.visible("waitingBadge"));
 
-        s->cancelPayment();
+        s->payment().cancelPayment();
         QTRY_VERIFY(!w.visible("waitingBadge"));
     }
 
@@ -844,7 +848,7 @@ private slots:
         QVERIFY(s);
         Shown w;
         QVERIFY(w.show(*s));
-        s->setPage(1);
+        s->setPage(Session::Page::Wallet);
         QTRY_VERIFY(w.item("rateToggle"));
         QVERIFY(w.visible("rateTable"));
         QCOMPARE(text(w.item("rateToggle")), QStringLiteral("查看模型计费详情 · 每百万 Token"));
@@ -892,7 +896,7 @@ private slots:
             QVERIFY(s);
             Shown w;
             QVERIFY(w.show(*s));
-            s->setPage(2);
+            s->setPage(Session::Page::History);
             QTRY_VERIFY(w.visible("emptyState"));
             QVERIFY(shoot(w.window, "history-empty"));
         }
@@ -900,13 +904,13 @@ private slots:
         QVERIFY(s);
         Shown w;
         QVERIFY(w.show(*s));
-        s->setPage(2);
+        s->setPage(Session::Page::History);
         QTRY_VERIFY(w.item("record4"));
         QVERIFY(shoot(w.window, "history-records"));
 
-        s->setPage(1);
+        s->setPage(Session::Page::Wallet);
         QTRY_VERIFY(w.item("customField"));
-        s->setCustomPoints(QStringLiteral("500"));
+        s->walletForm().setCustomPoints(QStringLiteral("500"));
         QVERIFY(shoot(w.window, "wallet-plans"));
 
         QVERIFY(press(w.item("rateToggle")));
@@ -921,7 +925,7 @@ private slots:
         QVERIFY(press(w.in("plan1", "buy")));
         QTRY_VERIFY(w.visible("waitingStrip"));
         QVERIFY(shoot(w.window, "wallet-paying"));
-        s->cancelPayment();
+        s->payment().cancelPayment();
 
         relay->patchAccount("demo", {{"plans", QJsonArray()}});
         s->runRefresh();

@@ -87,5 +87,5 @@ QString HistoryPageModel::change(const Session &session, const Json &entry)
 
 void HistoryPageModel::workspace()
 {
-    if (s) s->setPage(0);
+    if (s) s->setPage(Session::Page::Home);
 }

@@ -169,27 +169,27 @@ void HomePageModel::go()
 {
     if (!s) return;
     if (s->usable())
-        s->runStart();
+        s->launch().runDesktop();
     else
-        s->setPage(1);
+        s->setPage(Session::Page::Wallet);
 }
 
 void HomePageModel::wallet()
 {
-    if (s) s->setPage(1);
+    if (s) s->setPage(Session::Page::Wallet);
 }
 
 void HomePageModel::terminal()
 {
-    if (s && s->usable()) s->terminal();
+    if (s && s->usable()) s->launch().terminal();
 }
 
 void HomePageModel::askTest()
 {
-    if (s && s->usable()) s->setTesting(true);
+    if (s && s->usable()) s->launch().setTesting(true);
 }
 
 void HomePageModel::original()
 {
-    if (s) s->launchOriginal();
+    if (s) s->launch().launchOriginal();
 }

@@ -1,4 +1,4 @@
-// The sign-in and registration card. Its texts follow the session's mode; Return in the password
+// The sign-in and registration card. Its fields and texts are its model's; Return in the password
 // field signs in only in sign-in mode, Return in the confirmation field submits.
 import QtQuick
 import Lumora
@@ -7,7 +7,7 @@ Item {
     id: card
     property Session s
     property SignInCardModel form
-    readonly property bool registering: s !== null && s.signup
+    readonly property bool registering: form !== null && form.signup
 
     implicitWidth: 360
     implicitHeight: body.implicitHeight + 64
@@ -62,8 +62,8 @@ Item {
                 objectName: "nameField"
                 width: parent.width
                 placeholderText: card.form ? card.form.namePlaceholder : ""
-                text: card.s ? card.s.name : ""
-                onTextEdited: card.s.name = text
+                text: card.form ? card.form.name : ""
+                onTextEdited: card.form.name = text
                 label: "账号"
             }
             Column {
@@ -75,8 +75,8 @@ Item {
                 width: parent.width
                 echoMode: TextInput.Password
                 placeholderText: "至少 8 位"
-                text: card.s ? card.s.password : ""
-                onTextEdited: card.s.password = text
+                text: card.form ? card.form.password : ""
+                onTextEdited: card.form.password = text
                 onAccepted: card.form.passwordReturned()
                 label: "密码"
             }
@@ -110,8 +110,8 @@ Item {
                         enabled: card.registering
                         echoMode: TextInput.Password
                         placeholderText: "再次输入密码"
-                        text: card.s ? card.s.confirm : ""
-                        onTextEdited: card.s.confirm = text
+                        text: card.form ? card.form.confirm : ""
+                        onTextEdited: card.form.confirm = text
                         onAccepted: card.form.confirmReturned()
                         label: "确认密码"
                     }

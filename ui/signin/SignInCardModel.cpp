@@ -8,23 +8,56 @@ SignInCardModel::SignInCardModel(QObject *parent) : QObject(parent), ViewModel(t
 
 void SignInCardModel::follow(Session &session)
 {
-    connect(&session, &Session::signupChanged, this, &SignInCardModel::modeChanged);
+    connect(&session, &Session::signedChanged, this, &SignInCardModel::signedMoved);
 }
 
 void SignInCardModel::sessionSet()
 {
     emit sessionChanged();
-    emit modeChanged();
 }
 
-bool SignInCardModel::registering() const
+void SignInCardModel::signedMoved()
 {
-    return s && s->signup();
+    if (s && s->isSigned()) {
+        setPassword({});
+        setConfirm({});
+        setSignup(false);
+    } else {
+        setName({});
+    }
+}
+
+void SignInCardModel::setName(const QString &value)
+{
+    if (m_name == value) return;
+    m_name = value;
+    emit nameChanged();
+}
+
+void SignInCardModel::setPassword(const QString &value)
+{
+    if (m_password == value) return;
+    m_password = value;
+    emit passwordChanged();
+}
+
+void SignInCardModel::setConfirm(const QString &value)
+{
+    if (m_confirm == value) return;
+    m_confirm = value;
+    emit confirmChanged();
+}
+
+void SignInCardModel::setSignup(bool value)
+{
+    if (m_signup == value) return;
+    m_signup = value;
+    emit modeChanged();
 }
 
 QString SignInCardModel::title() const
 {
-    return registering() ? Texts::Ui::signUpTitle : Texts::Ui::signInTitle;
+    return m_signup ? Texts::Ui::signUpTitle : Texts::Ui::signInTitle;
 }
 
 QString SignInCardModel::subtitle() const
@@ -34,43 +67,43 @@ QString SignInCardModel::subtitle() const
 
 QString SignInCardModel::namePlaceholder() const
 {
-    return registering() ? Texts::Ui::newNameHint : Texts::Ui::nameHint;
+    return m_signup ? Texts::Ui::newNameHint : Texts::Ui::nameHint;
 }
 
 QString SignInCardModel::submitText() const
 {
-    return registering() ? Texts::Ui::signUpAction : Texts::Ui::signInAction;
+    return m_signup ? Texts::Ui::signUpAction : Texts::Ui::signInAction;
 }
 
 QString SignInCardModel::switchPrompt() const
 {
-    return registering() ? Texts::Ui::haveAccount : Texts::Ui::noAccount;
+    return m_signup ? Texts::Ui::haveAccount : Texts::Ui::noAccount;
 }
 
 QString SignInCardModel::switchText() const
 {
-    return registering() ? Texts::Ui::toSignIn : Texts::Ui::toSignUp;
+    return m_signup ? Texts::Ui::toSignIn : Texts::Ui::toSignUp;
 }
 
 void SignInCardModel::submit()
 {
-    if (s) s->runSignIn();
+    if (s) s->runSignIn({m_name, m_password, m_confirm, m_signup});
 }
 
 void SignInCardModel::passwordReturned()
 {
-    if (s && !s->signup()) s->runSignIn();
+    if (!m_signup) submit();
 }
 
 void SignInCardModel::confirmReturned()
 {
-    if (s && s->signup()) s->runSignIn();
+    if (m_signup) submit();
 }
 
 void SignInCardModel::switchMode()
 {
     if (!s || s->busy()) return;
-    s->setSignup(!s->signup());
-    s->setConfirm(QString());
+    setSignup(!m_signup);
+    setConfirm(QString());
     s->setNotice(QString());
 }

@@ -1,5 +1,7 @@
-// What the sign-in card shows and does in its two modes (sign-in and registration): its texts, the
-// Return-key rules of its fields and the mode switch. The card binds to these and calls them.
+// What the sign-in card shows and does in its two modes (sign-in and registration): the typed
+// fields, its texts, the Return-key rules of its fields and the mode switch. The card binds to
+// these and calls them. The fields follow the session: a sign-in empties the password fields and
+// leaves registration; a sign-out empties the name.
 #pragma once
 
 #include <QObject>
@@ -14,6 +16,11 @@ class SignInCardModel : public QObject, public ViewModel
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Session *session READ session WRITE setSession NOTIFY sessionChanged)
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+    Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY passwordChanged)
+    Q_PROPERTY(QString confirm READ confirm WRITE setConfirm NOTIFY confirmChanged)
+    // Registration mode.
+    Q_PROPERTY(bool signup READ signup WRITE setSignup NOTIFY modeChanged)
     Q_PROPERTY(QString title READ title NOTIFY modeChanged)
     Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
     Q_PROPERTY(QString namePlaceholder READ namePlaceholder NOTIFY modeChanged)
@@ -24,6 +31,15 @@ class SignInCardModel : public QObject, public ViewModel
 public:
     explicit SignInCardModel(QObject *parent = nullptr);
 
+    QString name() const { return m_name; }
+    QString password() const { return m_password; }
+    QString confirm() const { return m_confirm; }
+    bool signup() const { return m_signup; }
+    void setName(const QString &value);
+    void setPassword(const QString &value);
+    void setConfirm(const QString &value);
+    void setSignup(bool value);
+
     QString title() const;
     QString subtitle() const;
     QString namePlaceholder() const;
@@ -31,7 +47,7 @@ public:
     QString switchPrompt() const;
     QString switchText() const;
 
-    // The submit button: signs in or registers, as the session's mode says.
+    // The submit button: signs in or registers, as the mode says.
     Q_INVOKABLE void submit();
     // Return in the password field submits only in sign-in mode; in registration mode the
     // confirmation still has to be typed.
@@ -44,10 +60,19 @@ public:
 
 signals:
     void sessionChanged();
+    void nameChanged();
+    void passwordChanged();
+    void confirmChanged();
     void modeChanged();
 
 private:
     void follow(Session &session) override;
     void sessionSet() override;
-    bool registering() const;
+    // Empties what the fields hold for the account that signed in or out.
+    void signedMoved();
+
+    QString m_name;
+    QString m_password;
+    QString m_confirm;
+    bool m_signup = false;
 };

@@ -156,7 +156,7 @@ Item {
         id: doctorDialog
         function show() {
             if (!item)
-                setSource("DoctorDialog.qml", { objectName: "signedOutDoctor", s: welcome.s, full: false })
+                setSource("DoctorDialog.qml", { objectName: "signedOutDoctor", s: welcome.s, form: welcome.form, full: false })
             item.open()
         }
     }

@@ -209,13 +209,13 @@ Window {
                 text: panel.s.usable ? "启动 Codex" : "暂无可用额度"
                 enabled: panel.s.usable
                 Layout.fillWidth: true
-                onClicked: panel.s.runStart()
+                onClicked: panel.s.launch.runDesktop()
             }
             Secondary {
                 objectName: "original"
                 text: "还原配置 · 用原配置启动 Codex"
                 Layout.fillWidth: true
-                onClicked: panel.s.launchOriginal()
+                onClicked: panel.s.launch.launchOriginal()
             }
 
             Rectangle {
@@ -234,7 +234,7 @@ Window {
                     text: "在线充值  →"
                     tint: Theme.accent
                     onClicked: {
-                        panel.s.page = 1
+                        panel.s.page = Session.Wallet
                         panel.showWindow()
                     }
                 }
@@ -247,16 +247,16 @@ Window {
                     objectName: "code"
                     label: "积分兑换码"
                     placeholderText: "FW-XXXX-..."
-                    text: line(panel.s.code)
-                    onTextEdited: panel.s.code = text
-                    onAccepted: if (facts.redeemable) panel.s.redeem()
+                    text: line(panel.s.walletForm.code)
+                    onTextEdited: panel.s.walletForm.code = text
+                    onAccepted: if (facts.redeemable) panel.s.walletForm.redeem()
                     Layout.fillWidth: true
                 }
                 Primary {
                     objectName: "redeem"
                     text: "兑换"
                     enabled: facts.redeemable
-                    onClicked: panel.s.redeem()
+                    onClicked: panel.s.walletForm.redeem()
                 }
             }
 

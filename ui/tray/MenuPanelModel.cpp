@@ -24,7 +24,7 @@ void MenuPanelModel::setShown(bool value)
 void MenuPanelModel::follow(Session &session)
 {
     connect(&session, &Session::meChanged, this, &MenuPanelModel::changed);
-    connect(&session, &Session::codeChanged, this, &MenuPanelModel::changed);
+    connect(&session.walletForm(), &WalletForm::codeChanged, this, &MenuPanelModel::changed);
     connect(&session, &Session::ledgerChanged, this, &MenuPanelModel::changed);
 }
 
@@ -87,5 +87,5 @@ bool MenuPanelModel::plans() const
 
 bool MenuPanelModel::redeemable() const
 {
-    return s && !s->code().trimmed().isEmpty();
+    return s && !s->walletForm().code().trimmed().isEmpty();
 }

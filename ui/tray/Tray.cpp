@@ -110,7 +110,7 @@ void Tray::refill()
              false, false, -1, nullptr, figures});
         add({facts.today(), false, false, -1, nullptr, figures + 1});
         add({s.usable() ? Texts::Ui::launch : Texts::Ui::noQuota, s.usable(), false, -1,
-             [this] { s.runStart(); }, figures + 2});
+             [this] { s.launch().runDesktop(); }, figures + 2});
         add({QString(), true, true, -1, nullptr, figures + 3});
     }
     add({Texts::Ui::openWindow, true, false, -1,

@@ -87,7 +87,7 @@ Flickable {
                     Item { Layout.fillWidth: true }
                     Row {
                         objectName: "waitingBadge"
-                        visible: page.s !== null && page.s.paying
+                        visible: page.s !== null && page.s.payment.paying
                         spacing: 5
                         Spinner { anchors.verticalCenter: parent.verticalCenter }
                         Words {
@@ -229,8 +229,8 @@ Flickable {
                                 Layout.maximumWidth: 280
                                 Layout.minimumWidth: 120
                                 placeholderText: customTile.face.placeholder || ""
-                                text: page.s ? page.s.customPoints : ""
-                                onTextEdited: page.s.customPoints = text
+                                text: page.s ? page.s.walletForm.customPoints : ""
+                                onTextEdited: page.s.walletForm.customPoints = text
                                 // Return buys as the button beside the field does, while it can.
                                 onAccepted: if (customTile.face.pressable === true) wallet.buyCustom()
                                 label: "自定义积分"
@@ -314,8 +314,8 @@ Flickable {
                     objectName: "codeField"
                     Layout.fillWidth: true
                     placeholderText: "FW-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX"
-                    text: line(page.s ? page.s.code : "")
-                    onTextEdited: page.s.code = text
+                    text: line(page.s ? page.s.walletForm.code : "")
+                    onTextEdited: page.s.walletForm.code = text
                     // Return redeems as "确认兑换" does, while it can.
                     onAccepted: if (wallet.redeemable) wallet.redeem()
                     label: "积分兑换码"

@@ -48,9 +48,11 @@ WalletPageModel::WalletPageModel(QObject *parent)
 void WalletPageModel::follow(Session &session)
 {
     connect(&session, &Session::meChanged, this, &WalletPageModel::update);
-    connect(&session, &Session::paymentChanged, this, &WalletPageModel::update);
-    connect(&session, &Session::customPointsChanged, this, &WalletPageModel::updateCustom);
-    connect(&session, &Session::codeChanged, this, &WalletPageModel::redeemableChanged);
+    connect(&session.payment(), &PaymentFlow::paymentChanged, this, &WalletPageModel::update);
+    connect(&session.walletForm(), &WalletForm::customPointsChanged, this,
+            &WalletPageModel::updateCustom);
+    connect(&session.walletForm(), &WalletForm::codeChanged, this,
+            &WalletPageModel::redeemableChanged);
 }
 
 void WalletPageModel::sessionSet()
@@ -66,7 +68,7 @@ void WalletPageModel::update()
     QVariantList models;
     if (s) {
         for (const Json &plan : s->me().rows(QStringLiteral("plans")))
-            plans.append(planCard(plan, s->paying(), s->payPlan()));
+            plans.append(planCard(plan, s->payment().paying(), s->payment().payPlan()));
         const double fx = exchangeRate(s->me());
         const qint64 rate = effectiveRate(s->me().obj(QStringLiteral("custom")));
         for (const Json &model : s->models())
@@ -80,9 +82,10 @@ void WalletPageModel::update()
 
 void WalletPageModel::updateCustom()
 {
-    const QVariantMap face = s ? customCard(s->me().obj(QStringLiteral("custom")), s->paying(),
-                                            s->payPlan(), s->customPoints())
-                               : QVariantMap();
+    const QVariantMap face =
+        s ? customCard(s->me().obj(QStringLiteral("custom")), s->payment().paying(),
+                       s->payment().payPlan(), s->walletForm().customPoints())
+          : QVariantMap();
     if (face == customFace) return;
     customFace = face;
     emit customChanged();
@@ -100,7 +103,7 @@ bool WalletPageModel::custom() const
 
 bool WalletPageModel::strip() const
 {
-    return open() && s->paying();
+    return open() && s->payment().paying();
 }
 
 QVariantList WalletPageModel::notes()
@@ -135,7 +138,7 @@ QString WalletPageModel::footnote() const
 
 bool WalletPageModel::redeemable() const
 {
-    return s && !s->code().isEmpty();
+    return s && !s->walletForm().code().isEmpty();
 }
 
 // Rules
@@ -274,19 +277,21 @@ void WalletPageModel::buy(int index)
     const QList<Json> plans = s->me().rows(QStringLiteral("plans"));
     if (index < 0 || index >= plans.size()) return;
     const Json &plan = plans.at(index);
-    if (planSelected(s->paying(), s->payPlan(), plan))
-        s->reopenPayment();
+    PaymentFlow &payment = s->payment();
+    if (planSelected(payment.paying(), payment.payPlan(), plan))
+        payment.reopenPayment();
     else
-        s->recharge(plan);
+        payment.recharge(plan);
 }
 
 void WalletPageModel::buyCustom()
 {
     if (!s) return;
-    if (customSelected(s->paying(), s->payPlan()))
-        s->reopenPayment();
+    PaymentFlow &payment = s->payment();
+    if (customSelected(payment.paying(), payment.payPlan()))
+        payment.reopenPayment();
     else
-        s->rechargeCustom();
+        s->walletForm().rechargeCustom();
 }
 
 void WalletPageModel::refresh()
@@ -296,15 +301,15 @@ void WalletPageModel::refresh()
 
 void WalletPageModel::reopen()
 {
-    if (s) s->reopenPayment();
+    if (s) s->payment().reopenPayment();
 }
 
 void WalletPageModel::cancel()
 {
-    if (s) s->cancelPayment();
+    if (s) s->payment().cancelPayment();
 }
 
 void WalletPageModel::redeem()
 {
-    if (s) s->redeem();
+    if (s) s->walletForm().redeem();
 }

@@ -31,9 +31,9 @@ Chooser::~Chooser() = default;
 
 void Chooser::follow(Session &session)
 {
-    connect(&session, &Session::folderAsked, this, &Chooser::open);
+    connect(&session.launch(), &LaunchFlow::folderAsked, this, &Chooser::open);
     // Sign-out withdraws the question: the chooser goes, and its late answer is ignored.
-    connect(&session, &Session::folderWithdrawn, this, &Chooser::close);
+    connect(&session.launch(), &LaunchFlow::folderWithdrawn, this, &Chooser::close);
 }
 
 void Chooser::sessionSet()
@@ -82,7 +82,7 @@ void Chooser::finish(const QUrl &folder)
     state = State::Closed;
     if (own) emit showingChanged();
     emit answered(folder);
-    if (s) s->answerFolder(folder);
+    if (s) s->launch().answerFolder(folder);
 }
 
 void Chooser::show(const QString &path)

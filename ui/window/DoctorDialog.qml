@@ -8,6 +8,8 @@ import Lumora
 Sheet {
     id: dialog
     property Session s
+    // The sign-in card's fields, for the signed-out run (their passwords never reach the report).
+    property SignInCardModel form
     // The seven steps of the signed-in account, or the three that need no account.
     property bool full: false
 
@@ -20,6 +22,7 @@ Sheet {
         id: doctor
         objectName: "doctorModel"
         session: dialog.s
+        form: dialog.form
         full: dialog.full
     }
 

@@ -39,6 +39,13 @@ void DoctorModel::setFull(bool value)
     emit fullChanged();
 }
 
+void DoctorModel::setForm(SignInCardModel *value)
+{
+    if (card == value) return;
+    card = value;
+    emit formChanged();
+}
+
 void DoctorModel::follow(Session &) {}
 
 void DoctorModel::sessionSet()
@@ -54,6 +61,9 @@ void DoctorModel::remake()
     copied = false;
     if (s) {
         current = std::make_unique<Doctor>(*s, whole);
+        current->typed = [this] {
+            return card ? QStringList{card->password(), card->confirm()} : QStringList();
+        };
         connect(current.get(), &Doctor::changed, this, [this] {
             copied = false;
             emit changed();

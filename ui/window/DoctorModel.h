@@ -11,6 +11,9 @@
 #include "session/Doctor.h"
 #include "session/Session.h"
 #include "ui/ViewModel.h"
+#include "ui/signin/SignInCardModel.h"
+
+#include <QPointer>
 
 #include <memory>
 
@@ -20,6 +23,8 @@ class DoctorModel : public QObject, public ViewModel
     QML_ELEMENT
     Q_PROPERTY(Session *session READ session WRITE setSession NOTIFY sessionChanged)
     Q_PROPERTY(bool full READ full WRITE setFull NOTIFY fullChanged)
+    // The sign-in card's fields, whose passwords the report blanks out (signed out only).
+    Q_PROPERTY(SignInCardModel *form READ form WRITE setForm NOTIFY formChanged)
     Q_PROPERTY(QString intro READ intro NOTIFY fullChanged)
     // Each step: title, state ("waiting", "running", "passed", "failed", "noted"), time, line,
     // details (one a line) and spoken (the whole row for screen readers).
@@ -34,6 +39,8 @@ public:
 
     bool full() const { return whole; }
     void setFull(bool value);
+    SignInCardModel *form() const { return card; }
+    void setForm(SignInCardModel *value);
     QString intro() const;
     QVariantList steps() const;
     bool running() const;
@@ -51,6 +58,7 @@ public:
 signals:
     void sessionChanged();
     void fullChanged();
+    void formChanged();
     void changed();
 
 private:
@@ -61,5 +69,6 @@ private:
     bool whole = false;
     bool ran = false;    // a run has ended since the doctor was made
     bool copied = false; // the report went to the clipboard since the last change
+    QPointer<SignInCardModel> card;
     std::unique_ptr<Doctor> current;
 };

@@ -154,9 +154,9 @@ Item {
         }
     }
     Connections {
-        target: main.s
+        target: main.s ? main.s.launch : null
         function onTestingChanged() {
-            if (main.s.testing) {
+            if (main.s.launch.testing) {
                 lineTest.make()
                 lineTest.item.show()
             } else if (lineTest.item) {

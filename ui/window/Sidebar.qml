@@ -9,7 +9,7 @@ Rectangle {
     id: sidebar
     property Session s
     property WorkspaceModel frame
-    readonly property int page: s ? s.page : 0
+    readonly property int page: s ? s.page : Session.Home
 
     color: Theme.sidebarBg
 
@@ -80,7 +80,7 @@ Rectangle {
                 response: 0.38
                 damping: 0.86
                 animated: !Motion.reduce
-                target: sidebar.page >= 0 && sidebar.page <= 2 ? sidebar.page * (52 + entries.spacing) : 0
+                target: sidebar.page >= Session.Home && sidebar.page <= Session.History ? sidebar.page * (52 + entries.spacing) : 0
             }
             Rectangle {
                 objectName: "highlight"
@@ -88,7 +88,7 @@ Rectangle {
                 height: 52
                 radius: 14
                 y: slide.value
-                visible: sidebar.page >= 0 && sidebar.page <= 2
+                visible: sidebar.page >= Session.Home && sidebar.page <= Session.History
                 color: Qt.rgba(1, 1, 1, 0.14)
             }
 

@@ -29,26 +29,27 @@ QStringList WorkspaceModel::icons()
 
 QString WorkspaceModel::title() const
 {
-    const int page = s ? s->page() : 0;
+    const int page = int(s ? s->page() : Session::Page::Home);
     return nav().value(page, nav().constLast());
 }
 
 QString WorkspaceModel::pageFile() const
 {
-    switch (s ? s->page() : 0) {
-    case 0:
+    switch (s ? s->page() : Session::Page::Home) {
+    case Session::Page::Home:
         return QStringLiteral("HomePage.qml");
-    case 1:
+    case Session::Page::Wallet:
         return QStringLiteral("WalletPage.qml");
-    default:
-        return QStringLiteral("HistoryPage.qml");
+    case Session::Page::History:
+        break;
     }
+    return QStringLiteral("HistoryPage.qml");
 }
 
 void WorkspaceModel::pick(int index)
 {
     if (!s || s->busy()) return;
-    s->setPage(index);
+    s->setPage(Session::Page(index));
     s->runRefresh();
 }
 
@@ -60,11 +61,11 @@ void WorkspaceModel::refresh()
 void WorkspaceModel::sendTest()
 {
     if (!s) return;
-    s->setTesting(false);
-    s->runLineTest();
+    s->launch().setTesting(false);
+    s->launch().runLineTest();
 }
 
 void WorkspaceModel::closeTest()
 {
-    if (s) s->setTesting(false);
+    if (s) s->launch().setTesting(false);
 }

@@ -24,17 +24,17 @@ class WorkspaceModel : public QObject, public ViewModel
 public:
     explicit WorkspaceModel(QObject *parent = nullptr);
 
-    // Page titles and their symbols, by page index.
+    // Page titles and their symbols, in the order of Session::Page.
     static QStringList nav();
     static QStringList icons();
 
     // Title of the selected page.
     QString title() const;
-    // The QML file of the selected page: 0 the home page, 1 the wallet, any other the history.
+    // The QML file of the selected page.
     QString pageFile() const;
 
-    // A sidebar entry: selects page `index` and refreshes the account, also when it was already
-    // the selected one.
+    // A sidebar entry: selects the page of entry `index` (a Session::Page) and refreshes the
+    // account, also when it was already the selected one.
     Q_INVOKABLE void pick(int index);
     // The header's refresh control.
     Q_INVOKABLE void refresh();
