@@ -2,6 +2,7 @@
 // model and the CSV export, and below it the account's recent credit movements as the relay
 // lists them, each with its time and signed change, or an empty state that leads back to the
 // workspace.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Lumora
 import QtQuick.Layouts
@@ -9,7 +10,7 @@ import QtQuick.Controls.Basic as T
 
 ColumnLayout {
     id: page
-    property Session s
+    required property Session s
 
     HistoryPageModel {
         id: history

@@ -9,7 +9,7 @@ import QtQuick.Controls.Basic as T
 Flickable {
     id: home
     objectName: "home"
-    property Session s
+    required property Session s
     readonly property bool usable: s !== null && s.usable
 
     HomePageModel {
@@ -347,7 +347,7 @@ Flickable {
         function show() {
             if (!item)
                 setSource("DoctorDialog.qml", { objectName: "doctor", s: home.s, full: true })
-            item.open()
+            (item as DoctorDialog).open()
         }
     }
 }

@@ -6,7 +6,7 @@ import QtQuick.Shapes
 
 Item {
     id: welcome
-    property Session s
+    required property Session s
     property SignInCardModel form
 
     // One of the two features under the headline, written out rather than repeated: a
@@ -157,7 +157,7 @@ Item {
         function show() {
             if (!item)
                 setSource("DoctorDialog.qml", { objectName: "signedOutDoctor", s: welcome.s, full: false })
-            item.open()
+            (item as DoctorDialog).open()
         }
     }
 }

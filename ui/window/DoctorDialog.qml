@@ -7,7 +7,7 @@ import Lumora
 
 Sheet {
     id: dialog
-    property Session s
+    required property Session s
     // The seven steps of the signed-in account, or the three that need no account.
     property bool full: false
 

@@ -11,7 +11,7 @@ import Lumora
 
 Item {
     id: main
-    property Session s
+    required property Session s
     // Set by the shell after the window's first frame; the signed-in layout is then built.
     property bool settled: false
     readonly property bool signedIn: s !== null && s.signedIn
@@ -23,7 +23,7 @@ Item {
         resume = null
         content.forceActiveFocus()
         if (signedIn && workspace.item)
-            workspace.item.focusPage()
+            (workspace.item as Workspace).focusPage()
     }
 
     // Whether the person works the window with the keyboard, followed from the first key: the
@@ -80,7 +80,7 @@ Item {
         if (resume && resume.visible && resume.enabled && within(resume, content) && control(resume))
             resume.forceActiveFocus(Keyboard.reason)
         else if (signedIn && workspace.item)
-            workspace.item.focusPage()
+            (workspace.item as Workspace).focusPage()
     }
 
     SignInCardModel {
@@ -128,7 +128,7 @@ Item {
             onWantedChanged: build()
             Component.onCompleted: build()
             function build() {
-                if (wanted && source.toString() === "")
+                if (wanted && String(source) === "")
                     setSource("Workspace.qml", { s: main.s, frame: frame, main: main })
             }
         }
@@ -158,9 +158,9 @@ Item {
         function onTestingChanged() {
             if (main.s.testing) {
                 lineTest.make()
-                lineTest.item.show()
+                (lineTest.item as LineTestDialog).show()
             } else if (lineTest.item) {
-                lineTest.item.close()
+                (lineTest.item as LineTestDialog).close()
             }
         }
     }
@@ -181,7 +181,7 @@ Item {
             Shell.openWindow("relay")
             if (!logout.item)
                 logout.setSource("Alert.qml", { objectName: "logout" })
-            logout.item.ask(message, detail, buttons)
+            (logout.item as Alert).ask(message, detail, buttons)
         }
     }
 
@@ -196,7 +196,7 @@ Item {
         onShowingChanged: {
             if (showing && !folders.item) {
                 folders.setSource("FolderChooser.qml", { objectName: "folders", chooser: projectChooser })
-                folders.item.open()
+                (folders.item as FolderChooser).open()
             }
         }
     }

@@ -1,12 +1,13 @@
 // Progress and the session's notice: a small spinner while busy, the failure icon while the notice
 // reports a failure, and the notice itself in at most three lines. In the signed-in layout the
 // notice can be selected and copied.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Lumora
 
 Item {
     id: line
-    property Session s
+    required property Session s
     property bool selectable: true
     readonly property bool busy: s !== null && s.busy
     readonly property bool failed: s !== null && s.failed
