@@ -15,23 +15,74 @@ import re
 import subprocess
 import sys
 
-# (qmllint's category, as its command line names it; the message; why it is a false alarm)
+# Each false alarm: qmllint's category (as its command line names it); the message; where it is
+# one: any file, or one file and the names read there (the text qmllint marks: an identifier, or
+# a member read through an untyped object); and why it is one.
 FALSE_ALARMS = [
-    (
-        "type",
-        r'^Property "callLater" is a QJSValue property\. It may or may not be a method\.',
-        "Qt 6.4 describes the Qt object's callLater, a function of the JavaScript engine, as a "
-        "property of type QJSValue, so every call of Qt.callLater is reported; it is the "
-        "documented way to run a function once after the current bindings.",
-    ),
-    (
-        "deferred-property-id",
-        r'^Cannot defer property assignment to "(contentItem|background)"\.',
-        "The dialogs (on the bare Templates dialog) and the cards (on Pane) have no item of a "
-        "style under contentItem or background whose making deferral would skip: ours is made "
-        "either way, so an id inside it changes nothing but when it is made.",
-    ),
+    {
+        "category": "type",
+        "message": r'^Property "callLater" is a QJSValue property\. It may or may not be a method\.',
+        "why": "Qt 6.4 describes the Qt object's callLater, a function of the JavaScript engine, "
+               "as a property of type QJSValue, so every call of Qt.callLater is reported; it "
+               "is the documented way to run a function once after the current bindings.",
+    },
+    {
+        "category": "deferred-property-id",
+        "message": r'^Cannot defer property assignment to "(contentItem|background)"\.',
+        "why": "The dialogs (on the bare Templates dialog) and the cards (on Pane) have no item "
+               "of a style under contentItem or background whose making deferral would skip: "
+               "ours is made either way, so an id inside it changes nothing but when it is made.",
+    },
+    {
+        "category": "unqualified",
+        "message": r"^Unqualified access$",
+        "where": {
+            "ui/window/Alert.qml": {"slot", "alert"},
+            "ui/window/StatusLine.qml": {"line", "metrics"},
+            "ui/history/HistoryPage.qml": {"ledgerExport"},
+        },
+        "why": "The file's own ids read inside a Loader's sourceComponent. qmllint 6.4 trusts "
+               "them only under `pragma ComponentBehavior: Bound`, but Qt 6.4's Loader makes "
+               "a component in a context of its own and refuses a bound one (\"Cannot "
+               "instantiate bound component outside its creation context\").",
+    },
+    {
+        "category": "property",
+        "message": r'^Property "\w+" not found on type "(QObject|QQuickItem)"$',
+        "where": {
+            "ui/window/Main.qml": {"focusPage", "show", "ask", "open"},
+            "ui/signin/Welcome.qml": {"open"},
+            "ui/home/HomePage.qml": {"open"},
+            "ui/history/UsageChart.qml": {"tip", "level", "date"},
+        },
+        "why": "Calls and reads on a Loader's item (a QObject to qmllint) and on a Repeater's "
+               "itemAt() (an Item). The dialogs and the workspace are loaded by file name so "
+               "that they are read only when first wanted; a property of their type would read "
+               "them with the window, and Qt 6.4's `as` gives no object for a QML type of the "
+               "module or an inline component, so the call would fail.",
+    },
 ]
+
+
+def marked(path, warning):
+    """The text qmllint marks in the file: the name it reports."""
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    line = warning.get("line", 0)
+    if not 0 < line <= len(lines):
+        return ""
+    start = warning.get("column", 1) - 1
+    return lines[line - 1][start:start + warning.get("length", 0)]
+
+
+def alarm(path, relative, warning):
+    for i, entry in enumerate(FALSE_ALARMS):
+        if not re.search(entry["message"], warning["message"]):
+            continue
+        where = entry.get("where")
+        if where is None or marked(path, warning) in where.get(relative, ()):
+            return i
+    return None
 
 
 def main():
@@ -59,10 +110,9 @@ def main():
             message = warning["message"]
             where = "%s:%d:%d: %s" % (path, warning.get("line", 0), warning.get("column", 0),
                                       message)
-            alarm = next((i for i, (_, pattern, _) in enumerate(FALSE_ALARMS)
-                          if re.search(pattern, message)), None)
-            if alarm is not None:
-                matched[alarm] += 1
+            which = alarm(entry["filename"], path, warning)
+            if which is not None:
+                matched[which] += 1
             elif warning.get("type") == "info":
                 notes.append(where)
             else:
@@ -72,8 +122,8 @@ def main():
             findings.append("%s: qmllint could not check this file" % path)
 
     print("qmllint checked %d QML files" % len(files))
-    for (category, _, why), count in zip(FALSE_ALARMS, matched):
-        print("false alarm [%s] x%d: %s" % (category, count, why))
+    for entry, count in zip(FALSE_ALARMS, matched):
+        print("false alarm [%s] x%d: %s" % (entry["category"], count, entry["why"]))
     for note in sorted(notes):
         print("note: " + note)
     failed = False
@@ -82,7 +132,7 @@ def main():
         for finding in sorted(findings):
             print(finding)
         failed = True
-    stale = [category for (category, _, _), count in zip(FALSE_ALARMS, matched) if count == 0]
+    stale = [entry["category"] for entry, count in zip(FALSE_ALARMS, matched) if count == 0]
     if stale:
         print("\nFalse alarms that no file raises any more (remove them from FALSE_ALARMS): "
               + ", ".join(stale))

@@ -2,7 +2,6 @@
 // model and the CSV export, and below it the account's recent credit movements as the relay
 // lists them, each with its time and signed change, or an empty state that leads back to the
 // workspace.
-pragma ComponentBehavior: Bound
 import QtQuick
 import Lumora
 import QtQuick.Layouts
@@ -159,7 +158,7 @@ ColumnLayout {
             objectName: "record" + index
             width: ListView.view.width
             height: line.implicitHeight + 20 + (last ? 0 : 1)
-            readonly property bool marked: ListView.isCurrentItem && list.activeFocus
+            readonly property bool marked: ListView.isCurrentItem && ListView.view.activeFocus
             Accessible.role: Accessible.ListItem
             Accessible.name: title + " " + time + " " + change
 

@@ -103,7 +103,7 @@ Card {
                 }
                 Accessible.role: Accessible.List
                 Accessible.name: activeFocus && current >= 0 && bars.itemAt(current)
-                                 ? (bars.itemAt(current) as Day).tip : "每日用量"
+                                 ? bars.itemAt(current).tip : "每日用量"
 
                 FocusRing {
                     shape: 8
@@ -118,54 +118,52 @@ Card {
                     color: Theme.hairline
                 }
 
-                // A day's bar; the tip and the row under the chart read its date and texts.
-                component Day: Item {
-                    id: day
-                    required property int index
-                    required property string date
-                    required property real level
-                    required property bool spent
-                    required property bool gained
-                    required property string tip
-                    objectName: "bar" + index
-                    // Thirty empty days are the one line that says so.
-                    visible: !usage.empty
-                    x: index * plot.slot
-                    width: plot.slot
-                    height: plot.height
-                    Accessible.role: Accessible.ListItem
-                    Accessible.name: tip
-
-                    Rectangle {
-                        objectName: "column"
-                        visible: day.spent
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        width: Math.max(3, Math.min(12, plot.slot - 4))
-                        radius: Math.min(3, width / 2)
-                        // A day with anything spent shows at least a sliver.
-                        height: Math.max(2, day.level * (plot.barsHeight - 6))
-                        y: plot.barsHeight - height
-                        color: plot.hovered === day.index ? Theme.mute : Theme.ink
-                        Behavior on height {
-                            enabled: !Motion.reduce
-                            NumberAnimation { duration: 260; easing.type: Easing.OutCubic }
-                        }
-                    }
-                    Rectangle {
-                        objectName: "gain"
-                        visible: day.gained
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        y: plot.barsHeight + 5
-                        width: 5
-                        height: 5
-                        radius: 2.5
-                        color: Theme.actionBlue
-                    }
-                }
                 Repeater {
                     id: bars
                     model: usage
-                    delegate: Day {}
+                    delegate: Item {
+                        id: day
+                        required property int index
+                        required property string date
+                        required property real level
+                        required property bool spent
+                        required property bool gained
+                        required property string tip
+                        objectName: "bar" + index
+                        // Thirty empty days are the one line that says so.
+                        visible: !usage.empty
+                        x: index * plot.slot
+                        width: plot.slot
+                        height: plot.height
+                        Accessible.role: Accessible.ListItem
+                        Accessible.name: tip
+
+                        Rectangle {
+                            objectName: "column"
+                            visible: day.spent
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: Math.max(3, Math.min(12, plot.slot - 4))
+                            radius: Math.min(3, width / 2)
+                            // A day with anything spent shows at least a sliver.
+                            height: Math.max(2, day.level * (plot.barsHeight - 6))
+                            y: plot.barsHeight - height
+                            color: plot.hovered === day.index ? Theme.mute : Theme.ink
+                            Behavior on height {
+                                enabled: !Motion.reduce
+                                NumberAnimation { duration: 260; easing.type: Easing.OutCubic }
+                            }
+                        }
+                        Rectangle {
+                            objectName: "gain"
+                            visible: day.gained
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            y: plot.barsHeight + 5
+                            width: 5
+                            height: 5
+                            radius: 2.5
+                            color: Theme.actionBlue
+                        }
+                    }
                 }
 
                 MouseArea {
@@ -179,7 +177,7 @@ Card {
                 Rectangle {
                     id: tipBox
                     objectName: "dayTip"
-                    readonly property Day over: plot.hovered >= 0 ? bars.itemAt(plot.hovered) as Day : null
+                    readonly property Item over: plot.hovered >= 0 ? bars.itemAt(plot.hovered) : null
                     visible: over !== null
                     z: 2
                     width: tipText.implicitWidth + 16
@@ -219,7 +217,7 @@ Card {
             RowLayout {
                 Layout.fillWidth: true
                 Label {
-                    text: bars.count > 0 ? (bars.itemAt(0) as Day).date : ""
+                    text: bars.count > 0 ? bars.itemAt(0).date : ""
                     font.family: Theme.mono
                     font.pixelSize: 10
                     color: Theme.mute

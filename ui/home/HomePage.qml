@@ -157,7 +157,7 @@ Flickable {
                     }
                     RowLayout {
                         Layout.fillWidth: true
-                        spacing: 6
+                        spacing: Type.creditSpacing
                         // The amount's size and width follow from the card's width and the texts
                         // alone (29 while it fits, down to 60 %, then cut), never from this row
                         // while it is being laid out.
@@ -186,7 +186,7 @@ Flickable {
                             Layout.alignment: Qt.AlignBaseline
                             text: figures.percent
                             font.family: Theme.sans
-                            font.pixelSize: 12
+                            font.pixelSize: Type.creditPercent
                             font.weight: Font.DemiBold
                             color: Theme.accent
                             Accessible.role: Accessible.StaticText
@@ -347,7 +347,7 @@ Flickable {
         function show() {
             if (!item)
                 setSource("DoctorDialog.qml", { objectName: "doctor", s: home.s, full: true })
-            (item as DoctorDialog).open()
+            item.open()
         }
     }
 }

@@ -157,7 +157,7 @@ Item {
         function show() {
             if (!item)
                 setSource("DoctorDialog.qml", { objectName: "signedOutDoctor", s: welcome.s, full: false })
-            (item as DoctorDialog).open()
+            item.open()
         }
     }
 }

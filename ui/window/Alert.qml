@@ -1,7 +1,6 @@
 // A modal two-button confirmation over the window: a title, a message and the buttons in the
 // order given, the first being the default (filled, at the trailing end, taken by Return). Any
 // other way of closing it (Escape) counts as the last button. `answered` tells which one.
-pragma ComponentBehavior: Bound
 import QtQuick
 import Lumora
 

@@ -23,7 +23,7 @@ Item {
         resume = null
         content.forceActiveFocus()
         if (signedIn && workspace.item)
-            (workspace.item as Workspace).focusPage()
+            workspace.item.focusPage()
     }
 
     // Whether the person works the window with the keyboard, followed from the first key: the
@@ -80,7 +80,7 @@ Item {
         if (resume && resume.visible && resume.enabled && within(resume, content) && control(resume))
             resume.forceActiveFocus(Keyboard.reason)
         else if (signedIn && workspace.item)
-            (workspace.item as Workspace).focusPage()
+            workspace.item.focusPage()
     }
 
     SignInCardModel {
@@ -158,9 +158,9 @@ Item {
         function onTestingChanged() {
             if (main.s.testing) {
                 lineTest.make()
-                (lineTest.item as LineTestDialog).show()
+                lineTest.item.show()
             } else if (lineTest.item) {
-                (lineTest.item as LineTestDialog).close()
+                lineTest.item.close()
             }
         }
     }
@@ -181,7 +181,7 @@ Item {
             Shell.openWindow("relay")
             if (!logout.item)
                 logout.setSource("Alert.qml", { objectName: "logout" })
-            (logout.item as Alert).ask(message, detail, buttons)
+            logout.item.ask(message, detail, buttons)
         }
     }
 
@@ -196,7 +196,7 @@ Item {
         onShowingChanged: {
             if (showing && !folders.item) {
                 folders.setSource("FolderChooser.qml", { objectName: "folders", chooser: projectChooser })
-                (folders.item as FolderChooser).open()
+                folders.item.open()
             }
         }
     }

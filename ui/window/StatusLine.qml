@@ -1,7 +1,6 @@
 // Progress and the session's notice: a small spinner while busy, the failure icon while the notice
 // reports a failure, and the notice itself in at most three lines. In the signed-in layout the
 // notice can be selected and copied.
-pragma ComponentBehavior: Bound
 import QtQuick
 import Lumora
 
