@@ -57,9 +57,10 @@ FALSE_ALARMS = [
         },
         "why": "Calls and reads on a Loader's item (a QObject to qmllint) and on a Repeater's "
                "itemAt() (an Item). The dialogs and the workspace are loaded by file name so "
-               "that they are read only when first wanted; a property of their type would read "
-               "them with the window, and Qt 6.4's `as` gives no object for a QML type of the "
-               "module or an inline component, so the call would fail.",
+               "that they are read only when first wanted: a property of their type would read "
+               "them with the window. Qt 6.4's `as` does not serve instead: a call through "
+               "`as` to a QML type of the module fails (\"undefined is not a function\"), and "
+               "`as` to an inline component gives null.",
     },
 ]
 
