@@ -24,9 +24,9 @@ packages=(
   fonts-noto-cjk fonts-material-design-icons-iconfont qt6-translations-l10n
   # the desktop's folder chooser (the tests run the real portal with a chooser of their own)
   xdg-desktop-portal
-  # tests and tools
-  qml6-module-qttest libtomlplusplus-dev libsecret-tools gnome-keyring dbus dbus-x11
-  at-spi2-core python3-pyatspi python3-gi
+  # tests and tools (QtQml's module description, which qmllint reads: its types are built into Qt)
+  qml6-module-qtqml qml6-module-qttest libtomlplusplus-dev libsecret-tools gnome-keyring dbus
+  dbus-x11 at-spi2-core python3-pyatspi python3-gi
   xvfb xauth zsh hyperfine iproute2 xcompmgr
   # the clock moved under the day's figures, and a spreadsheet that reads the CSV export back
   faketime libfaketime libreoffice-calc-nogui

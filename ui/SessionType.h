@@ -1,7 +1,9 @@
-// Makes the application's Session known to QML as a type, so that views can declare
-// `property Session s` and name its pages (`Session.Wallet`), and its rooms that the views reach
-// through it (`s.payment`, `s.launch`, `s.walletForm`). The views never create one: the shell
-// hands its one session down.
+// Makes the application's Session known to QML as a type, so that views declare
+// `required property Session s` and name its pages (`Session.Wallet`), and its rooms that the views
+// reach through it (`s.payment`, `s.launch`, `s.walletForm`). The views never create one: the shell
+// hands its one session down. Its properties reach the module's type information (and qmllint) from
+// the session library's metatypes (session/CMakeLists.txt), which the type registration reads as
+// foreign types.
 #pragma once
 
 #include "session/Session.h"

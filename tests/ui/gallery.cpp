@@ -216,7 +216,7 @@ private slots:
                           "    contentItem: Text { text: \"退出登录\"; color: Theme.sidebarMute; "
                           "font.pixelSize: 10 } }" +
                           takeFocus + " }");
-        QTest::newRow("main-window") << QByteArray("MainWindow {}");
+        QTest::newRow("main-window") << QByteArray("MainWindow { s: null }");
     }
 
     void shots()

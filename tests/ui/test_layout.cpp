@@ -605,9 +605,8 @@ private slots:
         QCOMPARE(forecast->property("lineCount").toInt(), 1);
         QQuickItem *card = find("creditCard");
         const QRectF box = letters(forecast);
-        const QRectF inside =
-            card->mapRectToScene(QRectF(QPointF(), card->size()))
-                .adjusted(HomePageModel::cardPadding, 0, -HomePageModel::cardPadding, 0);
+        const QRectF inside = card->mapRectToScene(QRectF(QPointF(), card->size()))
+                                  .adjusted(Type::cardPadding(), 0, -Type::cardPadding(), 0);
         QVERIFY2(box.right() <= inside.right() + 0.5,
                  qPrintable(describe(box) + " beyond " + describe(inside)));
         QCOMPARE(card->height(), find("planCard")->height());

@@ -861,6 +861,8 @@ private slots:
     {
         QQmlApplicationEngine app;
         Shell::prepare(&app);
+        // The window without a session: the frame alone, as before any account is known.
+        app.setInitialProperties({{QStringLiteral("s"), QVariant::fromValue<QObject *>(nullptr)}});
         app.load(QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MainWindow.qml")));
         QCOMPARE(app.rootObjects().size(), 1);
         auto *window = qobject_cast<QQuickWindow *>(app.rootObjects().constFirst());

@@ -1,10 +1,10 @@
-// A small grey text of the pages: system font 11 in the mute grey.
+// A small grey text of the pages: the system font at the caption size (Type) in the mute grey.
 import QtQuick
 import Lumora
 
 Label {
     font.family: Theme.sans
-    font.pixelSize: 11
+    font.pixelSize: Type.caption
     color: Theme.mute
     Accessible.role: Accessible.StaticText
     Accessible.name: text

@@ -1,4 +1,4 @@
-// A content block drawn as a card: 20 points of padding on white, rounded and edged.
+// A content block drawn as a card: the card padding (Type) on white, rounded and edged.
 // With `matchRowHeight` a card grows to the height of its row; otherwise it keeps its own height.
 import QtQuick
 import Lumora
@@ -8,7 +8,7 @@ import QtQuick.Controls.Basic as T
 T.Pane {
     property bool matchRowHeight: false
 
-    padding: 20
+    padding: Type.cardPadding
     Layout.fillWidth: true
     Layout.fillHeight: matchRowHeight
     Layout.alignment: Qt.AlignTop

@@ -1,5 +1,6 @@
 // A text field without platform bezel: 36 high on the field grey, rounded and edged. It holds
 // one line: line breaks typed or pasted into it are dropped before its text changes.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Lumora
 import QtQuick.Templates as T

@@ -1,4 +1,5 @@
 // The smallest indeterminate progress spinner: eight dots turning, still when motion is reduced.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Lumora
 import QtQuick.Templates as T

@@ -2,7 +2,8 @@
 // a system font, about 1.2 times the size. Noto Sans CJK's own line box is nearly 1.45 times its
 // size, so a text drawn in it is set in lines of this height instead, its letters centred in each.
 // Also how wide a single line of text is as Qt Quick lays it out, for rules that size a text
-// from the room it has.
+// from the room it has, and the sizes such a rule measures by: the views set these from here too,
+// so that each is written once.
 #pragma once
 
 #include <QFont>
@@ -20,6 +21,10 @@ class Type : public QObject
     QML_SINGLETON
     Q_PROPERTY(QString sans READ sans CONSTANT)
     Q_PROPERTY(QString mono READ mono CONSTANT)
+    Q_PROPERTY(int caption READ caption CONSTANT)
+    Q_PROPERTY(qreal cardPadding READ cardPadding CONSTANT)
+    Q_PROPERTY(int creditPercent READ creditPercent CONSTANT)
+    Q_PROPERTY(qreal creditSpacing READ creditSpacing CONSTANT)
 
 public:
     static Type *instance();
@@ -27,6 +32,16 @@ public:
 
     static QString sans();
     static QString mono();
+
+    // The pixel size of the small grey texts (Caption), among them "积分" beside the remaining
+    // credit.
+    static constexpr int caption() { return 11; }
+    // The padding of a card on every side (Card).
+    static constexpr qreal cardPadding() { return 20; }
+    // The remaining credit's row on the home page: the percentage's pixel size (semibold), and
+    // the spacing between the row's parts.
+    static constexpr int creditPercent() { return 12; }
+    static constexpr qreal creditSpacing() { return 6; }
 
     // The design's line height for a font of `pixelSize`: 1.2 times the size.
     Q_INVOKABLE static qreal lineHeight(qreal pixelSize);

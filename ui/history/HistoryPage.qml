@@ -9,7 +9,7 @@ import QtQuick.Controls.Basic as T
 
 ColumnLayout {
     id: page
-    property Session s
+    required property Session s
 
     HistoryPageModel {
         id: history
@@ -158,7 +158,7 @@ ColumnLayout {
             objectName: "record" + index
             width: ListView.view.width
             height: line.implicitHeight + 20 + (last ? 0 : 1)
-            readonly property bool marked: ListView.isCurrentItem && list.activeFocus
+            readonly property bool marked: ListView.isCurrentItem && ListView.view.activeFocus
             Accessible.role: Accessible.ListItem
             Accessible.name: title + " " + time + " " + change
 

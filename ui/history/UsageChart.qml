@@ -2,6 +2,7 @@
 // one bar per day (empty days stay empty, a day with credits coming in has a mark of its own
 // below the line), the day's total over a bar that the pointer rests on, and beside it the
 // credits spent per model in the last 7 and 30 days. "导出 CSV" writes the whole ledger.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Lumora
@@ -9,7 +10,7 @@ import Lumora
 Card {
     id: chart
     objectName: "usageChart"
-    property Session s
+    required property Session s
     // What "导出 CSV" starts; the page owns it, for its dialog.
     property Export exporter
 

@@ -9,7 +9,7 @@ import QtQuick.Controls.Basic as T
 Flickable {
     id: home
     objectName: "home"
-    property Session s
+    required property Session s
     readonly property bool usable: s !== null && s.usable
 
     HomePageModel {
@@ -163,7 +163,7 @@ Flickable {
                     }
                     RowLayout {
                         Layout.fillWidth: true
-                        spacing: 6
+                        spacing: Type.creditSpacing
                         // The amount's size and width follow from the card's width and the texts
                         // alone (29 while it fits, down to 60 %, then cut), never from this row
                         // while it is being laid out.
@@ -192,7 +192,7 @@ Flickable {
                             Layout.alignment: Qt.AlignBaseline
                             text: figures.percent
                             font.family: Theme.sans
-                            font.pixelSize: 12
+                            font.pixelSize: Type.creditPercent
                             font.weight: Font.DemiBold
                             color: Theme.accent
                             Accessible.role: Accessible.StaticText

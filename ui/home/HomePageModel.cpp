@@ -12,11 +12,13 @@
 HomePageModel::Fit HomePageModel::fitCredit(qreal cardWidth, const QString &credit,
                                             const QString &percent)
 {
-    // Beside the figure: "积分" (11, regular) and the percentage (12, semibold), with the row's
+    // Beside the figure: "积分" (a caption) and the percentage (semibold), with the row's
     // spacing before and after the flexible space between them.
-    const qreal beside = Type::advance(Texts::Ui::credits, Type::face(11)) +
-                         Type::advance(percent, Type::face(12, QFont::DemiBold)) + 3 * rowSpacing;
-    const qreal room = std::max<qreal>(0, cardWidth - 2 * cardPadding - beside);
+    const qreal beside =
+        Type::advance(Texts::Ui::credits, Type::face(Type::caption())) +
+        Type::advance(percent, Type::face(Type::creditPercent(), QFont::DemiBold)) +
+        3 * Type::creditSpacing();
+    const qreal room = std::max<qreal>(0, cardWidth - 2 * Type::cardPadding() - beside);
     for (int size = creditDesignSize; size >= creditFloor; --size) {
         const qreal width = std::ceil(Type::advance(credit, Type::face(size, QFont::Bold)));
         if (width <= room) return {size, width, false};

@@ -38,8 +38,6 @@ public:
     // (in whole pixels) while it does not, down to 60 % of that size, and is then cut.
     static constexpr int creditDesignSize = 29;
     static constexpr int creditFloor = 18; // the least whole size not below 60 % of 29
-    static constexpr qreal cardPadding = 20;
-    static constexpr qreal rowSpacing = 6;
     struct Fit
     {
         int size = creditDesignSize; // pixel size of the figure
@@ -47,7 +45,8 @@ public:
         bool cut = false;            // too long even at the floor: cut to that width
     };
     // The figure's size and width in a card `cardWidth` wide, for the texts shown: a function
-    // of these alone, whatever order the page's layout settles in.
+    // of these alone, whatever order the page's layout settles in. The sizes of the card and the
+    // row are the ones the page sets, from Type.
     static Fit fitCredit(qreal cardWidth, const QString &credit, const QString &percent);
 
     explicit HomePageModel(QObject *parent = nullptr);

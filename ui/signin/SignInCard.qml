@@ -5,7 +5,7 @@ import Lumora
 
 Item {
     id: card
-    property Session s
+    required property Session s
     property SignInCardModel form
     readonly property bool registering: form !== null && form.signup
 

@@ -6,7 +6,7 @@ import QtQuick.Shapes
 
 Item {
     id: welcome
-    property Session s
+    required property Session s
     property SignInCardModel form
 
     // One of the two features under the headline, written out rather than repeated: a

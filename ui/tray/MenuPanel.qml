@@ -21,7 +21,7 @@ Window {
     maximumHeight: height
     visible: false
 
-    required property QtObject s
+    required property Session s
     // Where a compositor blends windows with what lies below, the panel floats on a shadow of
     // its own in a translucent window `margin` wider on each side; the tray decides before the
     // window is first shown. Without one the window is the panel, its edge drawn inside it.

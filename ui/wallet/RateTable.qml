@@ -1,6 +1,7 @@
 // The wallet page's rate table: a disclosure, collapsed at first, that opens onto the per-model
 // prices per million tokens (credits and their yuan, and the upstream list price) in a table
 // that scrolls sideways, and the footnote on how the figures are converted.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Lumora
 import QtQuick.Layouts
@@ -99,7 +100,7 @@ ColumnLayout {
                             x: 10
                             y: 8
                             Repeater {
-                                model: ["模型"].concat(group.wallet ? group.wallet.columns : [])
+                                model: ["模型", ...(group.wallet ? group.wallet.columns : [])]
                                 delegate: Label {
                                     required property string modelData
                                     required property int index

@@ -1,6 +1,7 @@
 // The wallet page: online recharge (plan tiles, the custom amount and the wait for a checkout), the
 // redeem card, and the plan notes with the collapsible rate table. Everything shown comes from
 // `WalletPageModel`, every control calls it.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Lumora
 import QtQuick.Layouts
@@ -8,7 +9,7 @@ import QtQuick.Controls.Basic as T
 
 Flickable {
     id: page
-    property Session s
+    required property Session s
 
     WalletPageModel {
         id: wallet

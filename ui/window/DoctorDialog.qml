@@ -7,7 +7,7 @@ import Lumora
 
 Sheet {
     id: dialog
-    property Session s
+    required property Session s
     // The sign-in card's fields, for the signed-out run (their passwords never reach the report).
     property SignInCardModel form
     // The seven steps of the signed-in account, or the three that need no account.

@@ -2,6 +2,7 @@
 // window in the look of the program's confirmations. It shows one folder and lists the folders
 // below it; a click on one goes into it, "上一级" goes up, and "在此启动 Codex" takes the folder
 // shown. Any other way of closing it (Escape, "取消") chooses nothing.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Lumora
 import QtQuick.Controls.Basic as T

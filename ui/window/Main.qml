@@ -11,7 +11,7 @@ import Lumora
 
 Item {
     id: main
-    property Session s
+    required property Session s
     // Set by the shell after the window's first frame; the signed-in layout is then built.
     property bool settled: false
     readonly property bool signedIn: s !== null && s.signedIn
@@ -128,7 +128,7 @@ Item {
             onWantedChanged: build()
             Component.onCompleted: build()
             function build() {
-                if (wanted && source.toString() === "")
+                if (wanted && String(source) === "")
                     setSource("Workspace.qml", { s: main.s, frame: frame, main: main })
             }
         }

@@ -22,7 +22,7 @@ Window {
     color: Theme.paper
     visible: false
     // The application's one session, handed in by the shell and down to every view.
-    property Session s
+    required property Session s
     // Set by the shell once the first frame is on screen: what it does not show is made then.
     property bool settled: false
 

@@ -12,7 +12,7 @@ import QtQuick.Templates as T
 T.Dialog {
     id: sheet
     // The button Return presses.
-    property Item defaultButton
+    property T.AbstractButton defaultButton
     // The control that had the keyboard when the dialog opened.
     property Item opener
     // A fixed title, given to `title` as the dialog shows: Qt 6.4 names the dialog for a screen

@@ -1,13 +1,14 @@
 // The black sidebar of the signed-in layout: the brand, the three page entries with the sliding
 // highlight and the blue dot of the selected one, the promotion card, the account with its
 // menu of the user's switches and its sign-out control, and the version line.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Lumora
 import QtQuick.Layouts
 
 Rectangle {
     id: sidebar
-    property Session s
+    required property Session s
     property WorkspaceModel frame
     readonly property int page: s ? s.page : Session.Home
 

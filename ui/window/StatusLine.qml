@@ -6,7 +6,7 @@ import Lumora
 
 Item {
     id: line
-    property Session s
+    required property Session s
     property bool selectable: true
     readonly property bool busy: s !== null && s.busy
     readonly property bool failed: s !== null && s.failed

@@ -1,5 +1,6 @@
 // Close and minimise controls of the frameless main window, in its top-leading corner: two small
 // grey dots that show their symbol under the pointer.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Lumora
 

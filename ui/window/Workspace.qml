@@ -6,10 +6,10 @@ import QtQuick.Layouts
 
 Rectangle {
     id: workspace
-    property Session s
+    required property Session s
     property WorkspaceModel frame
     // The window's root, which keeps where the keyboard goes back after a busy spell.
-    property Item main
+    property Main main
 
     // The keyboard to the first control of the page shown: after a sign-in and a page change.
     function focusPage() {
@@ -18,7 +18,7 @@ Rectangle {
             return
         // While the session is busy nothing in the page takes the keyboard; the window then
         // asks again when it is done.
-        const first = root.nextItemInFocusChain(true)
+        const first = (root as Item).nextItemInFocusChain(true)
         main.keep(null)
         if (!first || first === root || !first.activeFocusOnTab || !main.within(first, root))
             return
