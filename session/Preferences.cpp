@@ -2,6 +2,8 @@
 //
 // Format: one JSON object. "profilesToClear" is a list of profile ids (24 lower-case hex
 // characters). "notifications" is false when the user turned the account alerts off (absent: on).
+// "recentFolders" maps a profile id to the paths of its last terminal launches, the most recent
+// first (see Recent.h).
 // Members this version does not know are written back unchanged; a file that is not a JSON
 // object is read as empty and never overwritten.
 #include "session/Preferences.h"
@@ -22,6 +24,7 @@ namespace {
 
 const QString pendingKey = QStringLiteral("profilesToClear");
 const QString alertsKey = QStringLiteral("notifications");
+const QString recentKey = QStringLiteral("recentFolders");
 
 // The changes of this run that are not in their file yet: members set and members removed.
 struct Changes
@@ -161,4 +164,16 @@ Launcher::Files::Written Preferences::setAlerts(bool on)
     if (alerts() == on && !unwritten()) return {};
     // The default is not written: a file holds only what the user changed.
     return change(alertsKey, on ? QJsonValue(QJsonValue::Undefined) : QJsonValue(false));
+}
+
+QJsonObject Preferences::recent() const
+{
+    return read().value(recentKey).toObject();
+}
+
+Launcher::Files::Written Preferences::setRecent(const QJsonObject &folders)
+{
+    if (folders == recent() && !unwritten()) return {};
+    if (folders.isEmpty()) return change(recentKey, QJsonValue::Undefined);
+    return change(recentKey, folders);
 }

@@ -38,6 +38,12 @@ public:
     bool alerts() const;
     Launcher::Files::Written setAlerts(bool on);
 
+    // The project folders of the last terminal launches, by profile id, as the member stands
+    // (Recent reads and checks each list); setRecent() writes the member whole, an empty one
+    // removes it.
+    QJsonObject recent() const;
+    Launcher::Files::Written setRecent(const QJsonObject &folders);
+
     // The preferences as a notice of a failed write names them.
     static inline const QString name = QStringLiteral("偏好设置");
     // The code of a write refused because the file is there but is not a JSON object.

@@ -818,7 +818,41 @@ void Session::answerFolder(const QUrl &folder)
     choosing = false;
     const QString path = folder.isLocalFile() ? folder.toLocalFile() : QString();
     if (path.isEmpty()) return;
-    task([this, path] { return start(false, path); });
+    terminalIn(path);
+}
+
+// Recent project folders
+
+void Session::terminalIn(const QString &folder)
+{
+    if (!m_signed || folder.isEmpty()) return;
+    task([this, folder] { return terminalLaunch(folder); });
+}
+
+QCoro::Task<> Session::terminalLaunch(QString folder)
+{
+    const auto told = [this](std::optional<Launcher::Files::Written> written) {
+        if (written) unsaved(preferencesName, Preferences::notice(*written));
+    };
+    // A name that lost bytes is refused as the chooser's answer is; a folder gone since the menu
+    // showed it is dropped before the relay grants anything.
+    Launcher::checkProject(folder);
+    const QString id = profile();
+    if (!Recent::there(folder)) {
+        told(m_recent.forget(id, folder));
+        throw Issue{
+            QStringLiteral("文件夹“%1”已不存在，已从最近使用中移除。").arg(Recent::name(folder))};
+    }
+    co_await start(false, folder);
+    told(m_recent.remember(id, folder));
+}
+
+QStringList Session::recentFolders()
+{
+    std::optional<Launcher::Files::Written> written;
+    const QStringList folders = m_recent.offered(profile(), &written);
+    if (written) unsaved(preferencesName, Preferences::notice(*written));
+    return folders;
 }
 
 void Session::launchOriginal()

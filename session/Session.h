@@ -8,6 +8,7 @@
 #include "session/Ledger.h"
 #include "session/Loop.h"
 #include "session/Preferences.h"
+#include "session/Recent.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -178,6 +179,12 @@ public:
     // Asks for a project folder (folderAsked); a chosen one is launched in Terminal mode.
     Q_INVOKABLE void terminal();
     Q_INVOKABLE void answerFolder(const QUrl &folder); // an empty URL: the user cancelled
+    // Recent project folders: a terminal launch in `folder` (one of them, or the chooser's)
+    // through task(), which makes it the account's most recent one once Codex was started; and
+    // the account's folders as a menu offers them (those gone are dropped).
+    Q_INVOKABLE void terminalIn(const QString &folder);
+    QStringList recentFolders();
+    Recent &recent() { return m_recent; }
     // Opens the Codex desktop application with the user's own configuration, through task().
     Q_INVOKABLE void launchOriginal();
 
@@ -271,6 +278,8 @@ private:
     void stopPolling();
     QCoro::Task<> pollLoop(Era era);
 
+    QCoro::Task<> terminalLaunch(QString folder);
+
     QCoro::Task<> redeemCode(QString code);
     QCoro::Task<> checkout(Json body, QString plan);
     bool openCheckout();
@@ -307,6 +316,7 @@ private:
     QString m_customPoints;
     QStringList launched; // profile ids that a launch stored a token for since sign-in
     Preferences preferences;
+    Recent m_recent;
     Ledger m_ledger;
 
     // Generations: `epoch` moves on at each sign-out, and `generation` is the scope object whose

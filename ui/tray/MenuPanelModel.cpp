@@ -2,6 +2,7 @@
 #include "ui/tray/MenuPanelModel.h"
 
 #include "session/Formats.h"
+#include "session/Recent.h"
 #include "session/Session.h"
 #include "session/Usage.h"
 
@@ -18,6 +19,7 @@ void MenuPanelModel::setShown(bool value)
     if (value == day.shown()) return;
     day.setShown(value);
     emit shownChanged();
+    if (value) reread();
 }
 
 void MenuPanelModel::follow(Session &session)
@@ -25,12 +27,47 @@ void MenuPanelModel::follow(Session &session)
     connect(&session, &Session::meChanged, this, &MenuPanelModel::changed);
     connect(&session, &Session::codeChanged, this, &MenuPanelModel::changed);
     connect(&session, &Session::ledgerChanged, this, &MenuPanelModel::changed);
+    // A launch puts its folder first; another account has folders of its own.
+    connect(&session.recent(), &Recent::changed, this, &MenuPanelModel::reread);
+    connect(&session, &Session::meChanged, this, &MenuPanelModel::reread);
+    connect(&session, &Session::signedChanged, this, &MenuPanelModel::reread);
 }
 
 void MenuPanelModel::sessionSet()
 {
     emit sessionChanged();
     emit changed();
+    reread();
+}
+
+void MenuPanelModel::reread()
+{
+    const QStringList folders = s && s->isSigned() ? s->recentFolders() : QStringList();
+    const QString first = folders.isEmpty() ? QString() : folders.first();
+    if (first == latest) return;
+    latest = first;
+    emit recentChanged();
+}
+
+QString MenuPanelModel::recentText(const QString &folder)
+{
+    // A menu line of its own: a name's line breaks would break it, and a long one would push
+    // the panel and the host's menu wide.
+    constexpr qsizetype most = 24;
+    QString name = Recent::name(folder);
+    name.replace(u'\n', u' ');
+    if (name.size() > most) name = name.left(most / 2 - 1) + u'…' + name.right(most / 2);
+    return QStringLiteral("在 %1 中打开终端").arg(name);
+}
+
+QString MenuPanelModel::recent() const
+{
+    return latest.isEmpty() ? QString() : recentText(latest);
+}
+
+void MenuPanelModel::openRecent()
+{
+    if (s && s->usable() && !latest.isEmpty()) s->terminalIn(latest);
 }
 
 QString MenuPanelModel::percent() const
