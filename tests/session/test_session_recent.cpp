@@ -60,9 +60,8 @@ private slots:
         QTest::addColumn<QStringList>("a");
         QTest::addColumn<QStringList>("b");
 
-        QTest::newRow("most recent first")
-            << QStringList{"A:one", "A:two", "A:three"} << QStringList{"three", "two", "one"}
-            << QStringList();
+        QTest::newRow("most recent first") << QStringList{"A:one", "A:two", "A:three"}
+                                           << QStringList{"three", "two", "one"} << QStringList();
         QTest::newRow("five at most")
             << QStringList{"A:1", "A:2", "A:3", "A:4", "A:5", "A:6", "A:7"}
             << QStringList{"7", "6", "5", "4", "3"} << QStringList();
@@ -146,15 +145,15 @@ private slots:
         const QString one = scratch.filePath("one");
         const QString two = scratch.filePath("two");
         QVERIFY(QDir().mkpath(one) && QDir().mkpath(two));
-        QVERIFY(writeFile(file,
-                          QJsonDocument(QJsonObject{
-                                            {"notifications", false},
-                                            {"future", QJsonObject{{"x", 1}}},
-                                            {"recentFolders",
-                                             QJsonObject{{profileB, QJsonArray{two, 7, "rel"}},
-                                                         {"by hand", "anything"}}}})
-                              .toJson(),
-                          false));
+        QVERIFY(writeFile(
+            file,
+            QJsonDocument(
+                QJsonObject{{"notifications", false},
+                            {"future", QJsonObject{{"x", 1}}},
+                            {"recentFolders", QJsonObject{{profileB, QJsonArray{two, 7, "rel"}},
+                                                          {"by hand", "anything"}}}})
+                .toJson(),
+            false));
         Recent recent(file);
         QSignalSpy changed(&recent, &Recent::changed);
         QCOMPARE(recent.kept(profileB), QStringList{two});

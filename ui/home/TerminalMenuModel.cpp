@@ -53,7 +53,14 @@ void TerminalMenuModel::press()
 void TerminalMenuModel::launch(int index)
 {
     if (!s || !s->usable() || index < 0 || index >= list.size()) return;
-    s->terminalIn(list.at(index));
+    // Once the menu has closed: the launch may change the list its entries are made from (a
+    // folder gone is dropped at once), and the entry chosen must not go while it has the keyboard.
+    QMetaObject::invokeMethod(
+        this,
+        [this, folder = list.at(index)] {
+            if (s) s->terminalIn(folder);
+        },
+        Qt::QueuedConnection);
 }
 
 void TerminalMenuModel::choose()
