@@ -579,6 +579,13 @@ private slots:
         QCOMPARE(heard->role(), QAccessible::MenuItem);
         QCOMPARE(heard->text(QAccessible::Name), QStringLiteral("alpha"));
         QCOMPARE(heard->text(QAccessible::Description), one);
+        // A picture of the open menu, for a person to look at.
+        if (const QString gallery = qEnvironmentVariable("LUMORA_GALLERY");
+            !gallery.isEmpty() && QDir().mkpath(gallery)) {
+            QTRY_VERIFY(!find("welcome")->isVisible());
+            QQuickTest::qWaitForPolish(window.get());
+            window->grabWindow().save(gallery + QStringLiteral("/terminal-menu.png"));
+        }
         press(Qt::Key_Down);
         QTRY_COMPARE(focusedName(), QStringLiteral("recentFolder1"));
         QCOMPARE(focused()->property("text").toString(), QStringLiteral("beta_two"));

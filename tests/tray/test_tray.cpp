@@ -792,6 +792,16 @@ private slots:
         QTRY_VERIFY(entry->isVisible());
         QCOMPARE(entry->property("text").toString(), QStringLiteral("在 my_proj 中打开终端"));
         QCOMPARE(entry->property("enabled").toBool(), true);
+        if (const QString gallery = qEnvironmentVariable("LUMORA_GALLERY");
+            !gallery.isEmpty() && QDir().mkpath(gallery)) {
+            panel->show();
+            QVERIFY(QTest::qWaitForWindowExposed(panel));
+            QSignalSpy frames(panel, &QQuickWindow::frameSwapped);
+            panel->update();
+            QVERIFY(frames.count() > 0 || frames.wait());
+            panel->grabWindow().save(gallery + QStringLiteral("/panel-recent.png"));
+            panel->hide();
+        }
 
         QVERIFY(item.choose(QStringLiteral("在 my__proj 中打开终端")));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(at("terminal.log")), 60000);

@@ -178,11 +178,6 @@ void HomePageModel::wallet()
     if (s) s->setPage(1);
 }
 
-void HomePageModel::terminal()
-{
-    if (s && s->usable()) s->terminal();
-}
-
 void HomePageModel::askTest()
 {
     if (s && s->usable()) s->setTesting(true);

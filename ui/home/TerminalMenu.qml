@@ -15,7 +15,12 @@ Secondary {
     TerminalMenuModel {
         id: recent
         session: button.s
-        onMenuWanted: menu.open()
+        onMenuWanted: {
+            // Below the button where the window has room for it and its shadow, else above it.
+            const bottom = button.mapToItem(null, 0, button.height).y
+            menu.above = bottom + 6 + menu.implicitHeight + 24 > button.Window.height
+            menu.open()
+        }
     }
 
     // One entry of the menu: a folder's name (or the chooser), highlighted under the pointer
@@ -54,9 +59,10 @@ Secondary {
     T.Menu {
         id: menu
         objectName: "terminalMenu"
-        // Below the button, its right edge at the button's.
+        // Its right edge at the button's.
+        property bool above: false
         x: button.width - width
-        y: button.height + 6
+        y: above ? -implicitHeight - 6 : button.height + 6
         padding: 5
         dim: false
         // A keyboard user starts on the first folder; the pointer starts on none.
