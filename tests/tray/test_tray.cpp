@@ -823,6 +823,23 @@ private slots:
         QTRY_COMPARE(labels().at(3), QStringLiteral("在 older 中打开终端"));
         QTRY_COMPARE(entry->property("text").toString(), QStringLiteral("在 older 中打开终端"));
         QCOMPARE(session.recent().kept(profile), QStringList{older});
+
+        // A long name is cut in the middle to fit the button, in the panel and the menu alike.
+        const QString name =
+            QStringLiteral("一个名字非常非常长的项目文件夹用来看按钮里的文字是否放得下");
+        const QString longer = at(name);
+        QVERIFY(QDir().mkpath(longer));
+        session.recent().remember(profile, longer);
+        QTRY_VERIFY(entry->property("text").toString().contains(u'…'));
+        const QString cut = entry->property("text").toString();
+        QVERIFY2(cut.startsWith(QStringLiteral("在 ") + name.left(3)), qPrintable(cut));
+        QVERIFY2(cut.endsWith(name.right(3) + QStringLiteral(" 中打开终端")), qPrintable(cut));
+        QQuickItem *label = entry->property("contentItem").value<QQuickItem *>();
+        QVERIFY(label);
+        QTRY_VERIFY2(label->implicitWidth() <= entry->width() - 30,
+                     qPrintable(QString::number(label->implicitWidth())));
+        QTRY_COMPARE(labels().at(3), cut);
+        session.recent().forget(profile, longer);
     }
 
     // A panel that starts again brings a new watcher, which knows no items: the item registers

@@ -5,6 +5,7 @@
 #include "session/Recent.h"
 #include "session/Session.h"
 #include "session/Usage.h"
+#include "ui/controls/Type.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -49,20 +50,30 @@ void MenuPanelModel::reread()
     emit recentChanged();
 }
 
-QString MenuPanelModel::recentText(const QString &folder)
+QString MenuPanelModel::recentText(const QString &folder, qreal room)
 {
     // A menu line of its own: a name's line breaks would break it, and a long one would push
     // the panel and the host's menu wide.
     constexpr qsizetype most = 24;
-    QString name = Recent::name(folder);
-    name.replace(u'\n', u' ');
-    if (name.size() > most) name = name.left(most / 2 - 1) + u'…' + name.right(most / 2);
-    return QStringLiteral("在 %1 中打开终端").arg(name);
+    const QString whole = Recent::name(folder).replace(u'\n', u' ');
+    const auto cut = [&whole](qsizetype keep) {
+        const QString name = whole.size() <= keep
+                                 ? whole
+                                 : whole.left(keep / 2) + u'…' + whole.right(keep - keep / 2);
+        return QStringLiteral("在 %1 中打开终端").arg(name);
+    };
+    qsizetype keep = whole.size() <= most ? whole.size() : most - 1;
+    QString text = cut(keep);
+    if (room <= 0) return text;
+    const QFont face = Type::face(12, QFont::DemiBold);
+    while (keep > 1 && Type::advance(text, face) > room)
+        text = cut(--keep);
+    return text;
 }
 
 QString MenuPanelModel::recent() const
 {
-    return latest.isEmpty() ? QString() : recentText(latest);
+    return latest.isEmpty() ? QString() : recentText(latest, recentRoom);
 }
 
 void MenuPanelModel::openRecent()

@@ -44,9 +44,13 @@ public:
     void setShown(bool value);
 
     QString recentFolder() const { return latest; }
+    // The text of the panel's button and of the tray menu's entry, cut to fit the button.
     QString recent() const;
-    // The entry's text for `folder`: its name, cut in the middle when long.
-    static QString recentText(const QString &folder);
+    // The entry's text for `folder`: its name, cut in the middle when long; with `room`, cut
+    // until the text fits that width in the panel button's face.
+    static QString recentText(const QString &folder, qreal room = 0);
+    // What the panel's button leaves its text: the column less its padding and the symbol.
+    static constexpr qreal recentRoom = 272 - 2 * 15 - 19;
     // Looks at the account's recent folders again, as a menu that offers them does (those gone
     // are dropped); the panel does when it shows, the tray's menu when the host opens it.
     Q_INVOKABLE void reread();
