@@ -17,8 +17,10 @@ Secondary {
         session: button.s
         onMenuWanted: {
             // Below the button where the window has room for it and its shadow, else above it.
+            // (A menu not shown yet has not measured its entries: they are counted instead.)
             const bottom = button.mapToItem(null, 0, button.height).y
-            menu.above = bottom + 6 + menu.implicitHeight + 24 > button.Window.height
+            const tall = (recent.folders.length + 1) * 34 + 13 + 2 * menu.padding
+            menu.above = bottom + 6 + tall + 24 > button.Window.height
             menu.open()
         }
     }
@@ -101,6 +103,9 @@ Secondary {
             onObjectRemoved: (index, object) => menu.removeItem(object)
         }
         T.MenuSeparator {
+            implicitHeight: 13
+            topPadding: 6
+            bottomPadding: 6
             contentItem: Rectangle {
                 implicitHeight: 1
                 color: Theme.hairline
