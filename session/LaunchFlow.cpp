@@ -110,7 +110,40 @@ void LaunchFlow::answerFolder(const QUrl &folder)
     choosing = false;
     const QString path = folder.isLocalFile() ? folder.toLocalFile() : QString();
     if (path.isEmpty()) return;
-    s.task([this, path] { return startTerminal(path); });
+    terminalIn(path);
+}
+
+// Recent project folders
+
+void LaunchFlow::terminalIn(const QString &folder)
+{
+    if (!s.isSigned() || folder.isEmpty()) return;
+    s.task([this, folder] { return terminalLaunch(folder); });
+}
+
+QCoro::Task<> LaunchFlow::terminalLaunch(QString folder)
+{
+    const auto told = [this](std::optional<Launcher::Files::Written> written) {
+        if (written) s.unsaved(Preferences::name, Preferences::notice(*written));
+    };
+    // A name that lost bytes is refused as the chooser's answer is; a folder gone since the menu
+    // showed it is dropped before the relay grants anything.
+    Launcher::checkProject(folder);
+    const QString id = s.profile();
+    if (!Recent::there(folder)) {
+        told(m_recent.forget(id, folder));
+        throw Issue{Texts::Session::recentGone.arg(Recent::name(folder))};
+    }
+    co_await startTerminal(folder);
+    told(m_recent.remember(id, folder));
+}
+
+QStringList LaunchFlow::recentFolders()
+{
+    std::optional<Launcher::Files::Written> written;
+    const QStringList folders = m_recent.offered(s.profile(), &written);
+    if (written) s.unsaved(Preferences::name, Preferences::notice(*written));
+    return folders;
 }
 
 void LaunchFlow::launchOriginal()

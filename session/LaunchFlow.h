@@ -8,6 +8,7 @@
 
 #include "session/Era.h"
 #include "session/Preferences.h"
+#include "session/Recent.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -48,6 +49,12 @@ public:
     // Asks for a project folder (folderAsked); a chosen one is launched in a terminal.
     Q_INVOKABLE void terminal();
     Q_INVOKABLE void answerFolder(const QUrl &folder); // an empty URL: the user cancelled
+    // Recent project folders: a terminal launch in `folder` (one of them, or the chooser's)
+    // through task(), which makes it the account's most recent one once Codex was started; and
+    // the account's folders as a menu offers them (those gone are dropped).
+    Q_INVOKABLE void terminalIn(const QString &folder);
+    QStringList recentFolders();
+    Recent &recent() { return m_recent; }
     // Opens the Codex desktop application with the user's own configuration, through task().
     Q_INVOKABLE void launchOriginal();
 
@@ -85,10 +92,12 @@ private:
     // Forgets a remembered id of `id`: its item is now Codex's current token.
     void keep(const QString &id);
     void setPending(const QStringList &ids);
+    QCoro::Task<> terminalLaunch(QString folder);
 
     Session &s;
     bool m_testing = false;
     bool choosing = false; // the project-folder chooser is on screen
     QStringList launched;  // profile ids that a launch stored a token for since sign-in
     Preferences preferences;
+    Recent m_recent;
 };

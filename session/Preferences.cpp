@@ -4,6 +4,8 @@
 // characters). "notifications" is false when the user turned the account alerts off (absent: on).
 // "forecastTold" maps a profile id to the period, {"ends", "total"}, whose early end of the credit
 // was told.
+// "recentFolders" maps a profile id to the paths of its last terminal launches, the most recent
+// first (see Recent.h).
 // Members this version does not know are written back unchanged; a file that is not a JSON
 // object is read as empty and never overwritten.
 #include "session/Preferences.h"
@@ -26,6 +28,7 @@ namespace {
 const QString pendingKey = QStringLiteral("profilesToClear");
 const QString alertsKey = QStringLiteral("notifications");
 const QString toldKey = QStringLiteral("forecastTold");
+const QString recentKey = QStringLiteral("recentFolders");
 
 // The changes of this run that are not in their file yet: members set and members removed.
 struct Changes
@@ -182,4 +185,16 @@ Launcher::Files::Written Preferences::setForewarned(const QString &id, qint64 en
     QJsonObject told = read().value(toldKey).toObject();
     told.insert(id, QJsonObject{{QStringLiteral("ends"), ends}, {QStringLiteral("total"), total}});
     return change(toldKey, told);
+}
+
+QJsonObject Preferences::recent() const
+{
+    return read().value(recentKey).toObject();
+}
+
+Launcher::Files::Written Preferences::setRecent(const QJsonObject &folders)
+{
+    if (folders == recent() && !unwritten()) return {};
+    if (folders.isEmpty()) return change(recentKey, QJsonValue::Undefined);
+    return change(recentKey, folders);
 }

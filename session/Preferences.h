@@ -45,6 +45,11 @@ public:
     // well-formed profile ids are kept.
     std::optional<std::pair<qint64, qint64>> forewarned(const QString &id) const;
     Launcher::Files::Written setForewarned(const QString &id, qint64 ends, qint64 total);
+    // The project folders of the last terminal launches, by profile id, as the member stands
+    // (Recent reads and checks each list); setRecent() writes the member whole, an empty one
+    // removes it.
+    QJsonObject recent() const;
+    Launcher::Files::Written setRecent(const QJsonObject &folders);
 
     // The preferences as a notice of a failed write names them.
     static inline const QString name = Texts::Session::preferencesFile;

@@ -140,4 +140,7 @@ inline const QString forecastSummary = QStringLiteral("按当前用量，积分�
 inline const QString forecastBody =
     QStringLiteral("剩余 %1 积分，近 %2 天平均每天用 %3 积分，%4；本期将于 %5 到期。");
 
+// The recent project folders.
+inline const QString recentGone = QStringLiteral("文件夹“%1”已不存在，已从最近使用中移除。");
+
 } // namespace Texts::Session

@@ -127,4 +127,7 @@ inline const QString heldSuffix = QStringLiteral(" 积分正在结算中");
 inline const QString queued = QStringLiteral("待生效 ");
 inline const QString todaySpent = QStringLiteral("今日已用 ");
 
+// The tray panel's and the tray menu's entry of the most recent project folder.
+inline const QString recentTerminal = QStringLiteral("在 %1 中打开终端");
+
 } // namespace Texts::Ui

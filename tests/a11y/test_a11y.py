@@ -9,6 +9,7 @@
 #
 # Needs the test desktop (scripts/desktop-session.sh: a private session bus and Xvfb) and, from
 # CTest, LUMORA_BIN, LUMORA_APP_LIB and LUMORA_DEVRELAY.
+import hashlib
 import json
 import os
 import secrets
@@ -281,8 +282,11 @@ class ScreenReader(unittest.TestCase):
         cls.addClassCleanup(pyatspi.Registry.deregisterEventListener, cls.alert_listener,
                             "object:state-changed:showing")
         cls.errors = tempfile.TemporaryFile(mode="w+")
+        # Its own preferences, where the test puts recent project folders.
+        cls.config = os.path.join(cls.scratch, "config")
         cls.app = subprocess.Popen([os.path.join(cls.scratch, "bin", "lumora")],
-                                   stdout=subprocess.DEVNULL, stderr=cls.errors)
+                                   stdout=subprocess.DEVNULL, stderr=cls.errors,
+                                   env=dict(os.environ, XDG_CONFIG_HOME=cls.config))
         cls.addClassCleanup(cls.stop_app)
         cls.window = eventually(cls.find_window, "the window Lumora on the AT-SPI bus")
 
@@ -495,6 +499,26 @@ class ScreenReader(unittest.TestCase):
         self.expect("wallet after redeeming", wallet(custom=ON, redeem=OFF, rates=True))
         self.press(BUTTON, "工作台")
         self.expect("home again", usable)
+
+        # Recent project folders: "终端" opens a menu of them, each heard by its name with its
+        # path, and the chooser after them; Escape closes it.
+        record = self.relay.control("account", {"name": name, "members": {}})
+        profile = hashlib.sha256(
+            f"http://127.0.0.1:{self.relay.port}#{record['id']}".encode()).hexdigest()[:24]
+        projects = [os.path.join(self.scratch, "projects", n) for n in ("beta", "alpha")]
+        for folder in projects:
+            os.makedirs(folder)
+        os.makedirs(os.path.join(self.config, "Lumora"), exist_ok=True)
+        with open(os.path.join(self.config, "Lumora", "preferences.json"), "w") as prefs:
+            json.dump({"recentFolders": {profile: projects}}, prefs)
+        self.press(BUTTON, "终端")
+        item = pyatspi.ROLE_MENU_ITEM
+        self.expect("recent folders", usable + [
+            (item, "beta", projects[0], ON), (item, "alpha", projects[1], ON),
+            (item, "选择文件夹…", ON),
+        ])
+        pyatspi.Registry.generateKeyboardEvent(0xff1b, None, pyatspi.KEY_SYM)  # Escape
+        self.expect("home after the recent folders", usable)
 
         self.press(BUTTON, "测试连接")
         self.expect("line-test dialog", usable + [(BUTTON, "发送请求", ON), (BUTTON, "取消", ON)])

@@ -314,6 +314,9 @@ private slots:
         QStringList found = findIn(scratch.path(), secrets, {}, own, read);
         QVERIFY2(QFileInfo::exists(Launcher::folder(profile) + "/config.toml"),
                  "the launch prepared no profile");
+        // The launch's folder went to the recent ones: the preferences are among the files read.
+        QVERIFY2(readFile(at("config/Lumora/preferences.json")).contains("recentFolders"),
+                 "the launch kept no recent folder");
         for (const QString &shared : {QDir::currentPath(), qEnvironmentVariable("XDG_RUNTIME_DIR"),
                                       QStringLiteral("/tmp")}) {
             if (!shared.isEmpty() && QFileInfo(shared).isDir())

@@ -119,6 +119,9 @@ private slots:
         Shell::applyLook();
         Shell::prepare(&engine);
         qputenv("XDG_DATA_HOME", QFile::encodeName(at("data")));
+        // Preferences of the test's own, emptied after each test: a launch makes its folder a
+        // recent one, and with one "终端" offers a menu before the chooser.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(at("config")));
         Launcher::places() = {at("root"), at("home"), qEnvironmentVariable("LUMORA_BIN")};
         linkCodex(at("root"));
         recordingTerminal(at("terminal"), at("terminal.log"));
@@ -146,6 +149,7 @@ private slots:
         window.reset();
         session.reset();
         QFile::remove(at("terminal.log"));
+        QVERIFY(QDir(at("config")).removeRecursively());
     }
 
     // The desktop's chooser: what reaches it, and what comes of its answer.

@@ -22,7 +22,9 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
@@ -540,6 +542,99 @@ private slots:
         QVERIFY(!session->busy());
         QCOMPARE(session->notice(), QStringLiteral("之前的提示"));
         QCOMPARE(relay.count("/launch"), 0);
+    }
+
+    // With recent project folders, "终端" opens a menu of them and "选择文件夹…", walked with the
+    // keyboard: Return opens it on the first folder, the arrows move, Escape closes it back onto
+    // the button; "选择文件夹…" asks for the chooser; a folder gone is dropped when the menu is
+    // opened, and one gone since it opened is dropped with the notice before any grant; with none
+    // left, "终端" asks for the chooser at once, as it does without recent folders.
+    void terminalMenuByKeys()
+    {
+        signIn("demo", "demo1234");
+        QTemporaryDir projects;
+        QVERIFY(projects.isValid());
+        const QString one = projects.filePath("alpha");
+        const QString two = projects.filePath("beta_two");
+        QVERIFY(QDir().mkpath(one) && QDir().mkpath(two));
+        const QString profile = session->profile();
+        Recent &recent = session->launch().recent();
+        const auto forget = qScopeGuard([&] {
+            recent.forget(profile, one);
+            recent.forget(profile, two);
+        });
+        recent.remember(profile, two);
+        recent.remember(profile, one);
+        QSignalSpy asked(&session->launch(), &LaunchFlow::folderAsked);
+
+        QObject *menu = find<QObject>("terminalMenu");
+        QVERIFY(menu);
+        QVERIFY(tabTo("terminalButton"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QTRY_COMPARE(focusedName(), QStringLiteral("recentFolder0"));
+        QCOMPARE(focused()->property("text").toString(), QStringLiteral("alpha"));
+        QCOMPARE(focused()->property("detail").toString(), one);
+        QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(focused());
+        QVERIFY(heard);
+        QCOMPARE(heard->role(), QAccessible::MenuItem);
+        QCOMPARE(heard->text(QAccessible::Name), QStringLiteral("alpha"));
+        QCOMPARE(heard->text(QAccessible::Description), one);
+        // A picture of the open menu, for a person to look at.
+        if (const QString gallery = qEnvironmentVariable("LUMORA_GALLERY");
+            !gallery.isEmpty() && QDir().mkpath(gallery)) {
+            QTRY_VERIFY(!find("welcome")->isVisible());
+            QQuickTest::qWaitForPolish(window.get());
+            window->grabWindow().save(gallery + QStringLiteral("/terminal-menu.png"));
+        }
+        press(Qt::Key_Down);
+        QTRY_COMPARE(focusedName(), QStringLiteral("recentFolder1"));
+        QCOMPARE(focused()->property("text").toString(), QStringLiteral("beta_two"));
+        press(Qt::Key_Down);
+        QTRY_COMPARE(focusedName(), QStringLiteral("chooseFolder"));
+        QCOMPARE(focused()->property("text").toString(), QStringLiteral("选择文件夹…"));
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QTRY_COMPARE(focusedName(), QStringLiteral("terminalButton"));
+        QCOMPARE(asked.count(), 0);
+
+        // "选择文件夹…": today's chooser.
+        press(Qt::Key_Return);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        press(Qt::Key_Down);
+        press(Qt::Key_Down);
+        QTRY_COMPARE(focusedName(), QStringLiteral("chooseFolder"));
+        press(Qt::Key_Return);
+        QTRY_COMPARE(asked.count(), 1);
+        QObject *chooser = nullptr;
+        QTRY_VERIFY((chooser = find<QObject>("folders")));
+        QTRY_VERIFY(chooser->property("visible").toBool());
+        QVERIFY(QMetaObject::invokeMethod(chooser, "reject"));
+        QTRY_VERIFY(!chooser->property("visible").toBool());
+        QTRY_VERIFY(!menu->property("visible").toBool());
+
+        // Gone before the menu opens: not offered. Gone while it is open: dropped on Return.
+        QVERIFY(QDir(two).removeRecursively());
+        QTRY_COMPARE(focusedName(), QStringLiteral("terminalButton"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QTRY_COMPARE(focusedName(), QStringLiteral("recentFolder0"));
+        QVERIFY(!find("recentFolder1"));
+        QVERIFY(QDir(one).removeRecursively());
+        press(Qt::Key_Return);
+        QTRY_COMPARE(session->notice(),
+                     QStringLiteral("文件夹“alpha”已不存在，已从最近使用中移除。"));
+        QVERIFY(session->failed());
+        QCOMPARE(relay.count("/launch"), 0);
+        QVERIFY(recent.kept(profile).isEmpty());
+
+        // None left: the chooser at once.
+        QTRY_COMPARE(focusedName(), QStringLiteral("terminalButton"));
+        press(Qt::Key_Return);
+        QTRY_COMPARE(asked.count(), 2);
+        QVERIFY(!menu->property("visible").toBool());
+        QTRY_VERIFY(chooser->property("visible").toBool());
+        QVERIFY(QMetaObject::invokeMethod(chooser, "reject"));
     }
 
     void selectedEntryStillRefreshes()

@@ -3,6 +3,7 @@
 // in for the desktop's panel: the item's icon read back over D-Bus follows the account, and its
 // panel launches, redeems and opens the main window. Also renders the tray's gallery states.
 #include "launcher/Discovery.h"
+#include "launcher/Launcher.h"
 #include "session/Session.h"
 #include "session/Texts.h"
 #include "tests/support/Codex.h"
@@ -35,6 +36,7 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -749,6 +751,99 @@ private slots:
             after += item.id(label);
         QCOMPARE(after, ids);
         QVERIFY(!ids.contains(-1));
+    }
+
+    // The account's most recent project folder, offered by the item's menu over the bus (its
+    // "_" doubled, as dbusmenu marks access keys) and by the panel: a click on the entry starts
+    // the terminal script there; a folder gone is no longer offered once the host opens the menu.
+    void recentFolder()
+    {
+        QVERIFY(writeFile(at("home/.npm-global/bin/codex"),
+                          "#!/bin/sh\n[ \"$1\" = debug ] && exit 1\nexit 0\n", true));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(at("data")));
+        Launcher::places() = {at("root"), at("home"), qEnvironmentVariable("LUMORA_BIN")};
+        const auto places = qScopeGuard([] { Launcher::places() = {}; });
+        recordingTerminal(at("terminal"), at("terminal.log"));
+
+        Session session(relay.base());
+        Tray tray(session, engine);
+        QTRY_VERIFY(!watcherItem().isEmpty());
+        const Item item = registeredItem(watcherItem());
+        QVERIFY(signIn(session, "demo"));
+        const QString older = at("older");
+        const QString folder = at("my_proj");
+        QVERIFY(QDir().mkpath(older) && QDir().mkpath(folder));
+        const QString profile = session.profile();
+        const auto forget = qScopeGuard([&] {
+            session.launch().recent().forget(profile, older);
+            session.launch().recent().forget(profile, folder);
+        });
+        auto labels = [&item] {
+            QStringList texts;
+            for (const auto &[label, check] : item.menu())
+                texts += label;
+            return texts;
+        };
+        QTRY_COMPARE(labels().at(2), QStringLiteral("启动 Codex"));
+        QVERIFY(!labels().at(3).startsWith(QStringLiteral("在 ")));
+
+        session.launch().recent().remember(profile, older);
+        session.launch().recent().remember(profile, folder);
+        QTRY_COMPARE(labels().at(3), QStringLiteral("在 my__proj 中打开终端"));
+        QCOMPARE(labels().at(4), QString());
+        QQuickWindow *panel = tray.panel();
+        QQuickItem *entry = child(panel, "recentTerminal");
+        QTRY_VERIFY(entry->isVisible());
+        QCOMPARE(entry->property("text").toString(), QStringLiteral("在 my_proj 中打开终端"));
+        QCOMPARE(entry->property("enabled").toBool(), true);
+        if (const QString gallery = qEnvironmentVariable("LUMORA_GALLERY");
+            !gallery.isEmpty() && QDir().mkpath(gallery)) {
+            panel->show();
+            QVERIFY(QTest::qWaitForWindowExposed(panel));
+            QSignalSpy frames(panel, &QQuickWindow::frameSwapped);
+            panel->update();
+            QVERIFY(frames.count() > 0 || frames.wait());
+            panel->grabWindow().save(gallery + QStringLiteral("/panel-recent.png"));
+            panel->hide();
+        }
+
+        QVERIFY(item.choose(QStringLiteral("在 my__proj 中打开终端")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(at("terminal.log")), 60000);
+        QTRY_VERIFY(!session.busy());
+        QVERIFY2(!session.failed(), qPrintable(session.notice()));
+        const QString script = Launcher::folder(profile) + QStringLiteral("/Open.command");
+        QCOMPARE(readFile(at("terminal.log")), "-e\n" + QFile::encodeName(script) + "\n");
+        QVERIFY(readFile(script).contains("\ncd '" + QFile::encodeName(folder) + "'\n"));
+        QCOMPARE(session.launch().recent().kept(profile), (QStringList{folder, older}));
+
+        // Gone: the host opening the menu finds the one before it.
+        QVERIFY(QDir(folder).removeRecursively());
+        QDBusMessage opening = QDBusMessage::createMethodCall(
+            item.service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+            QStringLiteral("AboutToShow"));
+        opening << 0;
+        QCOMPARE(QDBusConnection::sessionBus().call(opening, QDBus::BlockWithGui, 10000).type(),
+                 QDBusMessage::ReplyMessage);
+        QTRY_COMPARE(labels().at(3), QStringLiteral("在 older 中打开终端"));
+        QTRY_COMPARE(entry->property("text").toString(), QStringLiteral("在 older 中打开终端"));
+        QCOMPARE(session.launch().recent().kept(profile), QStringList{older});
+
+        // A long name is cut in the middle to fit the button, in the panel and the menu alike.
+        const QString name =
+            QStringLiteral("一个名字非常非常长的项目文件夹用来看按钮里的文字是否放得下");
+        const QString longer = at(name);
+        QVERIFY(QDir().mkpath(longer));
+        session.launch().recent().remember(profile, longer);
+        QTRY_VERIFY(entry->property("text").toString().contains(u'…'));
+        const QString cut = entry->property("text").toString();
+        QVERIFY2(cut.startsWith(QStringLiteral("在 ") + name.left(3)), qPrintable(cut));
+        QVERIFY2(cut.endsWith(name.right(3) + QStringLiteral(" 中打开终端")), qPrintable(cut));
+        QQuickItem *label = entry->property("contentItem").value<QQuickItem *>();
+        QVERIFY(label);
+        QTRY_VERIFY2(label->implicitWidth() <= entry->width() - 30,
+                     qPrintable(QString::number(label->implicitWidth())));
+        QTRY_COMPARE(labels().at(3), cut);
+        session.launch().recent().forget(profile, longer);
     }
 
     // A panel that starts again brings a new watcher, which knows no items: the item registers

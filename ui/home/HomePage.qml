@@ -312,12 +312,10 @@ Flickable {
                     }
                     Caption { text: "启动后可在 Codex 中切换模型" }
                 }
-                Secondary {
+                TerminalMenu {
                     objectName: "terminalButton"
-                    text: "终端"
-                    symbol: "terminal"
+                    s: home.s
                     enabled: home.usable
-                    onClicked: figures.terminal()
                 }
                 Secondary {
                     objectName: "testButton"

@@ -181,11 +181,6 @@ void HomePageModel::wallet()
     if (s) s->setPage(Session::Page::Wallet);
 }
 
-void HomePageModel::terminal()
-{
-    if (s && s->usable()) s->launch().terminal();
-}
-
 void HomePageModel::askTest()
 {
     if (s && s->usable()) s->launch().setTesting(true);

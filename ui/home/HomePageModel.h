@@ -79,7 +79,6 @@ public:
     Q_INVOKABLE void go();
     // "兑换积分  →": the wallet page, without a refresh.
     Q_INVOKABLE void wallet();
-    Q_INVOKABLE void terminal();
     // "测试连接": asks for confirmation first (the main window's dialog follows `testing`).
     Q_INVOKABLE void askTest();
     Q_INVOKABLE void original();

@@ -6,6 +6,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Window
 import Lumora
+import QtQuick.Controls.Basic as T
 
 Window {
     id: panel
@@ -210,6 +211,21 @@ Window {
                 enabled: panel.s.usable
                 Layout.fillWidth: true
                 onClicked: panel.s.launch.runDesktop()
+            }
+            // The most recent project folder, a terminal there in one press.
+            Secondary {
+                objectName: "recentTerminal"
+                visible: facts.recent !== ""
+                text: facts.recent
+                symbol: "terminal"
+                enabled: panel.s.usable
+                Layout.fillWidth: true
+                onClicked: facts.openRecent()
+                Accessible.description: facts.recentFolder
+                HoverHandler { id: recentHover }
+                T.ToolTip.visible: recentHover.hovered
+                T.ToolTip.text: facts.recentFolder
+                T.ToolTip.delay: 500
             }
             Secondary {
                 objectName: "original"

@@ -3,8 +3,10 @@
 #include "ui/Texts.h"
 
 #include "session/Formats.h"
+#include "session/Recent.h"
 #include "session/Session.h"
 #include "session/Usage.h"
+#include "ui/controls/Type.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -19,6 +21,7 @@ void MenuPanelModel::setShown(bool value)
     if (value == day.shown()) return;
     day.setShown(value);
     emit shownChanged();
+    if (value) reread();
 }
 
 void MenuPanelModel::follow(Session &session)
@@ -26,12 +29,57 @@ void MenuPanelModel::follow(Session &session)
     connect(&session, &Session::meChanged, this, &MenuPanelModel::changed);
     connect(&session.walletForm(), &WalletForm::codeChanged, this, &MenuPanelModel::changed);
     connect(&session, &Session::ledgerChanged, this, &MenuPanelModel::changed);
+    // A launch puts its folder first; another account has folders of its own.
+    connect(&session.launch().recent(), &Recent::changed, this, &MenuPanelModel::reread);
+    connect(&session, &Session::meChanged, this, &MenuPanelModel::reread);
+    connect(&session, &Session::signedChanged, this, &MenuPanelModel::reread);
 }
 
 void MenuPanelModel::sessionSet()
 {
     emit sessionChanged();
     emit changed();
+    reread();
+}
+
+void MenuPanelModel::reread()
+{
+    const QStringList folders = s && s->isSigned() ? s->launch().recentFolders() : QStringList();
+    const QString first = folders.isEmpty() ? QString() : folders.first();
+    if (first == latest) return;
+    latest = first;
+    emit recentChanged();
+}
+
+QString MenuPanelModel::recentText(const QString &folder, qreal room)
+{
+    // A menu line of its own: a name's line breaks would break it, and a long one would push
+    // the panel and the host's menu wide.
+    constexpr qsizetype most = 24;
+    const QString whole = Recent::name(folder).replace(u'\n', u' ');
+    const auto cut = [&whole](qsizetype keep) {
+        const QString name = whole.size() <= keep
+                                 ? whole
+                                 : whole.left(keep / 2) + u'…' + whole.right(keep - keep / 2);
+        return Texts::Ui::recentTerminal.arg(name);
+    };
+    qsizetype keep = whole.size() <= most ? whole.size() : most - 1;
+    QString text = cut(keep);
+    if (room <= 0) return text;
+    const QFont face = Type::face(12, QFont::DemiBold);
+    while (keep > 1 && Type::advance(text, face) > room)
+        text = cut(--keep);
+    return text;
+}
+
+QString MenuPanelModel::recent() const
+{
+    return latest.isEmpty() ? QString() : recentText(latest, recentRoom);
+}
+
+void MenuPanelModel::openRecent()
+{
+    if (s && s->usable() && !latest.isEmpty()) s->launch().terminalIn(latest);
 }
 
 QString MenuPanelModel::percent() const

@@ -22,6 +22,10 @@ class MenuPanelModel : public QObject, public ViewModel
     Q_PROPERTY(QString today READ today NOTIFY changed)
     Q_PROPERTY(bool plans READ plans NOTIFY changed)
     Q_PROPERTY(bool redeemable READ redeemable NOTIFY changed)
+    // The account's most recent project folder, and the entry that opens a terminal there:
+    // "在 <name> 中打开终端"; both empty without one.
+    Q_PROPERTY(QString recentFolder READ recentFolder NOTIFY recentChanged)
+    Q_PROPERTY(QString recent READ recent NOTIFY recentChanged)
     // Whether the panel is on screen: its day is then looked at each minute.
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 
@@ -39,14 +43,30 @@ public:
     bool shown() const { return day.shown(); }
     void setShown(bool value);
 
+    QString recentFolder() const { return latest; }
+    // The text of the panel's button and of the tray menu's entry, cut to fit the button.
+    QString recent() const;
+    // The entry's text for `folder`: its name, cut in the middle when long; with `room`, cut
+    // until the text fits that width in the panel button's face.
+    static QString recentText(const QString &folder, qreal room = 0);
+    // What the panel's button leaves its text: the column less its padding and the symbol.
+    static constexpr qreal recentRoom = 272 - 2 * 15 - 19;
+    // Looks at the account's recent folders again, as a menu that offers them does (those gone
+    // are dropped); the panel does when it shows, the tray's menu when the host opens it.
+    Q_INVOKABLE void reread();
+    // Opens a terminal in the most recent folder.
+    Q_INVOKABLE void openRecent();
+
 signals:
     void sessionChanged();
     void changed();
     void shownChanged();
+    void recentChanged();
 
 private:
     void follow(Session &session) override;
     void sessionSet() override;
 
     Today day; // today's spend starts again with the day
+    QString latest;
 };

@@ -72,7 +72,10 @@ Tray::Tray(Session &session, QQmlEngine &qml, QObject *parent)
     connect(switches, &Switches::alertsChanged, this, &Tray::refill);
     connect(&facts, &MenuPanelModel::changed, this, &Tray::refill);
     connect(&s, &Session::signedChanged, this, &Tray::refill);
-    // The autostart entry may have been removed by hand since: read again before it is shown.
+    // The autostart entry may have been removed by hand since, a recent folder too: read again
+    // before it is shown.
+    connect(&entries, &TrayMenu::aboutToShow, &facts, &MenuPanelModel::reread);
+    connect(&facts, &MenuPanelModel::recentChanged, this, &Tray::refill);
     connect(&entries, &TrayMenu::aboutToShow, this, &Tray::refill);
     refill();
 
@@ -86,7 +89,10 @@ Tray::Tray(Session &session, QQmlEngine &qml, QObject *parent)
     } else {
         // An XEmbed tray: Qt's item, which knows where it sits, with a menu of Qt's own.
         xembed->clicked = [this] { toggle(); };
-        xembed->menuOpening = [this] { refill(); };
+        xembed->menuOpening = [this] {
+            facts.reread();
+            refill();
+        };
         refill();
     }
     connect(&s, &Session::meChanged, this, &Tray::redraw);
@@ -111,6 +117,9 @@ void Tray::refill()
         add({facts.today(), false, false, -1, nullptr, figures + 1});
         add({s.usable() ? Texts::Ui::launch : Texts::Ui::noQuota, s.usable(), false, -1,
              [this] { s.launch().runDesktop(); }, figures + 2});
+        if (const QString folder = facts.recentFolder(); !folder.isEmpty())
+            add({facts.recent(), s.usable(), false, -1,
+                 [this, folder] { s.launch().terminalIn(folder); }, figures + 4});
         add({QString(), true, true, -1, nullptr, figures + 3});
     }
     add({Texts::Ui::openWindow, true, false, -1,

@@ -2,7 +2,8 @@
 // own where the desktop has a watcher, Qt's XEmbed item in a tray without one, see XEmbed.h), a
 // click that toggles the menu panel, and a menu that carries what a glance needs for hosts that
 // open it on the first click (GNOME): the remaining credit and its share, today's spend, "启动
-// Codex", "打开主窗口", the switches "登录时启动" and "余额提醒", and "退出 Lumora". Where the
+// Codex", the most recent project folder ("在 <name> 中打开终端"), "打开主窗口", the switches
+// "登录时启动" and "余额提醒", and "退出 Lumora". Where the
 // desktop shows no tray item at all the program has none and lives in its main window alone.
 //
 // The panel under X11 opens at the item, its face against the edge of the bar the item sits in

@@ -162,7 +162,8 @@ QVariantMap TrayMenu::properties(int id) const
         p.insert(QStringLiteral("type"), QStringLiteral("separator"));
         return p;
     }
-    p.insert(QStringLiteral("label"), entry.label);
+    // The host takes "_" for the mark of an access key; a folder's name may hold one.
+    p.insert(QStringLiteral("label"), QString(entry.label).replace(u'_', QStringLiteral("__")));
     p.insert(QStringLiteral("enabled"), entry.enabled);
     if (entry.check >= 0) {
         p.insert(QStringLiteral("toggle-type"), QStringLiteral("checkmark"));

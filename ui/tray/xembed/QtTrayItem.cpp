@@ -45,7 +45,9 @@ public:
                 menu.addSeparator();
                 continue;
             }
-            QAction *action = menu.addAction(entry.label);
+            // A folder's name may hold "&", which a menu would take for a mnemonic.
+            QAction *action =
+                menu.addAction(QString(entry.label).replace(u'&', QStringLiteral("&&")));
             action->setEnabled(entry.enabled);
             if (entry.check >= 0) {
                 action->setCheckable(true);
