@@ -2,6 +2,7 @@
 //
 // Format: one JSON object. "profilesToClear" is a list of profile ids (24 lower-case hex
 // characters). "notifications" is false when the user turned the account alerts off (absent: on).
+// "keepSignedIn" is the switch "保持登录" (absent: never used, or nothing left to delete).
 // Members this version does not know are written back unchanged; a file that is not a JSON
 // object is read as empty and never overwritten.
 #include "session/Preferences.h"
@@ -22,6 +23,7 @@ namespace {
 
 const QString pendingKey = QStringLiteral("profilesToClear");
 const QString alertsKey = QStringLiteral("notifications");
+const QString keepKey = QStringLiteral("keepSignedIn");
 
 // The changes of this run that are not in their file yet: members set and members removed.
 struct Changes
@@ -161,4 +163,17 @@ Launcher::Files::Written Preferences::setAlerts(bool on)
     if (alerts() == on && !unwritten()) return {};
     // The default is not written: a file holds only what the user changed.
     return change(alertsKey, on ? QJsonValue(QJsonValue::Undefined) : QJsonValue(false));
+}
+
+std::optional<bool> Preferences::keep() const
+{
+    const QJsonValue value = read().value(keepKey);
+    if (!value.isBool()) return std::nullopt;
+    return value.toBool();
+}
+
+Launcher::Files::Written Preferences::setKeep(std::optional<bool> on)
+{
+    if (keep() == on && !unwritten()) return {};
+    return change(keepKey, on ? QJsonValue(*on) : QJsonValue(QJsonValue::Undefined));
 }

@@ -38,6 +38,11 @@ public:
     bool alerts() const;
     Launcher::Files::Written setAlerts(bool on);
 
+    // "保持登录": on, off, or never used (nothing to clean up). It is the switch only; the token
+    // itself is kept in the Secret Service (Keep), never here.
+    std::optional<bool> keep() const;
+    Launcher::Files::Written setKeep(std::optional<bool> on);
+
     // The preferences as a notice of a failed write names them.
     static inline const QString name = QStringLiteral("偏好设置");
     // The code of a write refused because the file is there but is not a JSON object.

@@ -93,6 +93,7 @@ Session::Session(const QString &base, Durations durations, QObject *parent)
     periodEnd.setTimerType(Qt::PreciseTimer);
     connect(&periodEnd, &QTimer::timeout, this, &Session::watchPeriodEnd);
     dropPending();
+    m_keep = new Keep(*this, pace.poll);
 }
 
 Session::~Session()
@@ -510,6 +511,24 @@ QCoro::Task<> Session::signIn()
     setPage(0);
     startPolling();
     // The user may have unlocked the keyring since the start.
+    dropPending();
+}
+
+QCoro::Task<> Session::resume(QString token)
+{
+    const Era era = here();
+    gateway->access = token;
+    Json reply;
+    try {
+        reply = checked(co_await call(era, API::me));
+    } catch (...) {
+        if (era.live()) gateway->access.clear();
+        throw;
+    }
+    setMe(reply);
+    setSigned(true);
+    setPage(0);
+    startPolling();
     dropPending();
 }
 

@@ -5,6 +5,7 @@
 
 #include "service/API.h"
 #include "service/Json.h"
+#include "session/Keep.h"
 #include "session/Ledger.h"
 #include "session/Loop.h"
 #include "session/Preferences.h"
@@ -72,6 +73,8 @@ class Session : public QObject
     Q_PROPERTY(QJsonArray models READ modelList NOTIFY meChanged)
     Q_PROPERTY(double ratio READ ratio NOTIFY meChanged)
     Q_PROPERTY(QString expiry READ expiry NOTIFY meChanged)
+    // "保持登录": whether the sign-in is kept for the next start.
+    Q_PROPERTY(Keep *keep READ keep CONSTANT)
 
 public:
     // Makes the relay client for `base`; throws what Gateway throws (Issue) for a refused base.
@@ -150,6 +153,10 @@ public:
     // Actions, meant to run through task().
     QCoro::Task<> refresh();
     QCoro::Task<> signIn();
+    // Signs in with a sign-in token kept from an earlier run (Keep): the account record is read
+    // with it and nothing else is sent. Fails as refresh does, and stays signed out then.
+    QCoro::Task<> resume(QString token);
+    Keep *keep() const { return m_keep; }
 
     // Revokes the token at the relay, then forgets the account locally whatever the relay said.
     QCoro::Task<> signOut();
@@ -316,6 +323,7 @@ private:
     QObject *generation;
     Loop poll;
     Loop watcher;
+    Keep *m_keep;
     bool asking = false;   // a sign-out confirmation is on screen
     bool choosing = false; // the project-folder chooser is on screen
 };

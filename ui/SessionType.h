@@ -15,3 +15,13 @@ struct SessionType
     QML_NAMED_ELEMENT(Session)
     QML_UNCREATABLE("The application's one session is handed to the views.")
 };
+
+// The session's "保持登录" switch (Session::keep), which the sign-in card and the account menu
+// bind.
+struct KeepType
+{
+    Q_GADGET
+    QML_FOREIGN(Keep)
+    QML_NAMED_ELEMENT(Keep)
+    QML_UNCREATABLE("The session's one switch is read through Session.keep.")
+};
