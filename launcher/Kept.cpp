@@ -108,8 +108,8 @@ Saved save(const std::string &relay, const std::string &token)
     GHashTable *attributes = query(&relay);
     SecretValue *value = secret_value_new(token.data(), gssize(token.size()), "text/plain");
     // Without a schema the item carries the two attributes and nothing else (no xdg:schema).
-    const gboolean stored = secret_service_store_sync(
-        service, nullptr, attributes, path.c_str(), label, value, nullptr, &error);
+    const gboolean stored = secret_service_store_sync(service, nullptr, attributes, path.c_str(),
+                                                      label, value, nullptr, &error);
     secret_value_unref(value);
     g_hash_table_unref(attributes);
     g_clear_error(&error);

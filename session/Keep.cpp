@@ -57,9 +57,14 @@ bool Keep::store()
     const QString token = s.api().access;
     if (token.isEmpty()) return true; // a relay that gave no token: nothing to keep
     switch (Kept::save(s.api().base().toStdString(), token.toStdString())) {
-    case Kept::Saved::Yes: return true;
-    case Kept::Saved::Locked: s.setNotice(unkeptLockedNotice); return false;
-    case Kept::Saved::Failed: s.setNotice(unkeptNotice); return false;
+    case Kept::Saved::Yes:
+        return true;
+    case Kept::Saved::Locked:
+        s.setNotice(unkeptLockedNotice);
+        return false;
+    case Kept::Saved::Failed:
+        s.setNotice(unkeptNotice);
+        return false;
     }
     return false;
 }
@@ -93,9 +98,14 @@ void Keep::resume()
     case Store::Found::Token:
         s.task([this, kept = QString::fromStdString(token)] { return resumeWith(kept); });
         break;
-    case Store::Found::Nothing: break; // nothing kept for this relay (yet)
-    case Store::Found::Locked: s.setNotice(lockedNotice); break;
-    case Store::Found::Unreachable: s.setNotice(unreadableNotice); break;
+    case Store::Found::Nothing:
+        break; // nothing kept for this relay (yet)
+    case Store::Found::Locked:
+        s.setNotice(lockedNotice);
+        break;
+    case Store::Found::Unreachable:
+        s.setNotice(unreadableNotice);
+        break;
     }
 }
 

@@ -40,9 +40,9 @@ public:
     // relay, as an action of the session (busy meanwhile). Nothing is read while it is off.
     void resume();
 
-    static const QString refusedNotice;     // the relay refused the kept token
-    static const QString lockedNotice;      // the keyring holding it is locked at the start
-    static const QString unreadableNotice;  // no Secret Service to read it from
+    static const QString refusedNotice;      // the relay refused the kept token
+    static const QString lockedNotice;       // the keyring holding it is locked at the start
+    static const QString unreadableNotice;   // no Secret Service to read it from
     static const QString unkeptLockedNotice; // the sign-in could not be kept: keyring locked
     static const QString unkeptNotice;       // the sign-in could not be kept: anything else
 

@@ -1,5 +1,5 @@
-// "保持登录" against the development relay over real HTTP and the real Secret Service: a start after
-// a kept sign-in is signed in with one account request and no password; the switch off keeps
+// "保持登录" against the development relay over real HTTP and the real Secret Service: a start
+// after a kept sign-in is signed in with one account request and no password; the switch off keeps
 // nothing and reads nothing; a refusal of the kept token, a sign-out and the switch turned off
 // each delete it; one account is kept; the launch tokens' searches (provider-auth, the clean-up)
 // never meet it; a locked keyring leaves the start signed out with a notice and never prompts; a
@@ -37,11 +37,12 @@ public:
     PromptWatch()
     {
         monitor.setProcessChannelMode(QProcess::MergedChannels);
-        monitor.start(QStringLiteral("dbus-monitor"),
-                      {QStringLiteral("--session"),
-                       QStringLiteral("type='method_call',interface='org.freedesktop.Secret.Prompt'"),
-                       QStringLiteral("type='method_call',interface='org.freedesktop.Secret.Service',"
-                                      "member='Unlock'")});
+        monitor.start(
+            QStringLiteral("dbus-monitor"),
+            {QStringLiteral("--session"),
+             QStringLiteral("type='method_call',interface='org.freedesktop.Secret.Prompt'"),
+             QStringLiteral("type='method_call',interface='org.freedesktop.Secret.Service',"
+                            "member='Unlock'")});
         // A monitor is told that it lost its own name once it watches.
         ready = monitor.waitForStarted() &&
                 QTest::qWaitFor([this] { return seen().contains("member=NameLost"); }, 10000);
