@@ -1,8 +1,7 @@
 // The kept sign-in on the Secret Service (see Kept.h).
 #include "launcher/Kept.h"
 
-#define SECRET_API_SUBJECT_TO_CHANGE
-#include <libsecret/secret.h>
+#include "launcher/Secrets.h"
 
 namespace {
 
@@ -20,13 +19,7 @@ GHashTable *query(const std::string *relay)
     return attributes;
 }
 
-SecretService *connect()
-{
-    GError *error = nullptr;
-    SecretService *service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
-    g_clear_error(&error);
-    return service;
-}
+using Secrets::connect;
 
 // The object paths of the items matching `attributes`, unlocked and locked apart. Searching
 // neither unlocks nor prompts.
@@ -52,27 +45,7 @@ Store::Found read(const std::string &relay, std::string &token)
     gchar **locked = nullptr;
     const bool searched = search(service, attributes, &unlocked, &locked);
     g_hash_table_unref(attributes);
-
-    Store::Found found = !searched                 ? Store::Found::Unreachable
-                         : (unlocked && *unlocked) ? Store::Found::Unreachable
-                         : (locked && *locked)     ? Store::Found::Locked
-                                                   : Store::Found::Nothing;
-    // An unlocked item's secret is read without an unlock; one that fails to read is as good as
-    // an unreachable service.
-    for (gchar **path = unlocked; path && *path && found != Store::Found::Token; ++path) {
-        GError *error = nullptr;
-        SecretValue *value =
-            secret_service_get_secret_for_dbus_path_sync(service, *path, nullptr, &error);
-        g_clear_error(&error);
-        if (!value) continue;
-        gsize length = 0;
-        const gchar *bytes = secret_value_get(value, &length);
-        token.assign(bytes, length);
-        found = Store::Found::Token;
-        secret_value_unref(value);
-    }
-    g_strfreev(unlocked);
-    g_strfreev(locked);
+    const Store::Found found = Secrets::take(service, searched, unlocked, locked, token);
     g_object_unref(service);
     return found;
 }
