@@ -62,6 +62,9 @@ LumoraApp::LumoraApp(std::unique_ptr<Session> session)
     s = session ? std::move(session) : Session::fromSettings();
     // Checkout pages open in the user's default browser.
     s->payment().opener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    // "保持登录": the sign-in kept from an earlier run, if the user asked for one (also at a start
+    // into the tray at login: signed in without a window).
+    s->keep()->resume();
 
     // Work the first frame needs that can run beside the engine's set-up: the module plugins,
     // the fonts, and the decoding of the brand image (the mark on the welcome page draws it) and

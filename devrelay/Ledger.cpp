@@ -235,6 +235,11 @@ void Ledger::logout(const QString &token)
     sessions.remove(token);
 }
 
+int Ledger::expire(const QString &name)
+{
+    return int(sessions.removeIf([&](const auto &entry) { return entry.value() == name; }));
+}
+
 QJsonObject Ledger::record(const QString &name) const
 {
     return account(name).record;

@@ -50,6 +50,8 @@ public:
     QJsonObject enroll(const QJsonValue &name, const QJsonValue &password);
     QString holder(const QString &token) const; // account name of a sign-in token
     void logout(const QString &token);
+    // Ends every sign-in of the account, as the relay's own expiry does; how many there were.
+    int expire(const QString &name);
     QJsonObject record(const QString &name) const;
     QJsonObject checkout(const QString &name, const QJsonObject &body, const QString &base);
     QJsonObject status(const QString &name, const QJsonValue &id) const;

@@ -416,6 +416,8 @@ Http::Reply Router::control(const Http::Request &request)
             ledger.reset();
             faults.clear();
             requests = {};
+        } else if (what == "expire") {
+            out.insert("expired", ledger.expire(body.value("name").toString()));
         } else if (what == "account") {
             out = ledger.patch(body.value("name").toString(), body.value("members").toObject());
         } else if (what == "pay") {

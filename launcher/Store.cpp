@@ -1,9 +1,7 @@
 // Secret Service access for the launch-token store (see Store.h).
 #include "launcher/Store.h"
 
-// The object-path calls live in the part of the API that libsecret marks as unstable.
-#define SECRET_API_SUBJECT_TO_CHANGE
-#include <libsecret/secret.h>
+#include "launcher/Secrets.h"
 
 namespace {
 
@@ -38,6 +36,10 @@ GHashTable *query(const std::string &account)
     return attributes;
 }
 
+} // namespace
+
+namespace Secrets {
+
 SecretService *connect()
 {
     GError *error = nullptr;
@@ -46,7 +48,34 @@ SecretService *connect()
     return service;
 }
 
-} // namespace
+Store::Found take(SecretService *service, bool searched, gchar **unlocked, gchar **locked,
+                  std::string &secret)
+{
+    using Store::Found;
+    Found found = !searched                 ? Found::Unreachable
+                  : (unlocked && *unlocked) ? Found::Unreachable
+                  : (locked && *locked)     ? Found::Locked
+                                            : Found::Nothing;
+    for (gchar **path = unlocked; path && *path && found != Found::Token; ++path) {
+        GError *error = nullptr;
+        SecretValue *value =
+            secret_service_get_secret_for_dbus_path_sync(service, *path, nullptr, &error);
+        g_clear_error(&error);
+        if (!value) continue;
+        gsize length = 0;
+        const gchar *bytes = secret_value_get(value, &length);
+        secret.assign(bytes, length);
+        found = Found::Token;
+        secret_value_unref(value);
+    }
+    g_strfreev(unlocked);
+    g_strfreev(locked);
+    return found;
+}
+
+} // namespace Secrets
+
+using Secrets::connect;
 
 namespace Store {
 
@@ -74,24 +103,7 @@ Found read(const std::string &account, std::string &secret)
         service, &schema, attributes, nullptr, &unlocked, &locked, &error);
     g_hash_table_unref(attributes);
     g_clear_error(&error);
-
-    Found found = !searched                 ? Found::Unreachable
-                  : (unlocked && *unlocked) ? Found::Unreachable
-                  : (locked && *locked)     ? Found::Locked
-                                            : Found::Nothing;
-    for (gchar **path = unlocked; path && *path && found != Found::Token; ++path) {
-        SecretValue *value =
-            secret_service_get_secret_for_dbus_path_sync(service, *path, nullptr, &error);
-        g_clear_error(&error);
-        if (!value) continue;
-        gsize length = 0;
-        const gchar *bytes = secret_value_get(value, &length);
-        secret.assign(bytes, length);
-        found = Found::Token;
-        secret_value_unref(value);
-    }
-    g_strfreev(unlocked);
-    g_strfreev(locked);
+    const Found found = Secrets::take(service, searched, unlocked, locked, secret);
     g_object_unref(service);
     return found;
 }

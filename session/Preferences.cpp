@@ -6,6 +6,7 @@
 // was told.
 // "recentFolders" maps a profile id to the paths of its last terminal launches, the most recent
 // first (see Recent.h).
+// "keepSignedIn" is the switch "保持登录" (absent: never used, or nothing left to delete).
 // Members this version does not know are written back unchanged; a file that is not a JSON
 // object is read as empty and never overwritten.
 #include "session/Preferences.h"
@@ -29,6 +30,7 @@ const QString pendingKey = QStringLiteral("profilesToClear");
 const QString alertsKey = QStringLiteral("notifications");
 const QString toldKey = QStringLiteral("forecastTold");
 const QString recentKey = QStringLiteral("recentFolders");
+const QString keepKey = QStringLiteral("keepSignedIn");
 
 // The changes of this run that are not in their file yet: members set and members removed.
 struct Changes
@@ -197,4 +199,17 @@ Launcher::Files::Written Preferences::setRecent(const QJsonObject &folders)
     if (folders == recent() && !unwritten()) return {};
     if (folders.isEmpty()) return change(recentKey, QJsonValue::Undefined);
     return change(recentKey, folders);
+}
+
+std::optional<bool> Preferences::keep() const
+{
+    const QJsonValue value = read().value(keepKey);
+    if (!value.isBool()) return std::nullopt;
+    return value.toBool();
+}
+
+Launcher::Files::Written Preferences::setKeep(std::optional<bool> on)
+{
+    if (keep() == on && !unwritten()) return {};
+    return change(keepKey, on ? QJsonValue(*on) : QJsonValue(QJsonValue::Undefined));
 }

@@ -50,6 +50,10 @@ public:
     // removes it.
     QJsonObject recent() const;
     Launcher::Files::Written setRecent(const QJsonObject &folders);
+    // "保持登录": on, off, or never used (nothing to clean up). It is the switch only; the token
+    // itself is kept in the Secret Service (Keep), never here.
+    std::optional<bool> keep() const;
+    Launcher::Files::Written setKeep(std::optional<bool> on);
 
     // The preferences as a notice of a failed write names them.
     static inline const QString name = Texts::Session::preferencesFile;

@@ -51,6 +51,7 @@ Session::Session(const QString &base, Durations durations, QObject *parent)
     periodEnd.setTimerType(Qt::PreciseTimer);
     connect(&periodEnd, &QTimer::timeout, this, &Session::watchPeriodEnd);
     m_launch.dropPending();
+    m_keep = new Keep(*this, pace.poll);
 }
 
 Session::~Session()
@@ -297,6 +298,24 @@ QCoro::Task<> Session::signIn(Credentials typed)
     setPage(Page::Home);
     startPolling();
     // The user may have unlocked the keyring since the start.
+    m_launch.dropPending();
+}
+
+QCoro::Task<> Session::resume(QString token)
+{
+    const Era era = here();
+    gateway->access = token;
+    Json reply;
+    try {
+        reply = checked(co_await call(era, API::me));
+    } catch (...) {
+        if (era.live()) gateway->access.clear();
+        throw;
+    }
+    take(reply);
+    setSigned(true);
+    setPage(Page::Home);
+    startPolling();
     m_launch.dropPending();
 }
 

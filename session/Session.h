@@ -10,6 +10,7 @@
 #include "service/Json.h"
 #include "session/Account.h"
 #include "session/Era.h"
+#include "session/Keep.h"
 #include "session/LaunchFlow.h"
 #include "session/Ledger.h"
 #include "session/Loop.h"
@@ -69,6 +70,8 @@ class Session : public QObject
     Q_PROPERTY(QJsonArray models READ modelList NOTIFY meChanged)
     Q_PROPERTY(double ratio READ ratio NOTIFY meChanged)
     Q_PROPERTY(QString expiry READ expiry NOTIFY meChanged)
+    // "保持登录": whether the sign-in is kept for the next start.
+    Q_PROPERTY(Keep *keep READ keep CONSTANT)
 
 public:
     // The pages of the signed-in window, in the order of the sidebar's entries.
@@ -155,6 +158,10 @@ public:
     QCoro::Task<> refresh();
     QCoro::Task<> signIn(Credentials typed);
     QCoro::Task<> redeem(QString code);
+    // Signs in with a sign-in token kept from an earlier run (Keep): the account record is read
+    // with it and nothing else is sent. Fails as refresh does, and stays signed out then.
+    QCoro::Task<> resume(QString token);
+    Keep *keep() const { return m_keep; }
 
     // Revokes the token at the relay, then forgets the account locally whatever the relay said.
     QCoro::Task<> signOut();
@@ -251,6 +258,7 @@ private:
     quint64 epoch = 0;
     QObject *generation;
     Loop poll;
+    Keep *m_keep;
     bool asking = false; // a sign-out confirmation is on screen
 
     // Last: they hold the session and are made once it is whole.

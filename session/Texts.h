@@ -143,4 +143,12 @@ inline const QString forecastBody =
 // The recent project folders.
 inline const QString recentGone = QStringLiteral("文件夹“%1”已不存在，已从最近使用中移除。");
 
+// Staying signed in ("保持登录").
+inline const QString keepRefused = QStringLiteral("保持的登录已失效，请重新登录。");
+inline const QString keepLocked =
+    QStringLiteral("钥匙串已锁定，未能保持登录。请解锁钥匙串后重新登录。");
+inline const QString keepUnreadable = QStringLiteral("无法读取钥匙串，未能保持登录。");
+inline const QString unkeptLocked = QStringLiteral("钥匙串已锁定，无法保持登录。");
+inline const QString unkept = QStringLiteral("无法写入钥匙串，无法保持登录。");
+
 } // namespace Texts::Session

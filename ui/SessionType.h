@@ -43,3 +43,13 @@ struct WalletFormType
     QML_NAMED_ELEMENT(WalletForm)
     QML_UNCREATABLE("The session's wallet form is reached through the session.")
 };
+
+// The session's "保持登录" switch (Session::keep), which the sign-in card and the account menu
+// bind.
+struct KeepType
+{
+    Q_GADGET
+    QML_FOREIGN(Keep)
+    QML_NAMED_ELEMENT(Keep)
+    QML_UNCREATABLE("The session's one switch is read through Session.keep.")
+};

@@ -40,6 +40,7 @@ CONTROLS = {
     pyatspi.ROLE_LINK, pyatspi.ROLE_MENU_ITEM,
 }
 BUTTON, FIELD, SECRET = pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TEXT, pyatspi.ROLE_PASSWORD_TEXT
+CHECK = pyatspi.ROLE_CHECK_BOX
 ON, OFF = True, False
 
 # The window's own buttons, on every page.
@@ -50,11 +51,11 @@ FRAME = WINDOW + [
     (BUTTON, "账号选项", ON), (BUTTON, "退出登录", ON), (BUTTON, "刷新", ON),
 ]
 SIGN_IN = WINDOW + [
-    (FIELD, "账号", ON), (SECRET, "密码", ON), (BUTTON, "继续", ON), (BUTTON, "立即注册", ON),
-    (BUTTON, "线路诊断", ON),
+    (FIELD, "账号", ON), (SECRET, "密码", ON), (CHECK, "保持登录", ON), (BUTTON, "继续", ON),
+    (BUTTON, "立即注册", ON), (BUTTON, "线路诊断", ON),
 ]
 REGISTER = WINDOW + [
-    (FIELD, "账号", ON), (SECRET, "密码", ON), (SECRET, "确认密码", ON),
+    (FIELD, "账号", ON), (SECRET, "密码", ON), (SECRET, "确认密码", ON), (CHECK, "保持登录", ON),
     (BUTTON, "注册并登录", ON), (BUTTON, "去登录", ON), (BUTTON, "线路诊断", ON),
 ]
 # The seed's plans; each tile's button is told apart by its plan's name.
@@ -547,10 +548,11 @@ class ScreenReader(unittest.TestCase):
         self.selected_page("使用记录")
         self.truthful("history")
 
-        # The account menu's two switches are heard as switches with their state: balance
-        # alerts on (the user has not turned them off), start at login off (no autostart entry).
+        # The account menu's switches are heard as switches with their state: balance alerts on
+        # (the user has not turned them off), start at login off (no autostart entry), staying
+        # signed in off (not asked for at the sign-in).
         self.press(BUTTON, "账号选项")
-        for switch, on in (("登录时启动", False), ("余额提醒", True)):
+        for switch, on in (("登录时启动", False), ("余额提醒", True), ("保持登录", False)):
             item = eventually(lambda: next(
                 (n for n in nodes(self.window) if n.name == switch), None),
                 f"the menu switch {switch}")

@@ -1,10 +1,12 @@
-// Secrets audit: after a whole flow (sign in, a Terminal launch that stores the launch token and
-// prepares the profile, the line test, the line doctor's seven steps, sign out) the sign-in
-// token, the launch tokens and the password appear in no file that the flow could have written,
-// on neither output stream of this process and not in the doctor's report; the built program
-// prints the launch token in provider-auth mode and nowhere else.
-// The Secret Service keeps its own items elsewhere (the desktop session's keyring), on purpose.
+// Secrets audit: after a whole flow (sign in with "保持登录" on, a start signed in with the kept
+// sign-in, a Terminal launch that stores the launch token and prepares the profile, the line test,
+// the line doctor's seven steps, sign out) the sign-in token (kept in the Secret Service
+// meanwhile), the launch tokens and the password appear in no file that the flow could have
+// written, on neither output stream of this process and not in the doctor's report; the built
+// program prints the launch token in provider-auth mode and nowhere else. The Secret Service keeps
+// its own items elsewhere (the desktop session's keyring), on purpose.
 #include "launcher/Discovery.h"
+#include "launcher/Kept.h"
 #include "launcher/Launcher.h"
 #include "launcher/Store.h"
 #include "session/Doctor.h"
@@ -182,7 +184,9 @@ private slots:
         QByteArray stored;
         Ran signedIn;
         Ran signedOut;
-        QString report; // the line doctor's, as "复制诊断信息" copies it
+        QByteArray kept;      // the sign-in token kept in the Secret Service
+        bool resumed = false; // a later start was signed in with it
+        QString report;       // the line doctor's, as "复制诊断信息" copies it
         qsizetype doctorFrom = -1, doctorTo = -1; // its requests in the relay's log
         QString failure;                          // the first step that did not go as expected
         {
@@ -200,9 +204,21 @@ private slots:
                 return ok;
             };
 
+            s.keep()->setOn(true);
             s.runSignIn({"demo", QString::fromLatin1(password)});
             if (expect(settled(15000) && s.isSigned(), "sign-in")) {
                 profile = s.profile();
+                std::string token;
+                if (Kept::read(relay.base().toStdString(), token) == Store::Found::Token)
+                    kept = QByteArray::fromStdString(token);
+                expect(!kept.isEmpty(), "sign-in kept");
+                {
+                    // The next start, with its own session: signed in by the kept token.
+                    Session later(relay.base());
+                    later.keep()->resume();
+                    resumed = QTest::qWaitFor([&] { return later.isSigned(); }, 15000);
+                    expect(resumed, "start signed in with the kept sign-in");
+                }
                 s.launch().terminal();
                 s.launch().answerFolder(QUrl::fromLocalFile(at("project")));
                 expect(settled(60000) && !s.failed(), "Terminal launch");
@@ -270,6 +286,7 @@ private slots:
                               {"line-test token", probed},
                               {"doctor's probe token", doctored}};
         if (bearers.size() == 1) secrets.prepend({"sign-in token", *bearers.begin()});
+        if (!kept.isEmpty() && !bearers.contains(kept)) secrets.prepend({"kept sign-in", kept});
 
         // What the flow printed, with the secrets masked, so that its messages are not lost.
         std::fwrite(masked(out, secrets).constData(), 1, size_t(masked(out, secrets).size()),
@@ -279,6 +296,11 @@ private slots:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY(out.contains("audit: stdout captured") && err.contains("audit: stderr captured"));
         QCOMPARE(bearers.size(), 1);
+        // What was kept is the sign-in token itself, and the sign-out took it away.
+        QVERIFY(resumed);
+        QCOMPARE(kept, *bearers.begin());
+        std::string left;
+        QCOMPARE(Kept::read(relay.base().toStdString(), left), Store::Found::Nothing);
         for (const Secret &secret : secrets)
             QVERIFY2(secret.value.size() >= 16 || secret.name == "password",
                      qPrintable(secret.name + QStringLiteral(" is too short to search for")));

@@ -11,12 +11,15 @@
 #include "app/LumoraApp.h"
 #include "app/Notifier.h"
 #include "app/Texts.h"
+#include "launcher/Kept.h"
+#include "service/Gateway.h"
 #include "session/Autostart.h"
 #include "session/Formats.h"
 #include "session/Moment.h"
 #include "session/Preferences.h"
 #include "session/Session.h"
 #include "tests/support/Drive.h"
+#include "tests/support/Files.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Relay.h"
 #include "tests/support/Windows.h"
@@ -464,6 +467,78 @@ private slots:
         QVERIFY(menu.click(Texts::Ui::startAtLogin));
         QTRY_VERIFY(!QFileInfo::exists(entry));
         QCOMPARE(shownWindows().size(), 0);
+    }
+
+    // "保持登录" at login: after a sign-in kept with the switch on, the program started in the
+    // background under a tray (as the autostart entry starts it) is signed in with no password
+    // and no window, having sent the relay one account request with the kept token; once the relay
+    // has refused that token, the next such start deletes it and stays signed out. The token is
+    // never on the program's output.
+    void keptSignInAtLogin()
+    {
+        Relay relay;
+        QTemporaryDir config;
+        // The user's own settings, which name this relay; the switch is kept beside them.
+        QVERIFY(writeFile(config.filePath("Lumora/lumora.conf"),
+                          "RelayEndpoint=" + relay.base().toUtf8() + "\n"));
+        const QByteArray earlier = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_CONFIG_HOME", earlier);
+            Kept::erase();
+        });
+        QString token;
+        {
+            Session first(relay.base());
+            first.keep()->setOn(true);
+            QVERIFY(signInAs(first, QStringLiteral("demo"), QStringLiteral("demo1234")));
+            token = first.api().access;
+        }
+        QVERIFY(!token.isEmpty());
+        QVERIFY(startWatcher());
+
+        // Started at login, into the tray, whose menu shows the signed-in entries.
+        const qsizetype before = relay.log().size();
+        QProcess lumora;
+        lumora.setProcessChannelMode(QProcess::MergedChannels);
+        lumora.start(program(), {QStringLiteral("--background")});
+        QVERIFY(lumora.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!itemOf(lumora.processId()).isEmpty(), 15000);
+        QString item = itemOf(lumora.processId());
+        Menu menu{item.left(item.indexOf(u'/'))};
+        QTRY_VERIFY_WITH_TIMEOUT(menu.entry(QStringLiteral("启动 Codex")).first >= 0, 15000);
+        QCOMPARE(shownWindows().size(), 0);
+        const QJsonArray log = relay.log();
+        QList<QString> paths;
+        for (qsizetype i = before; i < log.size(); ++i) {
+            const QJsonObject request = log.at(i).toObject();
+            paths += request.value("path").toString();
+            QCOMPARE(request.value("headers").toObject().value("authorization").toString(),
+                     QStringLiteral("Bearer ") + token);
+        }
+        QCOMPARE(paths, QList<QString>{QStringLiteral("/me")});
+        lumora.terminate();
+        QVERIFY(lumora.waitForFinished(15000));
+        QVERIFY(!lumora.readAll().contains(token.toUtf8()));
+
+        // The relay ends the sign-in meanwhile: the next start deletes the kept one.
+        QCOMPARE(relay.control("expire", {{"name", "demo"}}).value("expired").toInt(), 1);
+        lumora.start(program(), {QStringLiteral("--background")});
+        QVERIFY(lumora.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!itemOf(lumora.processId()).isEmpty(), 15000);
+        item = itemOf(lumora.processId());
+        menu = Menu{item.left(item.indexOf(u'/'))};
+        std::string kept;
+        QTRY_COMPARE_WITH_TIMEOUT(Kept::read(relay.base().toStdString(), kept),
+                                  Store::Found::Nothing, 15000);
+        QVERIFY(menu.entry(QStringLiteral("打开主窗口")).first >= 0);
+        QCOMPARE(menu.entry(QStringLiteral("启动 Codex")).first, -1);
+        QCOMPARE(shownWindows().size(), 0);
+        QCOMPARE(relay.count("/me"), 2);
+        QCOMPARE(relay.count("/login"), 1); // the first run's, with the password
+        lumora.terminate();
+        QVERIFY(lumora.waitForFinished(15000));
+        QVERIFY(!lumora.readAll().contains(token.toUtf8()));
     }
 
     // A panel that comes up after Lumora: the background start waits for it and shows no window.

@@ -244,6 +244,23 @@ private slots:
             200);
     }
 
+    // The control `expire` ends every sign-in of one account, as a token's expiry would.
+    void expireEndsTheAccountsSignIns()
+    {
+        const QString first = signIn();
+        const QString second = signIn();
+        const QString other = signIn("empty", "empty1234");
+        QCOMPARE(relay->control("expire", {{"name", "demo"}}).value("expired").toInt(), 2);
+        for (const QString &token : {first, second}) {
+            const auto reply = post("/me", {}, token);
+            QCOMPARE(reply.status, 401);
+            QCOMPARE(reply.message(), QStringLiteral("登录已失效，请重新登录。"));
+        }
+        QCOMPARE(post("/me", {}, other).status, 200);
+        QCOMPARE(relay->control("expire", {{"name", "demo"}}).value("expired").toInt(), 0);
+        QCOMPARE(post("/me", {}, signIn()).status, 200);
+    }
+
     void demoRecord()
     {
         const Reply r = post("/me", {}, signIn());

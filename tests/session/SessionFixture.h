@@ -13,6 +13,8 @@
 #include "tests/support/Relay.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -52,6 +54,40 @@ inline Json plan(const QString &id)
 {
     return QJsonObject{{"id", id}};
 }
+
+// A configuration folder of the case's own ($XDG_CONFIG_HOME), so that what one case remembers
+// cannot reach another; the earlier value comes back at the end.
+struct ConfigHome
+{
+    QTemporaryDir dir;
+    const bool had = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray earlier = qgetenv("XDG_CONFIG_HOME");
+
+    ConfigHome() { qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path())); }
+    ~ConfigHome()
+    {
+        if (had)
+            qputenv("XDG_CONFIG_HOME", earlier);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    QString file() const { return dir.path() + QStringLiteral("/Lumora/preferences.json"); }
+
+    // The profile ids the file lists, read with a JSON parser; a missing file lists none.
+    QStringList remembered() const
+    {
+        if (!QFileInfo::exists(file())) return {};
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(readFile(file()), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            return {QStringLiteral("(not a JSON object)")};
+        QStringList ids;
+        for (const QJsonValue &id : document.object().value("profilesToClear").toArray())
+            ids.append(id.toString());
+        return ids;
+    }
+};
 
 // Stands in for the desktop's URL handler and remembers what it was asked to open.
 struct Browser

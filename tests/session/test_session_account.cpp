@@ -33,40 +33,6 @@ namespace {
 const QString byeUnconfirmed =
     QStringLiteral("本机已退出，服务端凭证撤销未确认，最长 24 小时过期。");
 
-// A configuration folder of the case's own ($XDG_CONFIG_HOME), so that what one case remembers
-// cannot reach another; the earlier value comes back at the end.
-struct ConfigHome
-{
-    QTemporaryDir dir;
-    const bool had = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    const QByteArray earlier = qgetenv("XDG_CONFIG_HOME");
-
-    ConfigHome() { qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path())); }
-    ~ConfigHome()
-    {
-        if (had)
-            qputenv("XDG_CONFIG_HOME", earlier);
-        else
-            qunsetenv("XDG_CONFIG_HOME");
-    }
-
-    QString file() const { return dir.path() + QStringLiteral("/Lumora/preferences.json"); }
-
-    // The profile ids the file lists, read with a JSON parser; a missing file lists none.
-    QStringList remembered() const
-    {
-        if (!QFileInfo::exists(file())) return {};
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(readFile(file()), &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject())
-            return {QStringLiteral("(not a JSON object)")};
-        QStringList ids;
-        for (const QJsonValue &id : document.object().value("profilesToClear").toArray())
-            ids.append(id.toString());
-        return ids;
-    }
-};
-
 int mode(const QString &path)
 {
     struct stat info;

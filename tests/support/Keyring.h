@@ -6,6 +6,7 @@
 #define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
+#include "launcher/Kept.h"
 #include "launcher/Store.h"
 
 #include <QByteArray>
@@ -86,19 +87,34 @@ public:
                             const_cast<char *>(Store::service));
         g_hash_table_insert(attributes, const_cast<char *>("account"),
                             const_cast<char *>(id.data()));
+        return count(attributes);
+    }
+
+    // How many kept sign-ins (Kept.h) there are, locked ones included.
+    int kept()
+    {
+        GHashTable *attributes = g_hash_table_new(g_str_hash, g_str_equal);
+        g_hash_table_insert(attributes, const_cast<char *>("service"),
+                            const_cast<char *>(Kept::service));
+        return count(attributes);
+    }
+
+private:
+    // How many items match `attributes` (taken), locked ones included; -1 when the search fails.
+    int count(GHashTable *attributes)
+    {
         gchar **unlocked = nullptr;
         gchar **locked = nullptr;
         g_clear_error(&failure);
         const bool searched = secret_service_search_for_dbus_paths_sync(
             service, nullptr, attributes, nullptr, &unlocked, &locked, &failure);
         g_hash_table_unref(attributes);
-        const int count = searched ? int(g_strv_length(unlocked) + g_strv_length(locked)) : -1;
+        const int found = searched ? int(g_strv_length(unlocked) + g_strv_length(locked)) : -1;
         g_strfreev(unlocked);
         g_strfreev(locked);
-        return count;
+        return found;
     }
 
-private:
     GDBusConnection *connection() { return g_dbus_proxy_get_connection(G_DBUS_PROXY(service)); }
 
     bool isLocked()

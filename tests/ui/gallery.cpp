@@ -216,6 +216,8 @@ private slots:
                           "    contentItem: Text { text: \"退出登录\"; color: Theme.sidebarMute; "
                           "font.pixelSize: 10 } }" +
                           takeFocus + " }");
+        QTest::newRow("check") << QByteArray("Column { spacing: 10; Check { text: \"保持登录\" }\n"
+                                             "  Check { text: \"保持登录\"; checked: true } }");
         QTest::newRow("main-window") << QByteArray("MainWindow { s: null }");
     }
 

@@ -1,13 +1,14 @@
 // The home page's "终端": with recent project folders, a small menu of them (by name, the path
 // as tooltip and description) and "选择文件夹…" below; without any, the folder chooser at once.
 // The menu is drawn as the sidebar's account menu is, on paper with a soft shadow.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Lumora
 import QtQuick.Controls.Basic as T
 
 Secondary {
     id: button
-    required property QtObject s
+    required property Session s
     text: "终端"
     symbol: "terminal"
     onClicked: recent.press()

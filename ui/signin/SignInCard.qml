@@ -118,6 +118,16 @@ Item {
                 }
             }
         }
+        // Off unless the user asks: then this sign-in is kept for the next start.
+        Check {
+            objectName: "keepCheck"
+            text: "保持登录"
+            checked: card.s !== null && card.s.keep.on
+            onClicked: {
+                card.s.keep.on = !card.s.keep.on
+                checked = Qt.binding(() => card.s !== null && card.s.keep.on)
+            }
+        }
         Primary {
             objectName: "submitButton"
             width: parent.width

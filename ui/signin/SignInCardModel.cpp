@@ -27,11 +27,17 @@ void SignInCardModel::signedMoved()
     }
 }
 
+void SignInCardModel::typing()
+{
+    if (s) s->keep()->setTyping(!m_name.isEmpty() || !m_password.isEmpty());
+}
+
 void SignInCardModel::setName(const QString &value)
 {
     if (m_name == value) return;
     m_name = value;
     emit nameChanged();
+    typing();
 }
 
 void SignInCardModel::setPassword(const QString &value)
@@ -39,6 +45,7 @@ void SignInCardModel::setPassword(const QString &value)
     if (m_password == value) return;
     m_password = value;
     emit passwordChanged();
+    typing();
 }
 
 void SignInCardModel::setConfirm(const QString &value)

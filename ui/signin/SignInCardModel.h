@@ -66,6 +66,8 @@ signals:
     void modeChanged();
 
 private:
+    // Tells the session's kept sign-in whether anything is typed (a retry then waits).
+    void typing();
     void follow(Session &session) override;
     void sessionSet() override;
     // Empties what the fields hold for the account that signed in or out.

@@ -1,12 +1,13 @@
 // The small menu beside the account's name in the sidebar: the user's two switches, "登录时启动" and
-// "余额提醒", reachable here too for desktops that show no tray item. The switches read their state
-// back where it lives each time the menu opens.
+// "余额提醒", reachable here too for desktops that show no tray item, and the session's "保持登录".
+// The switches read their state back where it lives each time the menu opens.
 import QtQuick
 import Lumora
 import QtQuick.Controls.Basic as T
 
 Push {
     id: button
+    property Session s
     objectName: "accountMenuButton"
     implicitWidth: 22
     implicitHeight: 18
@@ -72,7 +73,7 @@ Push {
         x: button.width - width
         y: -implicitHeight - 6
         padding: 5
-        // A small menu of two switches: the window behind it stays as it is.
+        // A small menu of three switches: the window behind it stays as it is.
         dim: false
         // Closed, the keyboard goes back to the button that opened it.
         onClosed: button.forceActiveFocus(Keyboard.reason)
@@ -111,6 +112,15 @@ Push {
             onTriggered: {
                 Switches.alerts = !Switches.alerts
                 checked = Qt.binding(() => Switches.alerts)
+            }
+        }
+        Entry {
+            objectName: "keepItem"
+            text: "保持登录"
+            checked: button.s !== null && button.s.keep.on
+            onTriggered: {
+                button.s.keep.on = !button.s.keep.on
+                checked = Qt.binding(() => button.s !== null && button.s.keep.on)
             }
         }
     }

@@ -210,7 +210,7 @@ Rectangle {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
-                AccountMenu {}
+                AccountMenu { s: sidebar.s }
             }
             Push {
                 objectName: "logoutButton"
