@@ -193,7 +193,7 @@ QCoro::Task<Finding> checkCodex(CodexAccount account, std::chrono::milliseconds 
             Files::replace(path, text.toUtf8(), QStringLiteral("诊断用的 Codex 配置"));
             co_return co_await run(*cli, list, codexEnvironment(home), home, limit);
         };
-        const auto refused = [&](const Ran &ran, QString line) {
+        const auto refused = [&](const Ran &ran, const QString &line) {
             finding.mark = Mark::Failed;
             finding.line =
                 ran.finished ? line

@@ -354,7 +354,7 @@ QString Session::amount(qint64 value) const
 QString Session::describe(std::exception_ptr failure, bool plain)
 {
     try {
-        std::rethrow_exception(failure);
+        std::rethrow_exception(std::move(failure));
     } catch (const Issue &issue) {
         return issue.text;
     } catch (const TransportError &error) {
@@ -728,7 +728,7 @@ QCoro::Task<> Session::watchLoop(Era era, QString id)
     }
 }
 
-void Session::applyPaid(Json reply)
+void Session::applyPaid(const Json &reply)
 {
     setMe(API::paidAccount(reply));
     const QString message = API::message(reply);

@@ -276,7 +276,7 @@ private:
     bool openCheckout();
     void watchPayment(const QString &id);
     QCoro::Task<> watchLoop(Era era, QString id);
-    void applyPaid(Json reply);
+    void applyPaid(const Json &reply);
     void endPayment();
 
     // The notice for a failure: `plain` keeps a refused connection's own description.

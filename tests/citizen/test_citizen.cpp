@@ -315,13 +315,6 @@ class TestCitizen : public QObject
 private:
     QProcess watcher; // the desktop's panel, while a test has one
 
-    bool startWatcher()
-    {
-        watcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        watcher.start(qEnvironmentVariable("LUMORA_SNI_WATCHER"), QStringList());
-        return watcher.waitForStarted() && watcher.waitForReadyRead(10000) &&
-               watcher.readLine().trimmed() == "ready";
-    }
     void stopWatcher()
     {
         if (watcher.state() == QProcess::NotRunning) return;
@@ -472,7 +465,7 @@ private slots:
     // wallet action shows its window too.
     void secondStart()
     {
-        QVERIFY(startWatcher());
+        QVERIFY(startWatcher(watcher));
         Child first(program());
         QVERIFY(first.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(!itemOf(first.processId()).isEmpty(), 15000);
@@ -524,7 +517,7 @@ private slots:
     // shows what the file says.
     void backgroundUnderTray()
     {
-        QVERIFY(startWatcher());
+        QVERIFY(startWatcher(watcher));
         const QString entry = Autostart::file();
         QFile::remove(entry);
         Child lumora(program(), {QStringLiteral("--background")});
@@ -569,7 +562,7 @@ private slots:
                                      ->isServiceRegistered(QStringLiteral("app.lumora.Lumora"))
                                      .value(),
                                  15000);
-        QVERIFY(startWatcher());
+        QVERIFY(startWatcher(watcher));
         QTRY_VERIFY_WITH_TIMEOUT(!itemOf(late.processId()).isEmpty(), 15000);
         QCOMPARE(shownWindows().size(), 0);
         late.terminate();

@@ -135,10 +135,19 @@ private:
     Relay relay;
     int folders = 0;
 
+    // The profile id of demo on this relay, from a sign-in of its own (which writes demo's
+    // ledger); empty when the sign-in failed.
+    QString demoProfile()
+    {
+        Session s(relay.base());
+        if (!signInAs(s, QStringLiteral("demo"), QStringLiteral("demo1234"))) return {};
+        return s.profile();
+    }
+
     // A data folder of its own for each case: its ledgers start empty.
     QString freshData()
     {
-        const QString data = scratch.filePath(QStringLiteral("data%1").arg(++folders));
+        QString data = scratch.filePath(QStringLiteral("data%1").arg(++folders));
         qputenv("XDG_DATA_HOME", QFile::encodeName(data));
         return data;
     }
@@ -305,12 +314,7 @@ private slots:
         QFETCH(bool, folder);
         freshData();
         history({b, a});
-        // The profile id of demo on this relay, without signing in.
-        const QString profile = [&] {
-            Session s(relay.base());
-            if (!signInAs(s, QStringLiteral("demo"), QStringLiteral("demo1234"))) return QString();
-            return s.profile();
-        }();
+        const QString profile = demoProfile();
         QVERIFY(!profile.isEmpty());
         const QString file = Ledger::folder() + u'/' + profile;
         // What the sign-in above wrote is replaced by the case's file.
@@ -606,11 +610,7 @@ private slots:
         QFETCH(QByteArray, damaged);
         freshData();
         history({});
-        const QString profile = [&] {
-            Session s(relay.base());
-            if (!signInAs(s, QStringLiteral("demo"), QStringLiteral("demo1234"))) return QString();
-            return s.profile();
-        }();
+        const QString profile = demoProfile();
         QVERIFY(!profile.isEmpty());
         const QString file = Ledger::folder() + u'/' + profile;
         bytes.replace("<profile>", profile.toUtf8());

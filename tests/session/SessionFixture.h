@@ -5,6 +5,7 @@
 
 #include "launcher/Discovery.h"
 #include "launcher/Launcher.h"
+#include "launcher/Store.h"
 #include "session/Session.h"
 #include "tests/support/Codex.h"
 #include "tests/support/Drive.h"
@@ -12,6 +13,7 @@
 #include "tests/support/Relay.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -23,7 +25,7 @@
 
 #include <ctime>
 
-namespace fixture {
+namespace Fixture {
 
 inline const QString refused = QStringLiteral("连接不到本机服务，请先启动 Lumora 服务。");
 inline const QString tooOld = QStringLiteral("请先重启并升级 Lumora 服务到 0.3。");
@@ -85,6 +87,14 @@ struct Machine
     {
         return at("data/Ferrow/Profiles/") + profile;
     }
+    // Nothing of a launch happened for `profile`: no profile written, no launch token stored,
+    // no desktop application started.
+    bool untouched(const QString &profile) const
+    {
+        return !QFileInfo::exists(profileFolder(profile)) &&
+               !Store::lookup(profile.toStdString()).has_value() &&
+               !QFileInfo::exists(desktopLog());
+    }
 
     void install()
     {
@@ -143,7 +153,7 @@ private slots:
     }
 };
 
-} // namespace fixture
+} // namespace Fixture
 
 // Signs `s` in as `who`, failing the calling test when that does not work.
 #define SIGN_IN(s, who, password) QVERIFY2(signInAs(s, who, password), qPrintable((s).notice()))

@@ -23,7 +23,7 @@
 #include <sys/stat.h>
 
 using namespace std::chrono_literals;
-using namespace fixture;
+using namespace Fixture;
 
 namespace {
 
@@ -58,7 +58,7 @@ struct ConfigHome
         if (error.error != QJsonParseError::NoError || !document.isObject())
             return {QStringLiteral("(not a JSON object)")};
         QStringList ids;
-        for (const QJsonValue &id : document.object().value("profilesToClear").toArray())
+        for (const QJsonValue id : document.object().value("profilesToClear").toArray())
             ids.append(id.toString());
         return ids;
     }

@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace fixture;
+using namespace Fixture;
 
 class TestSessionLaunch : public SessionTest
 {
@@ -59,9 +59,7 @@ private slots:
         QCOMPARE(s.notice(), notice);
         QCOMPARE(relay.count("/me"), 1);
         QCOMPARE(relay.count("/launch"), 0);
-        QVERIFY(!QFileInfo::exists(machine.profileFolder(s.profile())));
-        QVERIFY(!Store::lookup(s.profile().toStdString()).has_value());
-        QVERIFY(!QFileInfo::exists(machine.desktopLog()));
+        QVERIFY(machine.untouched(s.profile()));
     }
 
     void desktopLaunch()
@@ -198,9 +196,7 @@ private slots:
         QVERIFY(s.failed());
         QCOMPARE(s.notice(), QStringLiteral("未获得启动授权。"));
         QCOMPARE(relay.count("/v1/responses"), 0);
-        QVERIFY(!QFileInfo::exists(machine.profileFolder(s.profile())));
-        QVERIFY(!Store::lookup(s.profile().toStdString()).has_value());
-        QVERIFY(!QFileInfo::exists(machine.desktopLog()));
+        QVERIFY(machine.untouched(s.profile()));
     }
 
     void launchOriginal()

@@ -439,11 +439,7 @@ private slots:
     {
         Shell::applyLook();
         // The desktop's panel, before anything asks whether a tray exists: Qt looks once.
-        watcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        watcher.start(qEnvironmentVariable("LUMORA_SNI_WATCHER"), QStringList());
-        QVERIFY2(watcher.waitForStarted(), "LUMORA_SNI_WATCHER names the sni-watcher program");
-        QVERIFY(watcher.waitForReadyRead(10000));
-        QCOMPARE(watcher.readLine().trimmed(), QByteArray("ready"));
+        QVERIFY2(startWatcher(watcher), "LUMORA_SNI_WATCHER names the sni-watcher program");
     }
 
     void cleanupTestCase()
@@ -760,9 +756,7 @@ private slots:
         for (int round = 0; round < 2; ++round) {
             watcher.terminate();
             QVERIFY(watcher.waitForFinished());
-            watcher.start(qEnvironmentVariable("LUMORA_SNI_WATCHER"), QStringList());
-            QVERIFY(watcher.waitForReadyRead(10000));
-            QCOMPARE(watcher.readLine().trimmed(), QByteArray("ready"));
+            QVERIFY(startWatcher(watcher));
             QTRY_COMPARE(watcherItem(), before);
         }
         QTRY_COMPARE(registered.count(), 2);

@@ -103,7 +103,7 @@ int shapes(const QImage &image)
                         if (x < 0 || y < 0 || x >= w || y >= h) continue;
                         if (seen[size_t(y) * w + x] || ink(image, x, y) <= 0.5) continue;
                         seen[size_t(y) * w + x] = 1;
-                        todo.push_back({x, y});
+                        todo.emplace_back(x, y);
                     }
                 }
             }
@@ -667,7 +667,7 @@ private slots:
         broken.close();
         QVERIFY(QFile::copy(":/ModelMarks/claude.png", dir.filePath("claude.png")));
         const auto found = FeaturedModel::marksIn(dir.path());
-        QCOMPARE(found.keys(), QList<FeaturedModel::Case>{FeaturedModel::claude});
+        QCOMPARE(found.keys(), QList<FeaturedModel::Case>{FeaturedModel::Claude});
         QVERIFY(!BrandAsset::image().isNull());
         QVERIFY(BrandAsset::load(dir.filePath("kimi.png")).isNull());
     }
