@@ -82,7 +82,10 @@ if [ "$count" -gt 0 ]; then
 fi
 # clang-tidy failed without a finding to show (it crashed, or could not read a file).
 if [ -s "$work/out/failed" ]; then
-  echo "tidy: clang-tidy failed on:" && sed "s|$here/|  |" "$work/out/failed"
+  while read -r f; do
+    echo "tidy: clang-tidy failed on ${f#"$here/"}:"
+    tail -n 20 "$work/out/$(printf %s "$f" | tr / _).log"
+  done <"$work/out/failed"
   exit 1
 fi
 echo "tidy: no findings in ${#files[@]} files checked (${took}s with $jobs jobs)"

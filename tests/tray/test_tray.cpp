@@ -434,6 +434,17 @@ private:
         return shot;
     }
 
+    // `behind` white over `area` and shown, as the main window or any other may be below the
+    // panel.
+    static void cover(QQuickWindow &behind, const QRect &area)
+    {
+        behind.setColor(Qt::white);
+        behind.setFlags(Qt::FramelessWindowHint);
+        behind.setGeometry(area);
+        behind.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&behind));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -965,13 +976,9 @@ private slots:
         Session session(relay.base());
         QVERIFY(signIn(session, "demo"));
         // A white window below, as the main window or any other may be.
-        QQuickWindow behind;
-        behind.setColor(Qt::white);
-        behind.setFlags(Qt::FramelessWindowHint);
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        behind.setGeometry(area);
-        behind.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&behind));
+        QQuickWindow behind;
+        cover(behind, area);
 
         // The item of an earlier test's tray gone, this one's there.
         QTRY_VERIFY(watcherItems().isEmpty());
@@ -1047,13 +1054,9 @@ private slots:
         QTRY_VERIFY(Tray::composited());
         Session session(relay.base());
         QVERIFY(signIn(session, "demo"));
-        QQuickWindow behind;
-        behind.setColor(Qt::white);
-        behind.setFlags(Qt::FramelessWindowHint);
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        behind.setGeometry(area);
-        behind.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&behind));
+        QQuickWindow behind;
+        cover(behind, area);
 
         QTRY_VERIFY(watcherItems().isEmpty());
         Tray tray(session, engine);
