@@ -361,28 +361,21 @@ private slots:
         QTest::addColumn<std::vector<Usage::Model>>("models");
         QTest::addColumn<Usage::Sum>("today");
         const QDate d10(2026, 3, 10), d9(2026, 3, 9), d8(2026, 3, 8);
+        // The same in every zone: the totals by model do not depend on where a day ends.
+        const std::vector<Usage::Model> models{{"gpt-6.3-astra", 4000, 4000},
+                                               {"luna-mini", 200, 200},
+                                               {"", 100, 100},
+                                               {"gpt-6.2-sol", 0, 50}};
         QTest::newRow("Asia/Shanghai")
             << QByteArray("Asia/Shanghai")
-            << QList<Usage::Day>{{d8, 0, 0}, {d9, 300, 1000000}, {d10, 4000, 0}}
-            << std::vector<Usage::Model>{{"gpt-6.3-astra", 4000, 4000},
-                                         {"luna-mini", 200, 200},
-                                         {"", 100, 100},
-                                         {"gpt-6.2-sol", 0, 50}}
+            << QList<Usage::Day>{{d8, 0, 0}, {d9, 300, 1000000}, {d10, 4000, 0}} << models
             << Usage::Sum(4000);
         QTest::newRow("UTC") << QByteArray("UTC")
                              << QList<Usage::Day>{{d8, 0, 0}, {d9, 4300, 1000000}, {d10, 0, 0}}
-                             << std::vector<Usage::Model>{{"gpt-6.3-astra", 4000, 4000},
-                                                          {"luna-mini", 200, 200},
-                                                          {"", 100, 100},
-                                                          {"gpt-6.2-sol", 0, 50}}
-                             << Usage::Sum(0);
+                             << models << Usage::Sum(0);
         QTest::newRow("America/New_York (summer time from 2026-03-08)")
             << QByteArray("America/New_York")
-            << QList<Usage::Day>{{d8, 0, 0}, {d9, 4300, 1000000}, {d10, 0, 0}}
-            << std::vector<Usage::Model>{{"gpt-6.3-astra", 4000, 4000},
-                                         {"luna-mini", 200, 200},
-                                         {"", 100, 100},
-                                         {"gpt-6.2-sol", 0, 50}}
+            << QList<Usage::Day>{{d8, 0, 0}, {d9, 4300, 1000000}, {d10, 0, 0}} << models
             << Usage::Sum(0);
     }
     void sums()
