@@ -120,6 +120,16 @@ QImage grab(QQuickWindow *window, QQuickItem *item)
     return all.copy(at.toAlignedRect());
 }
 
+// The arc as the scene shows it, on a transparent 192-pixel square.
+QImage painted(Arc &arc)
+{
+    QImage image(192, 192, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    arc.paint(&p);
+    return image;
+}
+
 } // namespace
 
 class TestUi : public QObject
@@ -291,12 +301,7 @@ private slots:
         Arc arc;
         arc.setSize({192, 192});
         arc.setRatio(ratio);
-        QImage image(192, 192, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            arc.paint(&p);
-        }
+        const QImage image = painted(arc);
         // Points on the circle (radius 92 about the centre) at 3, 9 and 12 o'clock.
         auto inked = [&](int x, int y) { return qAlpha(image.pixel(x, y)) > 128; };
         QCOMPARE(inked(96 + 92, 96), right);
@@ -318,12 +323,7 @@ private slots:
         Arc arc;
         arc.setSize({192, 192});
         arc.setClock(clock);
-        QImage image(192, 192, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            arc.paint(&p);
-        }
+        const QImage image = painted(arc);
         const double base = Arc::phase(clock);
         const struct
         {
