@@ -78,7 +78,7 @@ QString Instance::tokenOf(const QVariantMap &platformData)
     // ("..._TIME<n>") is passed on too: under X11 the window does not need it, and under Wayland
     // the compositor refuses what is not its own token.
     for (const char *key : {"activation-token", "desktop-startup-id"}) {
-        const QString token = platformData.value(QLatin1String(key)).toString();
+        QString token = platformData.value(QLatin1String(key)).toString();
         if (!token.isEmpty()) return token;
     }
     return {};

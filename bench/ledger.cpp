@@ -67,7 +67,7 @@ int main(int argc, char **argv)
         const QByteArray bytes =
             Ledger::write(ledger.profile(), {true, {}, ledger.entries(), {}, {}, {}});
         const QString path = folder.filePath(QStringLiteral("reference"));
-        reference.push_back(timed([&] { Launcher::Files::replace(path, bytes); }));
+        reference.push_back(timed([&] { Launcher::Files::put(path, bytes); }));
     }
     const double a = median(changed), b = median(reference);
     std::printf("ledger poll, one record changed: %8.2f ms (median of %d, 100,000 records)\n", a,

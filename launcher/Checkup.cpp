@@ -192,7 +192,7 @@ QCoro::Task<Finding> checkCodex(CodexAccount account, std::chrono::milliseconds 
             Files::replace(path, text.toUtf8(), Texts::Launcher::checkupConfigFile);
             co_return co_await run(*cli, list, codexEnvironment(home), home, limit);
         };
-        const auto refused = [&](const Ran &ran, QString line) {
+        const auto refused = [&](const Ran &ran, const QString &line) {
             finding.mark = Mark::Failed;
             finding.line =
                 ran.finished ? line : Texts::Launcher::configSlow.arg(number, seconds(limit));

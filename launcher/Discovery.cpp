@@ -447,7 +447,7 @@ QString folderPath(const QString &profile)
 
 QString folder(const QString &profile)
 {
-    const QString path = folderPath(profile);
+    QString path = folderPath(profile);
     if (path.isEmpty()) Files::fail(ENOENT);
     Files::makePath(path);
     return path;

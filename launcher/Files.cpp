@@ -122,7 +122,7 @@ Written put(const QString &path, const QByteArray &bytes, Link link,
         QByteArray native = QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
         struct stat old;
         if (::lstat(native.constData(), &old) == 0 && S_ISLNK(old.st_mode)) {
-            if (link == Link::refuse) return {ELOOP};
+            if (link == Link::Refuse) return {ELOOP};
             int code = 0;
             const auto target = resolved(native, code);
             if (!target) return {code};
@@ -270,7 +270,7 @@ void makePath(const QString &path)
 
 void replace(const QString &path, const QByteArray &bytes, const QString &what, mode_t mode)
 {
-    if (const Written written = put(path, bytes, Link::refuse, mode); !written)
+    if (const Written written = put(path, bytes, Link::Refuse, mode); !written)
         throw Issue{unsaved(written.code, what)};
 }
 

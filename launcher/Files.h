@@ -24,9 +24,9 @@ struct Written
 enum class Link {
     // The program's own files: a symbolic link there is refused (ELOOP), never written through
     // and never replaced, whatever it points at.
-    refuse,
+    Refuse,
     // A path the user chose (an export): a symbolic link is followed and its target replaced.
-    follow,
+    Follow,
 };
 
 // Replaces the file at `path` with `bytes`. The bytes go to a temporary file beside it, named
@@ -37,7 +37,7 @@ enum class Link {
 // run left are removed first. `mode` is the new file's mode; without one an existing file's
 // mode is kept and a new file gets 0666 less the umask. An existing `path` must be a regular
 // file (a folder: EISDIR; a device, pipe or socket: EINVAL).
-Written put(const QString &path, const QByteArray &bytes, Link link = Link::refuse,
+Written put(const QString &path, const QByteArray &bytes, Link link = Link::Refuse,
             std::optional<mode_t> mode = 0600) noexcept;
 
 // The failure `code` in the user's words: "磁盘空间不足", "没有写入权限", ...

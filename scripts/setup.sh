@@ -38,8 +38,8 @@ packages=(
   gnome-shell gnome-shell-extension-appindicator xwayland gjs gnome-screenshot
   # the GTK launcher that asks the compositor for an activation token (scripts/hosts/)
   gir1.2-gtk-3.0
-  # fuzzing and the formatting check
-  clang libclang-rt-14-dev clang-format util-linux procps ca-certificates
+  # fuzzing, the formatting check and clang-tidy (scripts/tidy.sh)
+  clang libclang-rt-14-dev clang-format clang-tidy util-linux procps ca-certificates
   # packaging and benchmarks
   dpkg-dev file appstream desktop-file-utils xdotool x11-utils lintian man-db
   # test extras: desktop services that a machine may have, which the throwaway desktop must keep

@@ -17,6 +17,14 @@ template <typename T> QList<T> listOf(const QList<Json> &rows)
     return list;
 }
 
+// A reply that carries the account record beside one field of its own, as that record.
+Json without(const Json &reply, const QString &key)
+{
+    QJsonObject record = reply.object();
+    record.remove(key);
+    return record;
+}
+
 } // namespace
 
 Json credentials(const QString &name, const QString &password)
@@ -151,9 +159,7 @@ bool paid(const Json &reply)
 
 Json paidAccount(const Json &reply)
 {
-    QJsonObject record = reply.object();
-    record.remove(QStringLiteral("paid"));
-    return record;
+    return without(reply, QStringLiteral("paid"));
 }
 
 QString token(const Json &reply)
@@ -163,9 +169,7 @@ QString token(const Json &reply)
 
 Json signedAccount(const Json &reply)
 {
-    QJsonObject record = reply.object();
-    record.remove(QStringLiteral("token"));
-    return record;
+    return without(reply, QStringLiteral("token"));
 }
 
 QString message(const Json &reply)

@@ -115,7 +115,7 @@ QList<Json> Json::rows(const QString &key) const
     const QJsonArray array = v.toArray();
     QList<Json> list;
     list.reserve(array.size());
-    for (const QJsonValue &element : array) {
+    for (const QJsonValue element : array) {
         if (!element.isObject()) return {};
         list.append(Json(element.toObject()));
     }

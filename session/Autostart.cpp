@@ -93,7 +93,7 @@ Launcher::Files::Written set(bool on, const QString &program, const QString &pat
                                         "NoDisplay=true\n"
                                         "X-GNOME-Autostart-enabled=true\n");
     // A desktop entry holds nothing private: the usual mode, or the one the user gave it.
-    return Launcher::Files::put(path, text.toUtf8(), Launcher::Files::Link::refuse, std::nullopt);
+    return Launcher::Files::put(path, text.toUtf8(), Launcher::Files::Link::Refuse, std::nullopt);
 }
 
 QString notice(Launcher::Files::Written written)

@@ -44,7 +44,7 @@ Doctor::State stateOf(Mark mark)
 QString relayFailure(std::exception_ptr failure, QStringList &details)
 {
     try {
-        std::rethrow_exception(failure);
+        std::rethrow_exception(std::move(failure));
     } catch (const Issue &issue) {
         if (issue.status == 401) return Texts::Session::signInExpired;
         if (issue.status != 0) details.append(QStringLiteral("HTTP %1").arg(issue.status));
@@ -87,7 +87,8 @@ QCoro::Task<Outcome> caught(QCoro::Task<> work)
     } catch (...) {
         co_return Outcome{std::current_exception()};
     }
-    co_return Outcome{};
+    // An Outcome holds an exception_ptr, which the check takes for an exception left unthrown.
+    co_return Outcome{}; // NOLINT(bugprone-throw-keyword-missing)
 }
 
 Doctor::Step fresh(const QString &title)
@@ -179,7 +180,7 @@ bool Doctor::end(int index, State state, QString line, QStringList details, qint
 {
     Step &step = list[index];
     step.state = state;
-    step.line = scrubbed(line);
+    step.line = scrubbed(std::move(line));
     for (QString &detail : details)
         detail = scrubbed(detail);
     step.details = details;

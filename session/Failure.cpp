@@ -5,6 +5,8 @@
 #include "service/Gateway.h"
 #include "service/Issue.h"
 
+#include <utility>
+
 namespace {
 
 const QString refused = Texts::Session::refused;
@@ -14,7 +16,7 @@ const QString refused = Texts::Session::refused;
 QString describe(std::exception_ptr failure, bool plain)
 {
     try {
-        std::rethrow_exception(failure);
+        std::rethrow_exception(std::move(failure));
     } catch (const Issue &issue) {
         return issue.text;
     } catch (const TransportError &error) {

@@ -73,7 +73,8 @@ QString amount(qint64 units)
     // The magnitude in unsigned arithmetic, where the most negative balance has one too.
     const quint64 size = units < 0 ? quint64(0) - quint64(units) : quint64(units);
     // The whole credits stay below 2^53, so the double holds them exactly.
-    return fourPlaces(units < 0, double(size / 10000), int(size % 10000));
+    const quint64 whole = size / 10000;
+    return fourPlaces(units < 0, double(whole), int(size % 10000));
 }
 
 QString sixFixed(double value)

@@ -141,7 +141,7 @@ QCoro::Task<> LaunchFlow::terminalLaunch(QString folder)
 QStringList LaunchFlow::recentFolders()
 {
     std::optional<Launcher::Files::Written> written;
-    const QStringList folders = m_recent.offered(s.profile(), &written);
+    QStringList folders = m_recent.offered(s.profile(), &written);
     if (written) s.unsaved(Preferences::name, Preferences::notice(*written));
     return folders;
 }

@@ -143,7 +143,7 @@ QCoro::Task<bool> PaymentFlow::landed(Era era)
     co_return true;
 }
 
-void PaymentFlow::applyPaid(Json reply)
+void PaymentFlow::applyPaid(const Json &reply)
 {
     s.take(API::paidAccount(reply));
     const QString message = API::message(reply);

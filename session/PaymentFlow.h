@@ -62,7 +62,7 @@ private:
     // The step of a refresh that looks at the watched checkout first: true when it was paid
     // (and applied), so that the account record needs no second read.
     QCoro::Task<bool> landed(Era era);
-    void applyPaid(Json reply);
+    void applyPaid(const Json &reply);
     // Stops the watcher and forgets the checkout.
     void endPayment();
     void setPayment(bool paying, const QString &plan, const API::Checkout &page);

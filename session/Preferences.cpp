@@ -126,7 +126,7 @@ Launcher::Files::Written Preferences::change(const QString &key, const QJsonValu
         return made;
     const auto written =
         Launcher::Files::put(path, QJsonDocument(values).toJson(QJsonDocument::Indented),
-                             Launcher::Files::Link::refuse, 0600);
+                             Launcher::Files::Link::Refuse, 0600);
     if (written) held().remove(path);
     return written;
 }
@@ -141,7 +141,7 @@ QString Preferences::notice(Launcher::Files::Written written)
 QStringList Preferences::pending() const
 {
     QStringList ids;
-    for (const QJsonValue &value : read().value(pendingKey).toArray()) {
+    for (const QJsonValue value : read().value(pendingKey).toArray()) {
         const QString id = value.toString();
         if (profileId(id) && !ids.contains(id)) ids.append(id);
     }

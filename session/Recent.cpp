@@ -45,7 +45,7 @@ bool Recent::there(const QString &folder)
 
 QString Recent::name(const QString &folder)
 {
-    const QString path = clean(folder);
+    QString path = clean(folder);
     if (path == QLatin1String("/")) return path;
     return path.section(u'/', -1);
 }
@@ -65,7 +65,7 @@ QStringList Recent::kept(const QString &profile) const
     QStringList folders;
     if (!profileId(profile)) return folders;
     // A hand edit may have left anything here: only paths that could have been written are read.
-    for (const QJsonValue &value : preferences.recent().value(profile).toArray()) {
+    for (const QJsonValue value : preferences.recent().value(profile).toArray()) {
         const QString folder = clean(value.toString());
         if (folders.size() >= most) break;
         if (keepable(folder) && !folders.contains(folder)) folders.append(folder);

@@ -35,7 +35,7 @@ Today::Today(QObject *parent) : QObject(parent), seen(date())
         connect(clockSet, &QSocketNotifier::activated, this, [this] {
             std::uint64_t expirations = 0;
             // ECANCELED: the clock was set. Either way the timer is set again and the day read.
-            (void)::read(clock, &expirations, sizeof expirations);
+            [[maybe_unused]] const ssize_t got = ::read(clock, &expirations, sizeof expirations);
             armClock();
             look();
         });

@@ -4,6 +4,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 
+#include <utility>
+
 namespace {
 
 const QString settings = QStringLiteral("org.freedesktop.portal.Settings");
@@ -22,8 +24,8 @@ QVariant Portal::unwrap(QVariant value)
     return value;
 }
 
-Portal::Portal(const QDBusConnection &connection, const QString &name, QObject *parent)
-    : QObject(parent), bus(connection), portal(name)
+Portal::Portal(QDBusConnection connection, QString name, QObject *parent)
+    : QObject(parent), bus(std::move(connection)), portal(std::move(name))
 {
     if (!bus.isConnected()) return;
     // A portal that starts later, restarts, or gives way to another is read anew.

@@ -28,8 +28,7 @@ public:
 
     // Asks the portal `name` on `bus` for the settings and subscribes to their changes; returns
     // at once.
-    explicit Portal(const QDBusConnection &bus, const QString &name = service,
-                    QObject *parent = nullptr);
+    explicit Portal(QDBusConnection bus, QString name = service, QObject *parent = nullptr);
 
     // The one instance the program uses, on the session bus.
     static Portal *instance();

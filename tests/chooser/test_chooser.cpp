@@ -10,16 +10,14 @@
 #include "tests/support/Codex.h"
 #include "tests/support/DesktopPortal.h"
 #include "tests/support/Drive.h"
+#include "tests/support/FileChooser.h"
 #include "tests/support/Files.h"
 #include "tests/support/Relay.h"
 #include "tests/support/Scene.h"
 #include "ui/Shell.h"
 #include "ui/window/Chooser.h"
 
-#include <QDBusContext>
-#include <QDBusObjectPath>
 #include <QDir>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -34,41 +32,6 @@
 
 Q_IMPORT_QML_PLUGIN(LumoraPlugin)
 
-namespace {
-
-// The desktop's side of the chooser, as the portal's backends implement it: it notes what it
-// was asked and answers at once, with `answer` chosen or, when that is empty, cancelled.
-class Backend : public QObject, protected QDBusContext
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.impl.portal.FileChooser")
-    Q_PROPERTY(uint version READ version CONSTANT)
-
-public:
-    struct Asked
-    {
-        QString parent;
-        QString title;
-        QVariantMap options;
-    };
-    QList<Asked> asked;
-    QString answer;
-
-    uint version() const { return 3; }
-
-public slots:
-    uint OpenFile(const QDBusObjectPath &, const QString &, const QString &parent,
-                  const QString &title, const QVariantMap &options, QVariantMap &results)
-    {
-        asked += Asked{parent, title, options};
-        if (answer.isEmpty()) return 1;
-        results.insert(QStringLiteral("uris"), QStringList{QUrl::fromLocalFile(answer).toString()});
-        return 0;
-    }
-};
-
-} // namespace
-
 class TestChooser : public QObject, public Scene
 {
     Q_OBJECT
@@ -78,7 +41,7 @@ private:
     QString at(const QString &relative) const { return scratch.filePath(relative); }
     Relay relay;
     QQmlEngine engine;
-    Backend backend;
+    FileChooser backend;
     DesktopPortal portal;
     std::unique_ptr<Session> session;
     std::unique_ptr<QQuickWindow> window;
@@ -88,13 +51,7 @@ private:
     void openHome()
     {
         session = std::make_unique<Session>(relay.base());
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MainWindow.qml")));
-        QObject *made =
-            component.createWithInitialProperties({{"s", QVariant::fromValue(session.get())}});
-        QVERIFY2(made, qPrintable(component.errorString()));
-        window.reset(qobject_cast<QQuickWindow *>(made));
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        openMain(engine, *session, window, false);
         QVERIFY(signInAs(*session, QStringLiteral("demo"), QStringLiteral("demo1234")));
         QTRY_VERIFY(shown(find("terminalButton")));
         QTRY_VERIFY(find("terminalButton")->isEnabled());
@@ -127,8 +84,7 @@ private slots:
         recordingTerminal(at("terminal"), at("terminal.log"));
 
         // The backend first, then the portal that finds it through its .portal file.
-        portal.serve(&backend, QStringLiteral("lumoratest"),
-                     QStringLiteral("org.freedesktop.impl.portal.FileChooser"), at("portals"));
+        portal.serve(&backend, QStringLiteral("lumoratest"), FileChooser::interface, at("portals"));
         QVERIFY(QDir().mkpath(at("no-portals")));
 
         // What our own dialog starts in: folders to pick from, and what it does not list.
@@ -173,7 +129,8 @@ private slots:
         click("terminalButton");
         QVERIFY(answered.wait(20000));
         QCOMPARE(backend.asked.size(), 1);
-        const Backend::Asked &asked = backend.asked.constFirst();
+        const FileChooser::Asked &asked = backend.asked.constFirst();
+        QCOMPARE(asked.method, QStringLiteral("OpenFile"));
         QCOMPARE(asked.options.value("accept_label").toString(), Texts::Session::folderAccept);
         QCOMPARE(asked.options.value("directory").toBool(), true);
         QCOMPARE(asked.options.value("modal").toBool(), true);

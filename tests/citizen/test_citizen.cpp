@@ -274,13 +274,6 @@ class TestCitizen : public QObject
 private:
     QProcess watcher; // the desktop's panel, while a test has one
 
-    bool startWatcher()
-    {
-        watcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        watcher.start(qEnvironmentVariable("LUMORA_SNI_WATCHER"), QStringList());
-        return watcher.waitForStarted() && watcher.waitForReadyRead(10000) &&
-               watcher.readLine().trimmed() == "ready";
-    }
     void stopWatcher()
     {
         if (watcher.state() == QProcess::NotRunning) return;
@@ -384,7 +377,7 @@ private slots:
     // wallet action shows its window too.
     void secondStart()
     {
-        QVERIFY(startWatcher());
+        QVERIFY(startWatcher(watcher));
         Child first(program());
         QVERIFY(first.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(!itemOf(first.processId()).isEmpty(), 15000);
@@ -436,7 +429,7 @@ private slots:
     // shows what the file says.
     void backgroundUnderTray()
     {
-        QVERIFY(startWatcher());
+        QVERIFY(startWatcher(watcher));
         const QString entry = Autostart::file();
         QFile::remove(entry);
         Child lumora(program(), {QStringLiteral("--background")});
@@ -495,7 +488,7 @@ private slots:
             token = first.api().access;
         }
         QVERIFY(!token.isEmpty());
-        QVERIFY(startWatcher());
+        QVERIFY(startWatcher(watcher));
 
         // Started at login, into the tray, whose menu shows the signed-in entries.
         const qsizetype before = relay.log().size();
@@ -553,7 +546,7 @@ private slots:
                                      ->isServiceRegistered(QStringLiteral("app.lumora.Lumora"))
                                      .value(),
                                  15000);
-        QVERIFY(startWatcher());
+        QVERIFY(startWatcher(watcher));
         QTRY_VERIFY_WITH_TIMEOUT(!itemOf(late.processId()).isEmpty(), 15000);
         QCOMPARE(shownWindows().size(), 0);
         late.terminate();

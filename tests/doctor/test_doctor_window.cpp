@@ -25,7 +25,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkProxy>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -70,15 +69,7 @@ class DoctorWindow : public QObject, public Scene
     void open(const QString &base)
     {
         session = std::make_unique<Session>(base);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MainWindow.qml")));
-        QObject *made =
-            component.createWithInitialProperties({{"s", QVariant::fromValue(session.get())}});
-        QVERIFY2(made, qPrintable(component.errorString()));
-        window.reset(qobject_cast<QQuickWindow *>(made));
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        openMain(engine, *session, window);
     }
 
     void signIn()
@@ -89,6 +80,17 @@ class DoctorWindow : public QObject, public Scene
         QTRY_VERIFY(session->isSigned());
         QTRY_VERIFY(!session->busy());
         QTRY_VERIFY(shown(QStringLiteral("doctorButton")));
+    }
+
+    // The dialog open over the window signed in as demo, on a machine with the pinned Codex.
+    void openDoctor()
+    {
+        machine(true);
+        open(relay.base());
+        signIn();
+        click(QStringLiteral("doctorButton"));
+        QTRY_VERIFY(find<QObject>(QStringLiteral("doctor")) &&
+                    find<QObject>(QStringLiteral("doctor"))->property("opened").toBool());
     }
 
     // Machine with the pinned Codex, or none.
@@ -334,12 +336,7 @@ private slots:
     // nothing billed, where the default would have started a run.
     void returnOnAnotherButton()
     {
-        machine(true);
-        open(relay.base());
-        signIn();
-        click(QStringLiteral("doctorButton"));
-        QTRY_VERIFY(find<QObject>(QStringLiteral("doctor")) &&
-                    find<QObject>(QStringLiteral("doctor"))->property("opened").toBool());
+        openDoctor();
         QObject *popup = find<QObject>(QStringLiteral("doctor"));
         auto *close = qobject_cast<QQuickItem *>(search(popup, QStringLiteral("doctorClose")));
         QVERIFY(close);
@@ -355,12 +352,7 @@ private slots:
     // A sign-out while the dialog is open closes it.
     void signOutCloses()
     {
-        machine(true);
-        open(relay.base());
-        signIn();
-        click(QStringLiteral("doctorButton"));
-        QTRY_VERIFY(find<QObject>(QStringLiteral("doctor")) &&
-                    find<QObject>(QStringLiteral("doctor"))->property("opened").toBool());
+        openDoctor();
         session->signOut();
         QTRY_VERIFY(!session->isSigned());
         QTRY_VERIFY(!find<QObject>(QStringLiteral("doctor"))->property("visible").toBool());

@@ -31,7 +31,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-using namespace fixture;
+using namespace Fixture;
 using Launcher::Files::Link;
 
 namespace {
@@ -78,7 +78,7 @@ int ledgerEntries(const QByteArray &bytes)
 
 #define DISK(disk)                                                                                 \
     Disk disk;                                                                                     \
-    QVERIFY2(disk.ready(), qPrintable(disk.error()))
+    QVERIFY2(disk.ready(), qPrintable(disk.error())) // NOLINT(bugprone-macro-parentheses): a name
 
 class TestFiles : public SessionTest
 {
@@ -92,10 +92,10 @@ private slots:
         QTest::addColumn<int>("link");
         QTest::addColumn<bool>("dangling");
         QTest::addColumn<int>("code");
-        QTest::newRow("own file, refused") << int(Link::refuse) << false << ELOOP;
-        QTest::newRow("own file, dangling link refused") << int(Link::refuse) << true << ELOOP;
-        QTest::newRow("chosen path, followed") << int(Link::follow) << false << 0;
-        QTest::newRow("chosen path, dangling link followed") << int(Link::follow) << true << 0;
+        QTest::newRow("own file, refused") << int(Link::Refuse) << false << ELOOP;
+        QTest::newRow("own file, dangling link refused") << int(Link::Refuse) << true << ELOOP;
+        QTest::newRow("chosen path, followed") << int(Link::Follow) << false << 0;
+        QTest::newRow("chosen path, dangling link followed") << int(Link::Follow) << true << 0;
     }
 
     // What is not a regular file is never replaced, also at a path the user chose.
@@ -118,7 +118,7 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
         const QString at = path.startsWith('/') ? path : dir.filePath(path);
         QFileInfo before(at);
-        QCOMPARE(Launcher::Files::put(at, "x", Link::follow, std::nullopt).code, code);
+        QCOMPARE(Launcher::Files::put(at, "x", Link::Follow, std::nullopt).code, code);
         QFileInfo after(at);
         QCOMPARE(after.exists(), before.exists());
         QCOMPARE(after.isFile(), before.isFile());
@@ -194,7 +194,7 @@ private slots:
         }
         const mode_t mask = ::umask(022);
         const auto written =
-            Launcher::Files::put(file, "new", Link::refuse,
+            Launcher::Files::put(file, "new", Link::Refuse,
                                  given < 0 ? std::nullopt : std::optional<mode_t>(mode_t(given)));
         ::umask(mask);
         QVERIFY(written);
@@ -244,7 +244,7 @@ private slots:
                 return {};
             }
             return Launcher::Files::reason(
-                Launcher::Files::put(file, "a,b\n", Link::follow, std::nullopt).code);
+                Launcher::Files::put(file, "a,b\n", Link::Follow, std::nullopt).code);
         };
         QCOMPARE(write(), told);
         QCOMPARE(readFile(file), old);

@@ -44,7 +44,7 @@ QJsonArray listed(const QString &method)
 // window of a process that has just ended may still be listed for a moment.
 QJsonObject windowTitled(const QString &title, qint64 pid = 0)
 {
-    for (const QJsonValue &w : listed(QStringLiteral("Windows")))
+    for (const QJsonValue w : listed(QStringLiteral("Windows")))
         if (w[QLatin1String("title")].toString() == title &&
             (!pid || w[QLatin1String("pid")].toInteger() == pid))
             return w.toObject();
@@ -53,7 +53,7 @@ QJsonObject windowTitled(const QString &title, qint64 pid = 0)
 
 QJsonObject notificationTitled(const QString &title)
 {
-    for (const QJsonValue &n : listed(QStringLiteral("Notifications")))
+    for (const QJsonValue n : listed(QStringLiteral("Notifications")))
         if (n[QLatin1String("title")].toString() == title) return n.toObject();
     return {};
 }

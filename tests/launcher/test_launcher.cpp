@@ -838,7 +838,7 @@ private slots:
         const auto kib = [](const char *field) {
             for (const QByteArray &line : readFile("/proc/self/status").split('\n'))
                 if (line.startsWith(field))
-                    return line.mid(qstrlen(field)).trimmed().split(' ')[0].toLongLong();
+                    return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ')[0].toLongLong();
             return -1LL;
         };
         const qint64 before = kib("VmRSS:");
@@ -870,7 +870,7 @@ private slots:
         QCOMPARE((*listed)->size(), 0); // one element is not an object: no list of objects
         const QStringList fields = record(at("record"));
         QVERIFY(fields.size() >= 5);
-        const QString home = fields.at(0);
+        const QString &home = fields.at(0);
         QVERIFY(home.startsWith(QFileInfo(at("tmp")).canonicalFilePath() + "/"));
         QCOMPARE(fields.mid(1, 4), (QStringList{"3", "debug", "models", "--bundled"}));
         QStringList environment = fields.mid(5);

@@ -136,10 +136,19 @@ private:
     Relay relay;
     int folders = 0;
 
+    // The profile id of demo on this relay, from a sign-in of its own (which writes demo's
+    // ledger); empty when the sign-in failed.
+    QString demoProfile()
+    {
+        Session s(relay.base());
+        if (!signInAs(s, QStringLiteral("demo"), QStringLiteral("demo1234"))) return {};
+        return s.profile();
+    }
+
     // A data folder of its own for each case: its ledgers start empty.
     QString freshData()
     {
-        const QString data = scratch.filePath(QStringLiteral("data%1").arg(++folders));
+        QString data = scratch.filePath(QStringLiteral("data%1").arg(++folders));
         qputenv("XDG_DATA_HOME", QFile::encodeName(data));
         return data;
     }
@@ -306,12 +315,7 @@ private slots:
         QFETCH(bool, folder);
         freshData();
         history({b, a});
-        // The profile id of demo on this relay, without signing in.
-        const QString profile = [&] {
-            Session s(relay.base());
-            if (!signInAs(s, QStringLiteral("demo"), QStringLiteral("demo1234"))) return QString();
-            return s.profile();
-        }();
+        const QString profile = demoProfile();
         QVERIFY(!profile.isEmpty());
         const QString file = Ledger::folder() + u'/' + profile;
         // What the sign-in above wrote is replaced by the case's file.
@@ -357,28 +361,21 @@ private slots:
         QTest::addColumn<std::vector<Usage::Model>>("models");
         QTest::addColumn<Usage::Sum>("today");
         const QDate d10(2026, 3, 10), d9(2026, 3, 9), d8(2026, 3, 8);
+        // The same in every zone: the totals by model do not depend on where a day ends.
+        const std::vector<Usage::Model> models{{"gpt-6.3-astra", 4000, 4000},
+                                               {"luna-mini", 200, 200},
+                                               {"", 100, 100},
+                                               {"gpt-6.2-sol", 0, 50}};
         QTest::newRow("Asia/Shanghai")
             << QByteArray("Asia/Shanghai")
-            << QList<Usage::Day>{{d8, 0, 0}, {d9, 300, 1000000}, {d10, 4000, 0}}
-            << std::vector<Usage::Model>{{"gpt-6.3-astra", 4000, 4000},
-                                         {"luna-mini", 200, 200},
-                                         {"", 100, 100},
-                                         {"gpt-6.2-sol", 0, 50}}
+            << QList<Usage::Day>{{d8, 0, 0}, {d9, 300, 1000000}, {d10, 4000, 0}} << models
             << Usage::Sum(4000);
         QTest::newRow("UTC") << QByteArray("UTC")
                              << QList<Usage::Day>{{d8, 0, 0}, {d9, 4300, 1000000}, {d10, 0, 0}}
-                             << std::vector<Usage::Model>{{"gpt-6.3-astra", 4000, 4000},
-                                                          {"luna-mini", 200, 200},
-                                                          {"", 100, 100},
-                                                          {"gpt-6.2-sol", 0, 50}}
-                             << Usage::Sum(0);
+                             << models << Usage::Sum(0);
         QTest::newRow("America/New_York (summer time from 2026-03-08)")
             << QByteArray("America/New_York")
-            << QList<Usage::Day>{{d8, 0, 0}, {d9, 4300, 1000000}, {d10, 0, 0}}
-            << std::vector<Usage::Model>{{"gpt-6.3-astra", 4000, 4000},
-                                         {"luna-mini", 200, 200},
-                                         {"", 100, 100},
-                                         {"gpt-6.2-sol", 0, 50}}
+            << QList<Usage::Day>{{d8, 0, 0}, {d9, 4300, 1000000}, {d10, 0, 0}} << models
             << Usage::Sum(0);
     }
     void sums()
@@ -606,11 +603,7 @@ private slots:
         QFETCH(QByteArray, damaged);
         freshData();
         history({});
-        const QString profile = [&] {
-            Session s(relay.base());
-            if (!signInAs(s, QStringLiteral("demo"), QStringLiteral("demo1234"))) return QString();
-            return s.profile();
-        }();
+        const QString profile = demoProfile();
         QVERIFY(!profile.isEmpty());
         const QString file = Ledger::folder() + u'/' + profile;
         bytes.replace("<profile>", profile.toUtf8());

@@ -8,6 +8,7 @@
 #include "session/Session.h"
 #include "tests/support/DesktopPortal.h"
 #include "tests/support/Drive.h"
+#include "tests/support/FileChooser.h"
 #include "tests/support/Files.h"
 #include "tests/support/Relay.h"
 #include "tests/support/Scene.h"
@@ -17,8 +18,6 @@
 #include "ui/history/UsageChartModel.h"
 
 #include <QAccessible>
-#include <QDBusContext>
-#include <QDBusObjectPath>
 #include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
@@ -37,35 +36,6 @@
 
 Q_IMPORT_QML_PLUGIN(LumoraPlugin)
 
-namespace {
-
-// The desktop's side of the save dialog, as the portal's backends implement it: it notes what
-// it was asked and answers at once with `answer` chosen or, when that is empty, cancelled.
-class Backend : public QObject, protected QDBusContext
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.impl.portal.FileChooser")
-    Q_PROPERTY(uint version READ version CONSTANT)
-
-public:
-    QList<QVariantMap> asked;
-    QString answer;
-
-    uint version() const { return 3; }
-
-public slots:
-    uint SaveFile(const QDBusObjectPath &, const QString &, const QString &, const QString &,
-                  const QVariantMap &options, QVariantMap &results)
-    {
-        asked += options;
-        if (answer.isEmpty()) return 1;
-        results.insert(QStringLiteral("uris"), QStringList{QUrl::fromLocalFile(answer).toString()});
-        return 0;
-    }
-};
-
-} // namespace
-
 class TestLedgerView : public QObject, public Scene
 {
     Q_OBJECT
@@ -75,7 +45,7 @@ private:
     QString at(const QString &relative) const { return scratch.filePath(relative); }
     Relay relay;
     QQmlEngine engine;
-    Backend backend;
+    FileChooser backend;
     DesktopPortal portal;
     std::unique_ptr<Session> session;
     std::unique_ptr<QQuickWindow> window;
@@ -114,13 +84,7 @@ private:
         relay.reset();
         relay.patchAccount(QStringLiteral("demo"), {{"history", scripted()}});
         session = std::make_unique<Session>(relay.base());
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MainWindow.qml")));
-        QObject *made =
-            component.createWithInitialProperties({{"s", QVariant::fromValue(session.get())}});
-        QVERIFY2(made, qPrintable(component.errorString()));
-        window.reset(qobject_cast<QQuickWindow *>(made));
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        openMain(engine, *session, window, false);
         QVERIFY(signInAs(*session, QStringLiteral("demo"), QStringLiteral("demo1234")));
         session->setPage(Session::Page::History);
         QTRY_VERIFY(shown(find("usageChart")));
@@ -163,8 +127,8 @@ private slots:
         QVERIFY(scratch.isValid());
         Shell::applyLook();
         Shell::prepare(&engine);
-        portal.serve(&backend, QStringLiteral("lumoraledger"),
-                     QStringLiteral("org.freedesktop.impl.portal.FileChooser"), at("portals"));
+        portal.serve(&backend, QStringLiteral("lumoraledger"), FileChooser::interface,
+                     at("portals"));
     }
 
     void cleanupTestCase()
@@ -290,7 +254,8 @@ private slots:
 
         click("exportButton");
         QTRY_COMPARE(backend.asked.size(), 1);
-        const QVariantMap asked = backend.asked.constFirst();
+        QCOMPARE(backend.asked.constFirst().method, QStringLiteral("SaveFile"));
+        const QVariantMap asked = backend.asked.constFirst().options;
         QCOMPARE(asked.value("accept_label").toString(), Texts::Ui::exportAccept);
         QCOMPARE(asked.value("current_name").toString(), Export::fileName());
         QCOMPARE(asked.value("modal").toBool(), true);

@@ -18,7 +18,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -59,7 +58,7 @@ private:
     QString paths()
     {
         QStringList seen;
-        for (const QJsonValue &entry : relay.log())
+        for (const QJsonValue entry : relay.log())
             seen << entry.toObject().value("path").toString();
         return seen.join(u' ');
     }
@@ -136,17 +135,7 @@ private slots:
     {
         relay.control("reset");
         session = std::make_unique<Session>(relay.base());
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MainWindow.qml")));
-        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        QObject *made =
-            component.createWithInitialProperties({{"s", QVariant::fromValue(session.get())}});
-        QVERIFY2(made, qPrintable(component.errorString()));
-        window.reset(qobject_cast<QQuickWindow *>(made));
-        QVERIFY(window);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        openMain(engine, *session, window);
     }
 
     void cleanup()

@@ -5,11 +5,11 @@
 #include "session/Session.h"
 #include "tests/support/PortalMain.h"
 #include "tests/support/Relay.h"
+#include "tests/support/Scene.h"
 #include "ui/Portal.h"
 #include "ui/Shell.h"
 #include "ui/art/Motion.h"
 
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -63,10 +63,8 @@ private slots:
         desktop->hold();
         Relay relay;
         Session session(relay.base());
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MainWindow.qml")));
-        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(
-            component.createWithInitialProperties({{"s", QVariant::fromValue(&session)}})));
-        QVERIFY2(window, qPrintable(component.errorString()));
+        std::unique_ptr<QQuickWindow> window = Scene::mainWindow(engine, session);
+        QVERIFY(window);
         QSignalSpy frames(window.get(), &QQuickWindow::frameSwapped);
         window->show();
         QVERIFY(frames.wait());

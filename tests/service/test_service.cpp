@@ -255,6 +255,15 @@ private:
     }
 };
 
+// The table of a case that runs through both of the gateway's ways to the relay: a JSON request
+// (`send`) and the streamed line test (`probe`).
+static void sendAndProbe()
+{
+    QTest::addColumn<bool>("probe");
+    QTest::newRow("send") << false;
+    QTest::newRow("probe") << true;
+}
+
 // Each row holds the member "v" as JSON text ("" for a missing key), the accessor, and the
 // result rendered as text.
 void TestService::accessors_data()
@@ -568,9 +577,7 @@ void TestService::refusedConnection()
 // words, not Qt's "Operation canceled" (nothing was cancelled).
 void TestService::timeout_data()
 {
-    QTest::addColumn<bool>("probe");
-    QTest::newRow("send") << false;
-    QTest::newRow("probe") << true;
+    sendAndProbe();
 }
 
 void TestService::timeout()
@@ -680,9 +687,7 @@ void TestService::platformTexts()
 // depending on which of its threads sees the close first, so the case runs many times over.
 void TestService::cutRefusals_data()
 {
-    QTest::addColumn<bool>("probe");
-    QTest::newRow("send") << false;
-    QTest::newRow("probe") << true;
+    sendAndProbe();
 }
 
 void TestService::cutRefusals()

@@ -5,6 +5,7 @@
 
 #include "launcher/Discovery.h"
 #include "launcher/Launcher.h"
+#include "launcher/Store.h"
 #include "session/Session.h"
 #include "session/Texts.h"
 #include "tests/support/Codex.h"
@@ -26,7 +27,7 @@
 
 #include <ctime>
 
-namespace fixture {
+namespace Fixture {
 
 inline const QString refused = Texts::Session::refused;
 inline const QString tooOld = Texts::Session::tooOld;
@@ -83,7 +84,7 @@ struct ConfigHome
         if (error.error != QJsonParseError::NoError || !document.isObject())
             return {QStringLiteral("(not a JSON object)")};
         QStringList ids;
-        for (const QJsonValue &id : document.object().value("profilesToClear").toArray())
+        for (const QJsonValue id : document.object().value("profilesToClear").toArray())
             ids.append(id.toString());
         return ids;
     }
@@ -121,6 +122,14 @@ struct Machine
     QString profileFolder(const QString &profile) const
     {
         return at("data/Ferrow/Profiles/") + profile;
+    }
+    // Nothing of a launch happened for `profile`: no profile written, no launch token stored,
+    // no desktop application started.
+    bool untouched(const QString &profile) const
+    {
+        return !QFileInfo::exists(profileFolder(profile)) &&
+               !Store::lookup(profile.toStdString()).has_value() &&
+               !QFileInfo::exists(desktopLog());
     }
 
     void install()
@@ -180,7 +189,7 @@ private slots:
     }
 };
 
-} // namespace fixture
+} // namespace Fixture
 
 // Signs `s` in as `who`, failing the calling test when that does not work.
 #define SIGN_IN(s, who, password) QVERIFY2(signInAs(s, who, password), qPrintable((s).notice()))

@@ -26,7 +26,7 @@
 #include <sys/stat.h>
 
 using namespace std::chrono_literals;
-using namespace fixture;
+using namespace Fixture;
 
 namespace {
 

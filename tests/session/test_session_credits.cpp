@@ -14,7 +14,7 @@
 #include <optional>
 
 using namespace std::chrono_literals;
-using namespace fixture;
+using namespace Fixture;
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <string>
 
 using namespace std::chrono_literals;
-using namespace fixture;
+using namespace Fixture;
 
 namespace {
 

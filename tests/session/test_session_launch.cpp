@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace fixture;
+using namespace Fixture;
 
 class TestSessionLaunch : public SessionTest
 {
@@ -60,9 +60,7 @@ private slots:
         QCOMPARE(s.notice(), notice);
         QCOMPARE(relay.count("/me"), 1);
         QCOMPARE(relay.count("/launch"), 0);
-        QVERIFY(!QFileInfo::exists(machine.profileFolder(s.profile())));
-        QVERIFY(!Store::lookup(s.profile().toStdString()).has_value());
-        QVERIFY(!QFileInfo::exists(machine.desktopLog()));
+        QVERIFY(machine.untouched(s.profile()));
     }
 
     void desktopLaunch()
@@ -199,9 +197,7 @@ private slots:
         QVERIFY(s.failed());
         QCOMPARE(s.notice(), Texts::Session::noLaunchGrant);
         QCOMPARE(relay.count("/v1/responses"), 0);
-        QVERIFY(!QFileInfo::exists(machine.profileFolder(s.profile())));
-        QVERIFY(!Store::lookup(s.profile().toStdString()).has_value());
-        QVERIFY(!QFileInfo::exists(machine.desktopLog()));
+        QVERIFY(machine.untouched(s.profile()));
     }
 
     void launchOriginal()

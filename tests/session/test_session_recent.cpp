@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace fixture;
+using namespace Fixture;
 
 namespace {
 
@@ -37,7 +37,7 @@ QJsonObject parsed(const QString &path)
 QStringList strings(const QJsonValue &value)
 {
     QStringList out;
-    for (const QJsonValue &one : value.toArray())
+    for (const QJsonValue one : value.toArray())
         out.append(one.toString());
     return out;
 }
@@ -206,7 +206,7 @@ private slots:
         const auto ranIn = [&record]() -> QString {
             if (!QTest::qWaitFor([&record] { return QFileInfo::exists(record); }, 20000))
                 return QStringLiteral("(not run)");
-            const QString first = QString::fromUtf8(readFile(record)).section(u'\n', 0, 0);
+            QString first = QString::fromUtf8(readFile(record)).section(u'\n', 0, 0);
             QFile::remove(record);
             return first;
         };

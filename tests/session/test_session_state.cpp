@@ -15,7 +15,7 @@
 #include <optional>
 
 using namespace std::chrono_literals;
-using namespace fixture;
+using namespace Fixture;
 
 class TestSessionState : public SessionTest
 {

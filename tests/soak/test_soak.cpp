@@ -264,7 +264,7 @@ void Soak::fault()
     // The account and payment paths carry most of the state, so they are picked more often.
     static const QStringList weighted =
         relayPaths + QStringList{"/billing/status", "/billing/status", "/me", "/billing/checkout"};
-    const QString path = weighted[pick(int(weighted.size()))];
+    const QString &path = weighted[pick(int(weighted.size()))];
     QJsonObject f;
     QString kind;
     switch (pick(8)) {
@@ -272,7 +272,7 @@ void Soak::fault()
         static const QList<int> statuses{400, 401, 403, 404, 409, 429, 500, 502, 503};
         f.insert("status", statuses[pick(int(statuses.size()))]);
         static const QStringList bodies{"", "{}", "not json", "{\"error\":\"flat\"}", "[]"};
-        if (const QString body = bodies[pick(int(bodies.size()))]; !body.isEmpty())
+        if (const QString &body = bodies[pick(int(bodies.size()))]; !body.isEmpty())
             f.insert("body", body);
         kind = QStringLiteral("wrong status");
         break;

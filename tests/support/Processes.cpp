@@ -44,3 +44,11 @@ Child::~Child()
     if (!waitForFinished(5000)) kill();
     waitForFinished();
 }
+
+bool startWatcher(QProcess &watcher)
+{
+    watcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    watcher.start(qEnvironmentVariable("LUMORA_SNI_WATCHER"), QStringList());
+    return watcher.waitForStarted() && watcher.waitForReadyRead(10000) &&
+           watcher.readLine().trimmed() == "ready";
+}

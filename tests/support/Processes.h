@@ -24,6 +24,10 @@ QString outputOf(const QString &tool, const QStringList &args, int ms = 10000);
 // The built program in provider-auth mode for `profile`, with no input; 30 s at most.
 Ran providerAuth(const QString &profile);
 
+// Starts the test desktop's StatusNotifierWatcher (the program $LUMORA_SNI_WATCHER names) in
+// `watcher`, its errors forwarded; true once it says it owns its name on the session bus.
+bool startWatcher(QProcess &watcher);
+
 // `program` started with `args` as a child of the test, its output forwarded. When this goes away
 // a child still running is asked to end, and killed after 5 s.
 class Child : public QProcess

@@ -117,7 +117,7 @@ void Relay::forgetLaunchTokens()
     }
     const QJsonArray accounts =
         QJsonDocument::fromJson(file.readAll()).object().value("accounts").toArray();
-    for (const QJsonValue &account : accounts) {
+    for (const QJsonValue account : accounts) {
         const QString profile =
             Launcher::profile(base(), account.toObject().value("id").toInteger());
         if (!Store::erase(profile.toStdString()))
@@ -139,7 +139,7 @@ QJsonObject Relay::control(const QString &what, const QJsonObject &body)
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     request.setRawHeader("X-Control-Key", key.toLatin1());
     const Answer a = exchange(request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact));
-    const QJsonObject reply = QJsonDocument::fromJson(a.body).object();
+    QJsonObject reply = QJsonDocument::fromJson(a.body).object();
     if (a.status != 200) {
         const QString why = a.error.isEmpty() ? QString::fromUtf8(a.body) : a.error;
         QTest::qFail(qPrintable(QStringLiteral("relay control %1 failed (HTTP %2): %3")
@@ -171,7 +171,7 @@ QJsonArray Relay::log()
 QList<QJsonObject> Relay::requests(const QString &path)
 {
     QList<QJsonObject> found;
-    for (const QJsonValue &entry : log()) {
+    for (const QJsonValue entry : log()) {
         if (entry.toObject().value(QStringLiteral("path")).toString() == path)
             found.append(entry.toObject());
     }

@@ -1,6 +1,10 @@
 // Finding, clicking and typing into the items of a QML window.
 #include "tests/support/Scene.h"
 
+#include "session/Session.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSet>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
@@ -25,6 +29,30 @@ QObject *Scene::search(QObject *root, const QString &name)
             }
     }
     return nullptr;
+}
+
+std::unique_ptr<QQuickWindow> Scene::mainWindow(QQmlEngine &engine, Session &session)
+{
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MainWindow.qml")));
+    QObject *made = component.createWithInitialProperties({{"s", QVariant::fromValue(&session)}});
+    auto *window = qobject_cast<QQuickWindow *>(made);
+    if (!window) {
+        qWarning().noquote() << "MainWindow.qml made no window:" << component.errorString();
+        delete made;
+    }
+    return std::unique_ptr<QQuickWindow>(window);
+}
+
+void Scene::openMain(QQmlEngine &engine, Session &session, std::unique_ptr<QQuickWindow> &window,
+                     bool active)
+{
+    window = mainWindow(engine, session);
+    QVERIFY(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    if (!active) return;
+    window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
 }
 
 bool Scene::shown(const QQuickItem *item)

@@ -6,6 +6,11 @@
 #include <QQuickWindow>
 #include <QString>
 
+#include <memory>
+
+class QQmlEngine;
+class Session;
+
 // A test class that drives one window derives from this beside QObject and names its window in
 // view(); the window stays the test's own, made and dropped where the test says.
 class Scene
@@ -20,6 +25,15 @@ public:
 
     // On screen: it and all its ancestors visible and not faded out.
     static bool shown(const QQuickItem *item);
+
+    // The program's main window over `session`, made from the QML module as the application
+    // makes it, not shown yet. Null, with the QML errors in the test's output, when it cannot be
+    // made.
+    static std::unique_ptr<QQuickWindow> mainWindow(QQmlEngine &engine, Session &session);
+    // The same in `window`, shown on the test display and, with `active`, given the keyboard
+    // focus; fails the calling test when any of that does not happen.
+    static void openMain(QQmlEngine &engine, Session &session,
+                         std::unique_ptr<QQuickWindow> &window, bool active = true);
 
 protected:
     // The window the helpers below look in and click on.

@@ -3,6 +3,7 @@
 // extension's watcher, and the top bar shows the item's own picture, signed out and signed in.
 #include "session/Session.h"
 #include "tests/support/Drive.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/Relay.h"
 #include "ui/Shell.h"
 #include "ui/tray/StatusImage.h"
@@ -11,7 +12,6 @@
 
 #include <QDBusInterface>
 #include <QDir>
-#include <QPainter>
 #include <QProcess>
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -36,29 +36,6 @@ QImage screenshot(const QString &file)
     if (QProcess::execute(QStringLiteral("gnome-screenshot"), {QStringLiteral("-f"), file}) != 0)
         return {};
     return QImage(file).convertToFormat(QImage::Format_RGB32);
-}
-
-// `picture` laid on the bar's ground.
-QImage laid(const QImage &picture, QRgb ground)
-{
-    QImage out(picture.size(), QImage::Format_RGB32);
-    out.fill(ground);
-    QPainter p(&out);
-    p.drawImage(0, 0, picture);
-    return out;
-}
-
-// The mean difference per channel between `shot` at `at` and `laid`.
-double difference(const QImage &shot, QPoint at, const QImage &laid)
-{
-    double sum = 0;
-    for (int y = 0; y < laid.height(); ++y)
-        for (int x = 0; x < laid.width(); ++x) {
-            const QRgb a = laid.pixel(x, y), b = shot.pixel(at.x() + x, at.y() + y);
-            sum +=
-                qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
-        }
-    return sum / (3.0 * laid.width() * laid.height());
 }
 
 // Where in the top bar's right end the picture for `signedIn` and `ratio` stands, of which size,

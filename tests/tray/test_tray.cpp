@@ -438,16 +438,23 @@ private:
         return shot;
     }
 
+    // `behind` white over `area` and shown, as the main window or any other may be below the
+    // panel.
+    static void cover(QQuickWindow &behind, const QRect &area)
+    {
+        behind.setColor(Qt::white);
+        behind.setFlags(Qt::FramelessWindowHint);
+        behind.setGeometry(area);
+        behind.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&behind));
+    }
+
 private slots:
     void initTestCase()
     {
         Shell::applyLook();
         // The desktop's panel, before anything asks whether a tray exists: Qt looks once.
-        watcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        watcher.start(qEnvironmentVariable("LUMORA_SNI_WATCHER"), QStringList());
-        QVERIFY2(watcher.waitForStarted(), "LUMORA_SNI_WATCHER names the sni-watcher program");
-        QVERIFY(watcher.waitForReadyRead(10000));
-        QCOMPARE(watcher.readLine().trimmed(), QByteArray("ready"));
+        QVERIFY2(startWatcher(watcher), "LUMORA_SNI_WATCHER names the sni-watcher program");
     }
 
     void cleanupTestCase()
@@ -859,9 +866,7 @@ private slots:
         for (int round = 0; round < 2; ++round) {
             watcher.terminate();
             QVERIFY(watcher.waitForFinished());
-            watcher.start(qEnvironmentVariable("LUMORA_SNI_WATCHER"), QStringList());
-            QVERIFY(watcher.waitForReadyRead(10000));
-            QCOMPARE(watcher.readLine().trimmed(), QByteArray("ready"));
+            QVERIFY(startWatcher(watcher));
             QTRY_COMPARE(watcherItem(), before);
         }
         QTRY_COMPARE(registered.count(), 2);
@@ -1063,13 +1068,9 @@ private slots:
         Session session(relay.base());
         QVERIFY(signIn(session, "demo"));
         // A white window below, as the main window or any other may be.
-        QQuickWindow behind;
-        behind.setColor(Qt::white);
-        behind.setFlags(Qt::FramelessWindowHint);
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        behind.setGeometry(area);
-        behind.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&behind));
+        QQuickWindow behind;
+        cover(behind, area);
 
         // The item of an earlier test's tray gone, this one's there.
         QTRY_VERIFY(watcherItems().isEmpty());
@@ -1144,13 +1145,9 @@ private slots:
         QTRY_VERIFY(Tray::composited());
         Session session(relay.base());
         QVERIFY(signIn(session, "demo"));
-        QQuickWindow behind;
-        behind.setColor(Qt::white);
-        behind.setFlags(Qt::FramelessWindowHint);
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        behind.setGeometry(area);
-        behind.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&behind));
+        QQuickWindow behind;
+        cover(behind, area);
 
         QTRY_VERIFY(watcherItems().isEmpty());
         Tray tray(session, engine);

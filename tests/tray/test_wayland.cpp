@@ -5,6 +5,7 @@
 // elsewhere is the X11 tests' click outside, through the same rule.)
 #include "session/Session.h"
 #include "tests/support/Drive.h"
+#include "tests/support/Processes.h"
 #include "tests/support/Relay.h"
 #include "ui/Shell.h"
 #include "ui/tray/StatusItem.h"
@@ -60,11 +61,7 @@ private slots:
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
         Shell::applyLook();
-        watcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        watcher.start(qEnvironmentVariable("LUMORA_SNI_WATCHER"), QStringList());
-        QVERIFY2(watcher.waitForStarted(), "LUMORA_SNI_WATCHER names the sni-watcher program");
-        QVERIFY(watcher.waitForReadyRead(10000));
-        QCOMPARE(watcher.readLine().trimmed(), QByteArray("ready"));
+        QVERIFY2(startWatcher(watcher), "LUMORA_SNI_WATCHER names the sni-watcher program");
     }
 
     void cleanupTestCase()

@@ -5,6 +5,7 @@
 // menu panel with its face against the bar at the icon; Escape and a click outside close it.
 #include "session/Session.h"
 #include "tests/support/Drive.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Relay.h"
 #include "ui/Shell.h"
@@ -18,7 +19,6 @@
 #include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDir>
-#include <QPainter>
 #include <QProcess>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -73,21 +73,9 @@ QRect ink(const QImage &shot)
 }
 
 // The mean difference per channel between `shot` at `at` and `picture` laid on the bar's ground.
-double difference(const QImage &shot, QPoint at, const QImage &picture)
+double onBar(const QImage &shot, QPoint at, const QImage &picture)
 {
-    QImage laid(picture.size(), QImage::Format_RGB32);
-    laid.fill(shot.pixel(2, shot.height() / 2));
-    QPainter p(&laid);
-    p.drawImage(0, 0, picture);
-    p.end();
-    double sum = 0;
-    for (int y = 0; y < laid.height(); ++y)
-        for (int x = 0; x < laid.width(); ++x) {
-            const QRgb a = laid.pixel(x, y), b = shot.pixel(at.x() + x, at.y() + y);
-            sum +=
-                qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
-        }
-    return sum / (3.0 * laid.width() * laid.height());
+    return difference(shot, at, laid(picture, shot.pixel(2, shot.height() / 2)));
 }
 
 } // namespace
@@ -120,11 +108,13 @@ private:
         host->waitForFinished(10000);
         host.reset();
         // Gone with its watcher, so that the next host owns the name.
-        QTest::qWaitFor(
-            [] {
-                return !QDBusConnection::sessionBus().interface()->isServiceRegistered(watcherName);
-            },
-            10000);
+        QVERIFY2(QTest::qWaitFor(
+                     [] {
+                         return !QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                             watcherName);
+                     },
+                     10000),
+                 "the panel's watcher still holds its name");
     }
 
     // The bar drawn with the item's picture: the box it takes, once the bar shows one of the
@@ -146,7 +136,7 @@ private:
                     for (int grow : {0, 1, 2})
                         if (size == box.width() + grow) {
                             const QPoint at = box.topLeft() - QPoint(grow / 2, grow / 2);
-                            if (difference(shot, at, trayImage(ratio, signedIn, size)) < 4) {
+                            if (onBar(shot, at, trayImage(ratio, signedIn, size)) < 4) {
                                 found = QRect(at, QSize(size, size));
                                 *how = QStringLiteral("its own %1-pixel square").arg(size);
                                 return true;
@@ -156,7 +146,7 @@ private:
                 const QImage scaled =
                     trayImage(ratio, signedIn, largest)
                         .scaled(box.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-                if (difference(shot, box.topLeft(), scaled) < 4) {
+                if (onBar(shot, box.topLeft(), scaled) < 4) {
                     found = box;
                     *how = QStringLiteral("the %1-pixel square scaled to %2")
                                .arg(largest)

@@ -22,7 +22,7 @@ class Watcher : public QObject, protected QDBusContext
     Q_PROPERTY(int ProtocolVersion READ ProtocolVersion)
 
 public:
-    explicit Watcher(QDBusConnection bus)
+    explicit Watcher(const QDBusConnection &bus)
         : bus(bus), owners(QString(), bus, QDBusServiceWatcher::WatchForUnregistration)
     {
         connect(&owners, &QDBusServiceWatcher::serviceUnregistered, this, &Watcher::gone);

@@ -4,6 +4,7 @@
 // The main window's states after moving between its pages, with figures of every length from the
 // development relay, are rows of windows_data().
 #include "session/Session.h"
+#include "tests/support/Drive.h"
 #include "tests/support/Relay.h"
 #include "tests/support/Scene.h"
 #include "ui/Shell.h"
@@ -106,6 +107,17 @@ class Gallery : public QObject
 private:
     QDir out;
     std::unique_ptr<Relay> relay;
+
+    // The main window over `session`, signed in as demo.
+    static void openDemo(QQmlEngine &engine, Session &session,
+                         std::unique_ptr<QQuickWindow> &window)
+    {
+        Shell::prepare(&engine);
+        Scene::openMain(engine, session, window, false);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY2(signInAs(session, QStringLiteral("demo"), QStringLiteral("demo1234")),
+                 qPrintable(session.notice()));
+    }
 
 private slots:
     void initTestCase()
@@ -317,16 +329,9 @@ private slots:
 
         Session session(relay->base());
         QQmlEngine engine;
-        Shell::prepare(&engine);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MainWindow.qml")));
-        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(
-            component.createWithInitialProperties({{"s", QVariant::fromValue(&session)}})));
-        QVERIFY2(window, qPrintable(component.errorString()));
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        session.runSignIn({QStringLiteral("demo"), QStringLiteral("demo1234")});
-        QTRY_VERIFY(session.isSigned());
-        QTRY_VERIFY(!session.busy());
+        std::unique_ptr<QQuickWindow> window;
+        openDemo(engine, session, window);
+        if (QTest::currentTestFailed()) return;
 
         auto item = [&](const char *name) {
             return qobject_cast<QQuickItem *>(
@@ -411,16 +416,9 @@ private slots:
 
         Session session(relay->base());
         QQmlEngine engine;
-        Shell::prepare(&engine);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MainWindow.qml")));
-        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(
-            component.createWithInitialProperties({{"s", QVariant::fromValue(&session)}})));
-        QVERIFY2(window, qPrintable(component.errorString()));
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        session.runSignIn({QStringLiteral("demo"), QStringLiteral("demo1234")});
-        QTRY_VERIFY(session.isSigned());
-        QTRY_VERIFY(!session.busy());
+        std::unique_ptr<QQuickWindow> window;
+        openDemo(engine, session, window);
+        if (QTest::currentTestFailed()) return;
         session.setPage(Session::Page::History);
         auto item = [&](const char *name) {
             return qobject_cast<QQuickItem *>(

@@ -380,17 +380,7 @@ private slots:
         session = std::make_unique<Session>(relay.base());
         // Checkout pages are not opened in a browser here.
         session->payment().opener = [](const QUrl &) { return true; };
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lumora/MainWindow.qml")));
-        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        QObject *made =
-            component.createWithInitialProperties({{"s", QVariant::fromValue(session.get())}});
-        QVERIFY2(made, qPrintable(component.errorString()));
-        window.reset(qobject_cast<QQuickWindow *>(made));
-        QVERIFY(window);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        openMain(engine, *session, window);
     }
 
     void cleanup()

@@ -103,7 +103,7 @@ int shapes(const QImage &image)
                         if (x < 0 || y < 0 || x >= w || y >= h) continue;
                         if (seen[size_t(y) * w + x] || ink(image, x, y) <= 0.5) continue;
                         seen[size_t(y) * w + x] = 1;
-                        todo.push_back({x, y});
+                        todo.emplace_back(x, y);
                     }
                 }
             }
@@ -118,6 +118,16 @@ QImage grab(QQuickWindow *window, QQuickItem *item)
     const QImage all = window->grabWindow();
     const QRectF at = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     return all.copy(at.toAlignedRect());
+}
+
+// The arc as the scene shows it, on a transparent 192-pixel square.
+QImage painted(Arc &arc)
+{
+    QImage image(192, 192, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    arc.paint(&p);
+    return image;
 }
 
 } // namespace
@@ -291,12 +301,7 @@ private slots:
         Arc arc;
         arc.setSize({192, 192});
         arc.setRatio(ratio);
-        QImage image(192, 192, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            arc.paint(&p);
-        }
+        const QImage image = painted(arc);
         // Points on the circle (radius 92 about the centre) at 3, 9 and 12 o'clock.
         auto inked = [&](int x, int y) { return qAlpha(image.pixel(x, y)) > 128; };
         QCOMPARE(inked(96 + 92, 96), right);
@@ -318,12 +323,7 @@ private slots:
         Arc arc;
         arc.setSize({192, 192});
         arc.setClock(clock);
-        QImage image(192, 192, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            arc.paint(&p);
-        }
+        const QImage image = painted(arc);
         const double base = Arc::phase(clock);
         const struct
         {
@@ -667,7 +667,7 @@ private slots:
         broken.close();
         QVERIFY(QFile::copy(":/ModelMarks/claude.png", dir.filePath("claude.png")));
         const auto found = FeaturedModel::marksIn(dir.path());
-        QCOMPARE(found.keys(), QList<FeaturedModel::Case>{FeaturedModel::claude});
+        QCOMPARE(found.keys(), QList<FeaturedModel::Case>{FeaturedModel::Claude});
         QVERIFY(!BrandAsset::image().isNull());
         QVERIFY(BrandAsset::load(dir.filePath("kimi.png")).isNull());
     }

@@ -158,6 +158,15 @@ private:
         if (!signInAs(*s, name, password, 10000)) return nullptr;
         return s;
     }
+    // `s` signed in as `name`, in the main window `w` on `page`.
+    bool open(std::unique_ptr<Session> &s, Shown &w, const QString &name, const QString &password,
+              Session::Page page)
+    {
+        s = signIn(name, password);
+        if (!s || !w.show(*s)) return false;
+        s->setPage(page);
+        return true;
+    }
 
     // The body of the first request the relay received on `path`.
     QJsonObject firstBody(const QString &path)
@@ -576,11 +585,9 @@ private slots:
     // payment on the relay's page lands by itself; then a redeem; both show among the records.
     void buyThenRedeem()
     {
-        const std::unique_ptr<Session> s = signIn("empty", "empty1234");
-        QVERIFY(s);
+        std::unique_ptr<Session> s;
         Shown w;
-        QVERIFY(w.show(*s));
-        s->setPage(Session::Page::Wallet);
+        QVERIFY(open(s, w, "empty", "empty1234", Session::Page::Wallet));
         QTRY_VERIFY(w.item("plan1"));
         QCOMPARE(text(w.in("plan1", "price")), QStringLiteral("¥89.00"));
         QVERIFY(w.visible("customTile"));
@@ -709,11 +716,9 @@ private slots:
     // Nothing to list: the empty state, whose button goes to the workspace without a refresh.
     void emptyHistory()
     {
-        const std::unique_ptr<Session> s = signIn("empty", "empty1234");
-        QVERIFY(s);
+        std::unique_ptr<Session> s;
         Shown w;
-        QVERIFY(w.show(*s));
-        s->setPage(Session::Page::History);
+        QVERIFY(open(s, w, "empty", "empty1234", Session::Page::History));
         QTRY_VERIFY(w.visible("emptyState"));
         QVERIFY(!w.visible("records"));
         const int before = relay->count("/me");
@@ -736,11 +741,9 @@ private slots:
                                        {"ts", 1767625440 - i * 60},
                                        {"delta", -i}});
         relay->patchAccount("demo", {{"history", entries}});
-        const std::unique_ptr<Session> s = signIn("demo", "demo1234");
-        QVERIFY(s);
+        std::unique_ptr<Session> s;
         Shown w;
-        QVERIFY(w.show(*s));
-        s->setPage(Session::Page::History);
+        QVERIFY(open(s, w, "demo", "demo1234", Session::Page::History));
         QTRY_VERIFY(w.item("records"));
         QQuickItem *list = w.item("records");
         QCOMPARE(list->property("count").toInt(), 150);
@@ -763,11 +766,9 @@ private slots:
     // no price for a product beyond 64 bits.
     void customTyping()
     {
-        const std::unique_ptr<Session> s = signIn("demo", "demo1234");
-        QVERIFY(s);
+        std::unique_ptr<Session> s;
         Shown w;
-        QVERIFY(w.show(*s));
-        s->setPage(Session::Page::Wallet);
+        QVERIFY(open(s, w, "demo", "demo1234", Session::Page::Wallet));
         QTRY_VERIFY(w.item("customField"));
         QQuickItem *field = w.item("customField");
         QQuickItem *price = w.item("customPrice");
@@ -814,11 +815,9 @@ private slots:
     // only the title row's spinner tells of it).
     void closedRecharge()
     {
-        const std::unique_ptr<Session> s = signIn("demo", "demo1234");
-        QVERIFY(s);
+        std::unique_ptr<Session> s;
         Shown w;
-        QVERIFY(w.show(*s));
-        s->setPage(Session::Page::Wallet);
+        QVERIFY(open(s, w, "demo", "demo1234", Session::Page::Wallet));
         QTRY_VERIFY(w.item("plan0"));
         QVERIFY(!w.visible("closedText"));
         QVERIFY(press(w.in("plan0", "buy")));
@@ -844,11 +843,9 @@ private slots:
     // the model's identifier as hover help, and closes again.
     void rateTable()
     {
-        const std::unique_ptr<Session> s = signIn("demo", "demo1234");
-        QVERIFY(s);
+        std::unique_ptr<Session> s;
         Shown w;
-        QVERIFY(w.show(*s));
-        s->setPage(Session::Page::Wallet);
+        QVERIFY(open(s, w, "demo", "demo1234", Session::Page::Wallet));
         QTRY_VERIFY(w.item("rateToggle"));
         QVERIFY(w.visible("rateTable"));
         QCOMPARE(text(w.item("rateToggle")), QStringLiteral("查看模型计费详情 · 每百万 Token"));
@@ -892,19 +889,15 @@ private slots:
         };
 
         {
-            const std::unique_ptr<Session> s = signIn("empty", "empty1234");
-            QVERIFY(s);
+            std::unique_ptr<Session> s;
             Shown w;
-            QVERIFY(w.show(*s));
-            s->setPage(Session::Page::History);
+            QVERIFY(open(s, w, "empty", "empty1234", Session::Page::History));
             QTRY_VERIFY(w.visible("emptyState"));
             QVERIFY(shoot(w.window, "history-empty"));
         }
-        const std::unique_ptr<Session> s = signIn("demo", "demo1234");
-        QVERIFY(s);
+        std::unique_ptr<Session> s;
         Shown w;
-        QVERIFY(w.show(*s));
-        s->setPage(Session::Page::History);
+        QVERIFY(open(s, w, "demo", "demo1234", Session::Page::History));
         QTRY_VERIFY(w.item("record4"));
         QVERIFY(shoot(w.window, "history-records"));
 

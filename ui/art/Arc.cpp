@@ -69,8 +69,8 @@ std::array<unsigned int, Arc::steps> Arc::gradient(double phase)
         const double at = (k + 0.5) * 32.0 / steps;
         const int i = std::min(31, int(at));
         const double u = at - i;
-        const QRgb a = colours[size_t(i)], b = colours[size_t(i + 1)];
-        auto mix = [u](int x, int y) { return int(x + (y - x) * u + 0.5); };
+        const QRgb a = colours[size_t(i)], b = colours[size_t(i) + 1];
+        auto mix = [u](int x, int y) { return qRound(x + (y - x) * u); };
         table[size_t(k)] =
             qRgb(mix(qRed(a), qRed(b)), mix(qGreen(a), qGreen(b)), mix(qBlue(a), qBlue(b)));
     }

@@ -28,22 +28,22 @@ constexpr double travel = 52;
 
 const QList<Case> &FeaturedModel::allCases()
 {
-    static const QList<Case> all{openai, claude, deepseek, kimi, gemini};
+    static const QList<Case> all{OpenAI, Claude, DeepSeek, Kimi, Gemini};
     return all;
 }
 
 QString FeaturedModel::raw(Case model)
 {
     switch (model) {
-    case openai:
+    case OpenAI:
         return QStringLiteral("openai");
-    case claude:
+    case Claude:
         return QStringLiteral("claude");
-    case deepseek:
+    case DeepSeek:
         return QStringLiteral("deepseek");
-    case kimi:
+    case Kimi:
         return QStringLiteral("kimi");
-    case gemini:
+    case Gemini:
         return QStringLiteral("gemini");
     }
     return {};
@@ -52,15 +52,15 @@ QString FeaturedModel::raw(Case model)
 QString FeaturedModel::name(Case model)
 {
     switch (model) {
-    case openai:
+    case OpenAI:
         return QStringLiteral("GPT-6.3 Astra");
-    case claude:
+    case Claude:
         return QStringLiteral("Claude Opus 5.5");
-    case deepseek:
+    case DeepSeek:
         return QStringLiteral("DeepSeek V4 Pro");
-    case kimi:
+    case Kimi:
         return QStringLiteral("Kimi K3.1 Pro");
-    case gemini:
+    case Gemini:
         return QStringLiteral("Gemini 4 Carbon");
     }
     return {};
@@ -303,8 +303,8 @@ void CarouselFace::paint(QPainter *painter)
             if (m[x] == 255 || !line[x]) continue;
             const uint a = m[x];
             const QRgb c = line[x];
-            line[x] = qRgba((qRed(c) * a + 127) / 255, (qGreen(c) * a + 127) / 255,
-                            (qBlue(c) * a + 127) / 255, (qAlpha(c) * a + 127) / 255);
+            line[x] = qRgba(int((qRed(c) * a + 127) / 255), int((qGreen(c) * a + 127) / 255),
+                            int((qBlue(c) * a + 127) / 255), int((qAlpha(c) * a + 127) / 255));
         }
     }
     // A copy pixel for pixel: smooth sampling would only send it down a slower path. The item's

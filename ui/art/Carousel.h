@@ -17,7 +17,7 @@
 
 namespace FeaturedModel {
 
-enum Case { openai, claude, deepseek, kimi, gemini };
+enum Case { OpenAI, Claude, DeepSeek, Kimi, Gemini };
 
 // All cases, in the carousel's order.
 const QList<Case> &allCases();

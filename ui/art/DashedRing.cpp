@@ -159,8 +159,8 @@ const QImage &DashedRing::render(double dpr)
         if (covered < 0) covered = dashCover(s, length, 1 / dpr);
         const double c = spot.cover * covered;
         bits[spot.offset] = c <= 0 ? 0
-                                   : qRgba(int(red * c + 0.5), int(green * c + 0.5),
-                                           int(blue * c + 0.5), int(opaque * c + 0.5));
+                                   : qRgba(qRound(red * c), qRound(green * c), qRound(blue * c),
+                                           qRound(opaque * c));
     }
     return frame;
 }

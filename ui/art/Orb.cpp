@@ -26,7 +26,7 @@ constexpr double reference = 978307200.0;
 
 double wallClock()
 {
-    return QDateTime::currentMSecsSinceEpoch() / 1000.0 - reference;
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - reference;
 }
 
 // The ease-in-out curve of the platform's animations: a cubic Bezier through (0.42, 0) and
@@ -141,7 +141,7 @@ void Orb::retime()
 
 void Orb::tick()
 {
-    const double seconds = since.restart() / 1000.0;
+    const double seconds = double(since.restart()) / 1000.0;
     advance(std::min(seconds, 0.25));
 }
 

@@ -18,7 +18,10 @@ struct Hsb
     double hue = 0;
     double saturation = 0;
     double brightness = 0;
-    QColor color() const { return QColor::fromHsvF(hue, saturation, brightness); }
+    QColor color() const
+    {
+        return QColor::fromHsvF(float(hue), float(saturation), float(brightness));
+    }
 };
 
 // The arc's colour cycle: four stops eased into each other, repeating with period 1, so any finite

@@ -51,6 +51,7 @@ std::vector<int> boxes(double sigma)
         (12 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9) / (-4.0 * lower - 4);
     const int count = int(std::lround(m));
     std::vector<int> radii;
+    radii.reserve(3);
     for (int i = 0; i < 3; ++i)
         radii.push_back(((i < count ? lower : upper) - 1) / 2);
     return radii;
@@ -205,7 +206,7 @@ QImage Shadow::render(QSizeF size, double radius, double blur, QColor color, int
     for (int y = 0; y < sh; ++y) {
         const uchar *line = shape.constScanLine(y);
         for (int x = 0; x < sw; ++x)
-            alpha[size_t(y) * sw + x] = line[x] / 255.0f;
+            alpha[size_t(y) * sw + x] = float(line[x]) / 255.0f;
     }
     std::vector<float> scratch;
     if (sigma > 0) {
@@ -225,8 +226,8 @@ QImage Shadow::render(QSizeF size, double radius, double blur, QColor color, int
         auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
         for (int x = 0; x < sw; ++x) {
             const float a = std::clamp(alpha[size_t(y) * sw + x], 0.0f, 1.0f) * a0;
-            line[x] = qRgba(int(r0 * a * 255 + 0.5f), int(g0 * a * 255 + 0.5f),
-                            int(b0 * a * 255 + 0.5f), int(a * 255 + 0.5f));
+            line[x] = qRgba(qRound(r0 * a * 255), qRound(g0 * a * 255), qRound(b0 * a * 255),
+                            qRound(a * 255));
         }
     }
     if (step > 1) {

@@ -12,7 +12,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <numbers>
 
 namespace {
@@ -100,29 +99,31 @@ void disc(QPainter &p, int e, QColor from, QColor to)
     p.drawEllipse(QRectF(4, 4, e - 8, e - 8));
 }
 
-// Astra: a bright eight-rayed star on a night disc.
-QImage astra()
+// A model's mark: 160 pixels square, drawn by `draw` with the edge's length.
+QImage mark(void (*draw)(QPainter &p, int e))
 {
     const int e = 160;
     QImage image = canvas(e);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    draw(p, e);
+    return image;
+}
+
+// Astra: a bright eight-rayed star on a night disc.
+void astra(QPainter &p, int e)
+{
     disc(p, e, QColor(40, 44, 52), QColor(8, 9, 12));
     const QPointF c(e / 2.0, e / 2.0);
     p.setBrush(Qt::white);
     p.drawPath(star(c, e * 0.34, e * 0.07));
     p.setBrush(QColor(255, 255, 255, 150));
     p.drawPath(star(c, e * 0.2, e * 0.05, pi / 4));
-    return image;
 }
 
 // Opus: a bold ring with a bright note orbiting it, on warm clay.
-QImage opus()
+void opus(QPainter &p, int e)
 {
-    const int e = 160;
-    QImage image = canvas(e);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
     disc(p, e, QColor(232, 140, 98), QColor(184, 86, 52));
     const QPointF c(e / 2.0, e / 2.0);
     p.setBrush(Qt::NoBrush);
@@ -135,16 +136,11 @@ QImage opus()
                   e * 0.07);
     p.setBrush(QColor(255, 248, 240, 170));
     p.drawEllipse(c, e * 0.06, e * 0.06);
-    return image;
 }
 
 // Deep sea: layered waves in a deep blue disc.
-QImage deep()
+void deep(QPainter &p, int e)
 {
-    const int e = 160;
-    QImage image = canvas(e);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
     disc(p, e, QColor(70, 120, 255), QColor(20, 40, 150));
     for (int i = 0; i < 3; ++i) {
         QPainterPath wave;
@@ -158,16 +154,11 @@ QImage deep()
         p.setBrush(Qt::NoBrush);
         p.drawPath(wave);
     }
-    return image;
 }
 
 // Moon: a crescent with a small star on violet.
-QImage moon()
+void moon(QPainter &p, int e)
 {
-    const int e = 160;
-    QImage image = canvas(e);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
     disc(p, e, QColor(128, 92, 230), QColor(60, 30, 130));
     QPainterPath full;
     full.addEllipse(QPointF(e * 0.46, e * 0.52), e * 0.26, e * 0.26);
@@ -177,23 +168,17 @@ QImage moon()
     p.setBrush(QColor(255, 244, 214));
     p.drawPath(full.subtracted(bite));
     p.drawPath(star(QPointF(e * 0.7, e * 0.34), e * 0.08, e * 0.022));
-    return image;
 }
 
 // Twins: two overlapping rings, one warm and one cool.
-QImage twins()
+void twins(QPainter &p, int e)
 {
-    const int e = 160;
-    QImage image = canvas(e);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
     disc(p, e, QColor(250, 250, 252), QColor(222, 226, 236));
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor(66, 120, 245), e * 0.07));
     p.drawEllipse(QPointF(e * 0.4, e * 0.5), e * 0.17, e * 0.17);
     p.setPen(QPen(QColor(236, 96, 120), e * 0.07));
     p.drawEllipse(QPointF(e * 0.6, e * 0.5), e * 0.17, e * 0.17);
-    return image;
 }
 
 bool save(const QImage &image, const QString &file)
@@ -217,11 +202,11 @@ int main(int argc, char **argv)
     const QDir out(QString::fromLocal8Bit(argv[1]));
     out.mkpath(QStringLiteral("ModelMarks"));
     bool ok = save(brand(), out.filePath(QStringLiteral("BrandMark.png")));
-    const std::pair<const char *, std::function<QImage()>> marks[] = {
+    const std::pair<const char *, void (*)(QPainter &, int)> marks[] = {
         {"openai", astra}, {"claude", opus}, {"deepseek", deep}, {"kimi", moon}, {"gemini", twins},
     };
     for (const auto &[name, draw] : marks)
-        ok = save(draw(),
+        ok = save(mark(draw),
                   out.filePath(QStringLiteral("ModelMarks/%1.png").arg(QLatin1String(name)))) &&
              ok;
     return ok ? 0 : 1;

@@ -100,7 +100,7 @@ void Type::releaseFontFiles()
     if (!maps.open(QIODevice::ReadOnly)) return;
     const QList<QByteArray> lines = maps.readAll().split('\n');
     for (const QByteArray &line : lines) {
-        const int path = line.indexOf('/');
+        const qsizetype path = line.indexOf('/');
         if (path < 0) continue;
         const QByteArray file = line.mid(path).toLower();
         if (!file.endsWith(".ttc") && !file.endsWith(".ttf") && !file.endsWith(".otf") &&
@@ -115,6 +115,8 @@ void Type::releaseFontFiles()
         const quintptr start = range[0].toULongLong(&ok, 16);
         const quintptr end = range[1].toULongLong(&ok2, 16);
         if (!ok || !ok2 || end <= start) continue;
-        ::madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
+        // The address is the kernel's own, read from the process's map.
+        ::madvise(reinterpret_cast<void *>(start), end - start, // NOLINT(performance-no-int-to-ptr)
+                  MADV_DONTNEED);
     }
 }

@@ -122,7 +122,7 @@ void Export::write(const QString &file)
     // The user chose this path: a symbolic link there is followed, and a file there keeps its
     // mode. On failure whatever was there is left as it was.
     const auto written =
-        Launcher::Files::put(file, bytes, Launcher::Files::Link::follow, std::nullopt);
+        Launcher::Files::put(file, bytes, Launcher::Files::Link::Follow, std::nullopt);
     if (!written) {
         setResult(Texts::Ui::exportFailed + Launcher::Files::reason(written.code) +
                       Texts::Ui::exportFailedEnd,

@@ -1,7 +1,9 @@
 // Rows of a view, updated in place.
 #include "ui/wallet/Rows.h"
 
-Rows::Rows(const QStringList &keys, QObject *parent) : QAbstractListModel(parent), keys(keys) {}
+#include <utility>
+
+Rows::Rows(QStringList keys, QObject *parent) : QAbstractListModel(parent), keys(std::move(keys)) {}
 
 void Rows::replace(const QVariantList &rows)
 {

@@ -17,7 +17,7 @@ class Rows : public QAbstractListModel
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    explicit Rows(const QStringList &keys, QObject *parent = nullptr);
+    explicit Rows(QStringList keys, QObject *parent = nullptr);
 
     void replace(const QVariantList &rows);
     const QVariantList &list() const { return items; }
