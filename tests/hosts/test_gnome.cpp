@@ -380,10 +380,8 @@ private slots:
             button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
         QVERIFY(clickAt(QPoint(at[QLatin1String("x")].toInt(), at[QLatin1String("y")].toInt()) +
                         inside.toPoint()));
-        // The shell's token went to the panel; the panel's button then has only the token Qt
-        // asks mutter for from the click's input, and mutter 43 does not raise the minimised
-        // window with it.
-        QEXPECT_FAIL("", "mutter refuses the token Qt asks for from the panel's click", Abort);
+        // The shell's token went to the panel; the panel's button asks mutter for a token of its
+        // own with the click on the panel.
         QTRY_VERIFY_WITH_TIMEOUT(forward(mainOf(pid)), 10000);
         QTRY_VERIFY(!panel->isVisible());
     }
