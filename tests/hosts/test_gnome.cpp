@@ -283,9 +283,9 @@ private slots:
         QTRY_VERIFY(app.window()->isVisible());
         QTRY_COMPARE(app.session().page(), 1);
         // GNOME Shell 43 sends no ActivationToken with "充值", and mutter gives a token that
-        // Lumora asks for itself (from its last input, on a window that does not have the focus)
-        // no right to raise: the minimised window stays down (mutter marks it as wanting
-        // attention). A window hidden in the tray is mapped anew and gets the focus.
+        // Lumora could ask for itself (no window of its own has had input) no right to raise: the
+        // minimised window stays down. A window hidden in the tray is mapped anew and gets the
+        // focus.
         QEXPECT_FAIL("minimised", "GNOME Shell 43 gives the action no token", Abort);
         QTRY_VERIFY_WITH_TIMEOUT(forward(mainOf(pid)), 10000);
     }
@@ -301,7 +301,9 @@ private slots:
         QVERIFY(signInAs(app.session(), "demo", "demo1234"));
         app.showWindow();
         QTRY_VERIFY_WITH_TIMEOUT(forward(mainOf(pid)), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!trayItem(app).isEmpty(), 15000);
+        // The shell opens the item's menu on a click only once it has read the menu's entries.
+        QTRY_VERIFY_WITH_TIMEOUT(trayItem(app)[QLatin1String("entries")].toArray().size() >= 9,
+                                 15000);
         QVERIFY(minimise(pid));
 
         QVERIFY(clickAt(centre(trayItem(app)), QStringLiteral("LongClick")));
@@ -355,10 +357,18 @@ private slots:
         QVERIFY(signInAs(app.session(), "demo", "demo1234"));
         app.showWindow();
         QTRY_VERIFY_WITH_TIMEOUT(forward(mainOf(pid)), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!trayItem(app).isEmpty(), 15000);
+        // The shell opens the item's menu on a click only once it has read the menu's entries.
+        QTRY_VERIFY_WITH_TIMEOUT(trayItem(app)[QLatin1String("entries")].toArray().size() >= 9,
+                                 15000);
         QVERIFY(minimise(pid));
 
+        QSignalSpy clicks(qobject_cast<Tray *>(app.tray())->item(), &StatusItem::activated);
         QVERIFY(clickAt(centre(trayItem(app)), QStringLiteral("DoubleClick")));
+        // The extension hands over a token of the shell's for the click before Activate (made by
+        // its launch context: "<shell>/<program>/<n>-<n>-<host>_TIME<time>").
+        QTRY_VERIFY(!clicks.isEmpty());
+        const QByteArray token = clicks.constFirst().at(1).toByteArray();
+        QVERIFY2(token.contains("_TIME"), token.constData());
         QTRY_VERIFY_WITH_TIMEOUT(
             Shell::instance()->window(QStringLiteral("panel")) &&
                 Shell::instance()->window(QStringLiteral("panel"))->isVisible(),
