@@ -198,10 +198,15 @@ void Shell::activate(QWindow *w, const QString &token)
     Activation *a = activation();
     if (!a || !a->available()) return; // a compositor without activation: shown is all there is
     if (!token.isEmpty() && a->activate(w, token)) return;
-    // No token of the desktop's: while one of our windows has the focus (a click in the panel),
-    // Qt's own token from that last input is one the compositor honours; otherwise it is refused
-    // or ignored, and Qt would say so on stderr.
-    if (QGuiApplication::focusWindow()) w->requestActivate();
+    // No token of the desktop's: while another of our windows has the focus (a click in the
+    // panel), a token asked for with that window's input is one the compositor honours (mutter
+    // checks the token's surface and the serial of the button's press, which Qt's own request for
+    // the window to raise does not give it). Without our focus there is nothing to ask with: a
+    // token would be refused or ignored, and Qt would say so on stderr.
+    if (QWindow *from = QGuiApplication::focusWindow()) {
+        if (from != w && a->activateFrom(w, from)) return;
+        w->requestActivate();
+    }
 }
 
 void Shell::closed()

@@ -2,15 +2,20 @@
 // (scripts/hosts/gnome-shell.sh), read and clicked through the test-only probe extension
 // (tests/hosts/gnome-shell). The main window as the shell sees it (its app_id is the desktop
 // entry's); a second start from a launcher, with the token the compositor made for a real click on
-// it, brings a minimised window and one hidden in the tray forward; and a credit notification shown
-// by the shell's own notification server, whose "充值" shows the wallet page.
+// it, brings a minimised window and one hidden in the tray forward; a credit notification shown
+// by the shell's own notification server, whose "充值" shows the wallet page; and the tray item in
+// the top bar (the AppIndicator extension): its menu as the shell draws it, whose "打开主窗口"
+// brings a minimised window forward, and its activation, which opens the panel in front.
 #include "app/LumoraApp.h"
 #include "app/Texts.h"
+#include "ui/Texts.h"
 #include "session/Session.h"
 #include "tests/support/Drive.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Relay.h"
 #include "ui/Shell.h"
+#include "ui/tray/StatusItem.h"
+#include "ui/tray/Tray.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -19,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
 
@@ -56,6 +62,53 @@ QJsonObject notificationTitled(const QString &title)
     for (const QJsonValue n : listed(QStringLiteral("Notifications")))
         if (n[QLatin1String("title")].toString() == title) return n.toObject();
     return {};
+}
+
+// The main window of process `pid` as the shell has it (the tray's panel, of the same title, is
+// the narrow one).
+QJsonObject mainOf(qint64 pid)
+{
+    for (const QJsonValue &w : listed(QStringLiteral("Windows")))
+        if (w[QLatin1String("title")].toString() == QLatin1String("Lumora") &&
+            w[QLatin1String("pid")].toInteger() == pid && w[QLatin1String("width")].toInt() > 600)
+            return w.toObject();
+    return {};
+}
+
+// Lumora's item in the top bar as the AppIndicator extension shows it, with its menu.
+QJsonObject trayItem(const LumoraApp &app)
+{
+    auto *tray = qobject_cast<Tray *>(app.tray());
+    if (!tray || !tray->item()) return {};
+    const QString id = QStringLiteral("appindicator-") + tray->item()->service();
+    for (const QJsonValue &item : listed(QStringLiteral("Tray")))
+        if (item[QLatin1String("id")].toString().startsWith(id) &&
+            item[QLatin1String("visible")].toBool() && item[QLatin1String("width")].toInt() > 0)
+            return item.toObject();
+    return {};
+}
+
+QPoint centre(const QJsonObject &box)
+{
+    return {box[QLatin1String("x")].toInt() + box[QLatin1String("width")].toInt() / 2,
+            box[QLatin1String("y")].toInt() + box[QLatin1String("height")].toInt() / 2};
+}
+
+bool clickAt(QPoint at, const QString &how = QStringLiteral("Click"))
+{
+    return probe(how, {at.x(), at.y()}).type() == QDBusMessage::ReplyMessage;
+}
+
+// Minimises the main window of this process the way the user's minimise does.
+bool minimise(qint64 pid)
+{
+    if (!probe(QStringLiteral("Minimize"), {QStringLiteral("Lumora"), int(pid)})
+             .arguments()
+             .value(0)
+             .toBool())
+        return false;
+    return QTest::qWaitFor([pid] { return mainOf(pid)[QLatin1String("minimized")].toBool(); },
+                           5000);
 }
 
 bool forward(const QJsonObject &w)
@@ -191,9 +244,18 @@ private slots:
     }
 
     // The shell's own notification server shows the credit notification with its "充值"; choosing
-    // it shows the wallet page of the window, which was hidden.
+    // it shows the wallet page of the window, hidden in the tray or minimised, and brings it
+    // forward.
+    void notificationAction_data()
+    {
+        QTest::addColumn<bool>("minimised");
+        QTest::newRow("in the tray") << false;
+        QTest::newRow("minimised") << true;
+    }
+
     void notificationAction()
     {
+        QFETCH(bool, minimised);
         QGuiApplication::setDesktopFileName(QStringLiteral("app.lumora.Lumora"));
         const qint64 pid = QCoreApplication::applicationPid();
         Relay relay;
@@ -210,17 +272,131 @@ private slots:
         const QJsonObject shown = notificationTitled(QString::fromUtf8(Texts::App::lowSummary));
         QCOMPARE(shown[QLatin1String("actions")].toArray(),
                  QJsonArray({QString::fromUtf8(Texts::App::rechargeAction)}));
-        QVERIFY(!app.window()->isVisible());
+        if (minimised) {
+            app.showWindow();
+            QTRY_VERIFY_WITH_TIMEOUT(forward(mainOf(pid)), 10000);
+            QVERIFY(minimise(pid));
+        } else {
+            QVERIFY(!app.window()->isVisible());
+        }
 
         QDBusMessage chosen =
             probe(QStringLiteral("InvokeAction"), {QString::fromUtf8(Texts::App::lowSummary),
                                                    QString::fromUtf8(Texts::App::rechargeAction)});
         QVERIFY(chosen.arguments().value(0).toBool());
         QTRY_VERIFY(app.window()->isVisible());
-        QCOMPARE(app.session().page(), Session::Page::Wallet);
-        // GNOME Shell 43 sends no ActivationToken; the window, hidden in the tray, is mapped anew,
-        // and mutter gives a new window the focus.
-        QTRY_VERIFY_WITH_TIMEOUT(forward(windowTitled(QStringLiteral("Lumora"), pid)), 10000);
+        QTRY_COMPARE(app.session().page(), Session::Page::Wallet);
+        // GNOME Shell 43 sends no ActivationToken with "充值", and mutter gives a token that
+        // Lumora could ask for itself (no window of its own has had input) no right to raise: the
+        // minimised window stays down. A window hidden in the tray is mapped anew and gets the
+        // focus.
+        QEXPECT_FAIL("minimised", "GNOME Shell 43 gives the action no token", Abort);
+        QTRY_VERIFY_WITH_TIMEOUT(forward(mainOf(pid)), 10000);
+    }
+
+    // On GNOME a left click on the item opens its menu, which carries what the panel shows at a
+    // glance; its "打开主窗口" brings the minimised window forward.
+    void trayMenu()
+    {
+        QGuiApplication::setDesktopFileName(QStringLiteral("app.lumora.Lumora"));
+        const qint64 pid = QCoreApplication::applicationPid();
+        Relay relay;
+        LumoraApp app(std::make_unique<Session>(relay.base()));
+        QVERIFY(signInAs(app.session(), "demo", "demo1234"));
+        app.showWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(forward(mainOf(pid)), 20000);
+        // The shell opens the item's menu on a click only once it has read the menu's entries.
+        QTRY_VERIFY_WITH_TIMEOUT(trayItem(app)[QLatin1String("entries")].toArray().size() >= 9,
+                                 15000);
+        QVERIFY(minimise(pid));
+
+        QVERIFY(clickAt(centre(trayItem(app)), QStringLiteral("LongClick")));
+        QTRY_VERIFY_WITH_TIMEOUT(trayItem(app)[QLatin1String("open")].toBool(), 5000);
+        // The host reads the entries' texts after it has opened the menu.
+        QStringList texts;
+        QJsonObject openMain;
+        const auto read = [&] {
+            texts.clear();
+            for (const QJsonValue &entry : trayItem(app)[QLatin1String("entries")].toArray()) {
+                if (!entry[QLatin1String("visible")].toBool()) continue;
+                const QString text = entry[QLatin1String("separator")].toBool()
+                                         ? QStringLiteral("—")
+                                         : entry[QLatin1String("text")].toString();
+                texts << text;
+                if (text == Texts::Ui::openWindow) openMain = entry.toObject();
+            }
+            return texts.size() == 9 && !texts.contains(QString()) &&
+                   openMain[QLatin1String("width")].toInt() > 0;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(read(), qPrintable(texts.join(QLatin1String(" | "))), 5000);
+        const QString all = texts.join(QLatin1String(" | "));
+        QVERIFY2(texts.size() == 9, qPrintable(all));
+        QVERIFY2(texts[0].contains(
+                     QRegularExpression(QStringLiteral("^剩余额度 82% · 823\\.\\d+ 积分$"))),
+                 qPrintable(all));
+        QVERIFY2(texts[1].contains(QRegularExpression(QStringLiteral("^今日已用 .+ 积分$"))),
+                 qPrintable(all));
+        QCOMPARE(texts.mid(2),
+                 QStringList({Texts::Ui::launch, QStringLiteral("—"), Texts::Ui::openWindow,
+                              Texts::Ui::startAtLogin, Texts::Ui::creditAlerts, QStringLiteral("—"),
+                              Texts::Ui::quit}));
+        QVERIFY(!mainOf(pid).isEmpty());
+        QVERIFY(!forward(mainOf(pid)));
+
+        QVERIFY(clickAt(centre(openMain)));
+        QTRY_VERIFY_WITH_TIMEOUT(!trayItem(app)[QLatin1String("open")].toBool(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(forward(mainOf(pid)), 10000);
+    }
+
+    // A double click on the item (the AppIndicator extension's activation, with the shell's
+    // token handed over first) opens the panel in front; its "打开主窗口" brings the minimised
+    // window forward.
+    void trayActivate()
+    {
+        QGuiApplication::setDesktopFileName(QStringLiteral("app.lumora.Lumora"));
+        const qint64 pid = QCoreApplication::applicationPid();
+        Relay relay;
+        LumoraApp app(std::make_unique<Session>(relay.base()));
+        QVERIFY(signInAs(app.session(), "demo", "demo1234"));
+        app.showWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(forward(mainOf(pid)), 20000);
+        // The shell opens the item's menu on a click only once it has read the menu's entries.
+        QTRY_VERIFY_WITH_TIMEOUT(trayItem(app)[QLatin1String("entries")].toArray().size() >= 9,
+                                 15000);
+        QVERIFY(minimise(pid));
+
+        QSignalSpy clicks(qobject_cast<Tray *>(app.tray())->item(), &StatusItem::activated);
+        QVERIFY(clickAt(centre(trayItem(app)), QStringLiteral("DoubleClick")));
+        // The extension hands over a token of the shell's for the click before Activate (made by
+        // its launch context: "<shell>/<program>/<n>-<n>-<host>_TIME<time>").
+        QTRY_VERIFY(!clicks.isEmpty());
+        const QByteArray token = clicks.constFirst().at(1).toByteArray();
+        QVERIFY2(token.contains("_TIME"), token.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Shell::instance()->window(QStringLiteral("panel")) &&
+                Shell::instance()->window(QStringLiteral("panel"))->isVisible(),
+            5000);
+        QWindow *panel = Shell::instance()->window(QStringLiteral("panel"));
+        const auto panelShown = [pid] {
+            for (const QJsonValue &w : listed(QStringLiteral("Windows")))
+                if (w[QLatin1String("pid")].toInteger() == pid &&
+                    w[QLatin1String("width")].toInt() <= 600 && forward(w.toObject()))
+                    return w.toObject();
+            return QJsonObject();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!panelShown().isEmpty(), 10000);
+
+        auto *button = panel->findChild<QQuickItem *>(QStringLiteral("openMain"));
+        QVERIFY(button);
+        const QJsonObject at = panelShown();
+        const QPointF inside =
+            button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QVERIFY(clickAt(QPoint(at[QLatin1String("x")].toInt(), at[QLatin1String("y")].toInt()) +
+                        inside.toPoint()));
+        // The shell's token went to the panel; the panel's button asks mutter for a token of its
+        // own with the click on the panel.
+        QTRY_VERIFY_WITH_TIMEOUT(forward(mainOf(pid)), 10000);
+        QTRY_VERIFY(!panel->isVisible());
     }
 };
 

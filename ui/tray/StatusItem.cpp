@@ -1,6 +1,8 @@
 // The StatusNotifierItem (see StatusItem.h).
 #include "ui/tray/StatusItem.h"
 
+#include "ui/Shell.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -157,4 +159,7 @@ void StatusItem::Scroll(int, const QString &) {}
 void StatusItem::ProvideXdgActivationToken(const QString &given)
 {
     token = given.toUtf8();
+    // The host hands one over also before a click on an entry of the item's menu (GNOME's
+    // "打开主窗口"), whose handler opens the window without a token of its own.
+    Shell::instance()->offerToken(given);
 }

@@ -3,12 +3,86 @@
 
 #include "qwayland-xdg-activation-v1.h"
 
+#include <wayland-client-protocol.h>
+
 #include <QGuiApplication>
+#include <QInputDevice>
+#include <QPointer>
 #include <QWaylandClientExtensionTemplate>
 #include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+
 namespace {
+
+wl_surface *surfaceOf(QWindow *window)
+{
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    return native && window ? static_cast<wl_surface *>(native->nativeResourceForWindow(
+                                  QByteArrayLiteral("surface"), window))
+                            : nullptr;
+}
+
+// One request for a token; it hands the token on when the compositor sends it, and goes.
+class TokenRequest : public QtWayland::xdg_activation_token_v1
+{
+public:
+    TokenRequest(::xdg_activation_token_v1 *made, std::function<void(const QString &)> done)
+        : QtWayland::xdg_activation_token_v1(made), then(std::move(done))
+    {
+    }
+    ~TokenRequest() override { destroy(); }
+
+protected:
+    void xdg_activation_token_v1_done(const QString &token) override
+    {
+        const auto run = std::move(then);
+        delete this;
+        run(token);
+    }
+
+private:
+    std::function<void(const QString &)> then;
+};
+
+// The serial of the latest press of a pointer button on one of our surfaces, which is what the
+// compositor checks a token request against (the serial Qt keeps is its latest event's, usually
+// the release's). Read from a wl_pointer of our own on Qt's seat: the compositor sends every
+// pointer of the client the same events.
+class Presses
+{
+public:
+    explicit Presses(wl_seat *seat) : pointer(wl_seat_get_pointer(seat))
+    {
+        static const wl_pointer_listener listener = {
+            [](void *, wl_pointer *, uint32_t, wl_surface *, wl_fixed_t, wl_fixed_t) {},
+            [](void *, wl_pointer *, uint32_t, wl_surface *) {},
+            [](void *, wl_pointer *, uint32_t, wl_fixed_t, wl_fixed_t) {},
+            [](void *data, wl_pointer *, uint32_t serial, uint32_t, uint32_t, uint32_t state) {
+                if (state == WL_POINTER_BUTTON_STATE_PRESSED)
+                    static_cast<Presses *>(data)->last = serial;
+            },
+            [](void *, wl_pointer *, uint32_t, uint32_t, wl_fixed_t) {},
+            [](void *, wl_pointer *) {},
+            [](void *, wl_pointer *, uint32_t) {},
+            [](void *, wl_pointer *, uint32_t, uint32_t) {},
+            [](void *, wl_pointer *, uint32_t, int32_t) {},
+            [](void *, wl_pointer *, uint32_t, int32_t) {},
+        };
+        if (pointer) wl_pointer_add_listener(pointer, &listener, this);
+    }
+    ~Presses()
+    {
+        if (pointer) wl_pointer_destroy(pointer);
+    }
+    uint32_t last = 0;
+
+private:
+    wl_pointer *pointer;
+};
 
 class XdgActivation : public QWaylandClientExtensionTemplate<XdgActivation>,
                       public QtWayland::xdg_activation_v1,
@@ -16,7 +90,21 @@ class XdgActivation : public QWaylandClientExtensionTemplate<XdgActivation>,
 {
 public:
     // Version 1 is the only one.
-    XdgActivation() : QWaylandClientExtensionTemplate<XdgActivation>(1) {}
+    XdgActivation() : QWaylandClientExtensionTemplate<XdgActivation>(1)
+    {
+        // A seat that never had a pointer refuses a request for one (a protocol error).
+        const auto devices = QInputDevice::devices();
+        const bool pointer = std::any_of(devices.cbegin(), devices.cend(), [](auto *device) {
+            return device->type() == QInputDevice::DeviceType::Mouse ||
+                   device->type() == QInputDevice::DeviceType::TouchPad;
+        });
+        QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+        if (auto *seat = pointer && native
+                             ? static_cast<wl_seat *>(native->nativeResourceForIntegration(
+                                   QByteArrayLiteral("wl_seat")))
+                             : nullptr)
+            presses = std::make_unique<Presses>(seat);
+    }
     ~XdgActivation() override
     {
         if (isInitialized()) destroy();
@@ -27,14 +115,33 @@ public:
     bool activate(QWindow *window, const QString &token) override
     {
         if (!isActive() || !window || token.isEmpty()) return false;
-        QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
-        auto *surface = native ? static_cast<wl_surface *>(native->nativeResourceForWindow(
-                                     QByteArrayLiteral("surface"), window))
-                               : nullptr;
+        wl_surface *surface = surfaceOf(window);
         if (!surface) return false;
         xdg_activation_v1::activate(token, surface);
         return true;
     }
+
+    bool activateFrom(QWindow *window, QWindow *from) override
+    {
+        if (!isActive() || !surfaceOf(window) || !surfaceOf(from)) return false;
+        QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+        auto *seat = static_cast<wl_seat *>(
+            native->nativeResourceForIntegration(QByteArrayLiteral("wl_seat")));
+        const uint32_t serial = presses ? presses->last : 0;
+        if (!seat || !serial) return false;
+        auto *request = new TokenRequest(get_activation_token(),
+                                         [this, target = QPointer(window)](const QString &token) {
+                                             if (target) activate(target, token);
+                                         });
+        request->set_serial(serial, seat);
+        request->set_surface(surfaceOf(from));
+        request->set_app_id(QGuiApplication::desktopFileName());
+        request->commit();
+        return true;
+    }
+
+private:
+    std::unique_ptr<Presses> presses;
 };
 
 } // namespace

@@ -22,6 +22,11 @@ public:
     // Hands `token` to the compositor for the surface of `window`, which must have one (created
     // and shown); false when the compositor has no activation or the window no surface.
     virtual bool activate(QWindow *window, const QString &token) = 0;
+    // Asks the compositor for a token for the latest input that `from` (the window that had it,
+    // e.g. the panel whose button was clicked) received, and hands it on for `window`. Compositors
+    // grant such a token only while `from` has that input (mutter: the keyboard focus, or the
+    // pointer button's press); false when the input or the surfaces are unknown.
+    virtual bool activateFrom(QWindow *window, QWindow *from) = 0;
 };
 
 // The module's one entry: a new Activation bound to the application's Wayland display.

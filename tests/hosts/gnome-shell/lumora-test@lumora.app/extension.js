@@ -5,12 +5,16 @@
 /* exported init */
 const { Clutter, Gio, GLib } = imports.gi;
 const Main = imports.ui.main;
+const PopupMenu = imports.ui.popupMenu;
 
 const iface = `
 <node>
   <interface name="app.lumora.TestShell">
     <method name="Windows"><arg type="s" direction="out"/></method>
     <method name="Click"><arg type="i" direction="in"/><arg type="i" direction="in"/></method>
+    <method name="LongClick"><arg type="i" direction="in"/><arg type="i" direction="in"/></method>
+    <method name="DoubleClick"><arg type="i" direction="in"/><arg type="i" direction="in"/></method>
+    <method name="Tray"><arg type="s" direction="out"/></method>
     <method name="Minimize"><arg type="s" direction="in"/><arg type="i" direction="in"/>
       <arg type="b" direction="out"/></method>
     <method name="Notifications"><arg type="s" direction="out"/></method>
@@ -53,6 +57,74 @@ class Probe {
             steps.shift()();
             return steps.length ? GLib.SOURCE_CONTINUE : GLib.SOURCE_REMOVE;
         });
+    }
+
+    // A click whose button stays down longer than a double click takes: the AppIndicator
+    // extension counts the release of the first click on an item as a second click (and sends
+    // Activate) until it has learnt whether the item takes Activate; held this long, one click
+    // is one click.
+    LongClick(x, y) {
+        const pointer = this._pointer;
+        const { doubleClickTime } = Clutter.Settings.get_default();
+        pointer.notify_absolute_motion(Clutter.CURRENT_TIME, x, y);
+        GLib.timeout_add(GLib.PRIORITY_DEFAULT, 60, () => {
+            pointer.notify_button(Clutter.CURRENT_TIME, BUTTON, Clutter.ButtonState.PRESSED);
+            GLib.timeout_add(GLib.PRIORITY_DEFAULT, doubleClickTime + 200, () => {
+                pointer.notify_button(Clutter.CURRENT_TIME, BUTTON, Clutter.ButtonState.RELEASED);
+                return GLib.SOURCE_REMOVE;
+            });
+            return GLib.SOURCE_REMOVE;
+        });
+    }
+
+    // Two clicks a moment apart at one point, as a person double-clicks.
+    DoubleClick(x, y) {
+        const pointer = this._pointer;
+        const button = state => () =>
+            pointer.notify_button(Clutter.CURRENT_TIME, BUTTON, state);
+        const steps = [
+            () => pointer.notify_absolute_motion(Clutter.CURRENT_TIME, x, y),
+            button(Clutter.ButtonState.PRESSED), button(Clutter.ButtonState.RELEASED),
+            button(Clutter.ButtonState.PRESSED), button(Clutter.ButtonState.RELEASED),
+        ];
+        steps.shift()();
+        GLib.timeout_add(GLib.PRIORITY_DEFAULT, 40, () => {
+            steps.shift()();
+            return steps.length ? GLib.SOURCE_CONTINUE : GLib.SOURCE_REMOVE;
+        });
+    }
+
+    // The tray items the AppIndicator extension shows in the top bar: where each stands, and its
+    // menu as the shell draws it (open or not, each entry's text, whether it can be chosen, its
+    // check mark, and where it stands while the menu is open).
+    Tray() {
+        const box = actor => {
+            const [x, y] = actor.get_transformed_position();
+            const [width, height] = actor.get_transformed_size();
+            return { x: Math.round(x), y: Math.round(y), width: Math.round(width),
+                height: Math.round(height) };
+        };
+        const items = [];
+        for (const [key, button] of Object.entries(Main.panel.statusArea)) {
+            if (!key.startsWith('appindicator-') || !button)
+                continue;
+            const menu = button.menu;
+            items.push({
+                id: key,
+                ...box(button),
+                visible: button.visible && button.container.visible,
+                open: !!menu?.isOpen,
+                entries: (menu?._getMenuItems() ?? []).map(item => ({
+                    text: item.label?.text ?? '',
+                    separator: item instanceof PopupMenu.PopupSeparatorMenuItem,
+                    sensitive: item.reactive,
+                    checked: item._ornament === PopupMenu.Ornament.CHECK,
+                    visible: item.visible,
+                    ...box(item),
+                })),
+            });
+        }
+        return JSON.stringify(items);
     }
 
     // What the user's minimise does, to the window titled `title` of process `pid`.
