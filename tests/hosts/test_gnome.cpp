@@ -8,12 +8,12 @@
 // brings a minimised window forward, and its activation, which opens the panel in front.
 #include "app/LumoraApp.h"
 #include "app/Texts.h"
-#include "ui/Texts.h"
 #include "session/Session.h"
 #include "tests/support/Drive.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Relay.h"
 #include "ui/Shell.h"
+#include "ui/Texts.h"
 #include "ui/tray/StatusItem.h"
 #include "ui/tray/Tray.h"
 

@@ -4,6 +4,7 @@
 // the design lets it be, and none reaches past its card or into its neighbours. Also the rules the
 // layout rests on, without a window: the credit figure's shrink rule and the line height. And the
 // credit's forecast with its longest lines, in the credit card and in the tray panel.
+#include "session/Recent.h"
 #include "session/Session.h"
 #include "tests/support/Relay.h"
 #include "tests/support/Scene.h"
@@ -14,13 +15,16 @@
 #include "ui/signin/SignInCardModel.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
@@ -82,8 +86,8 @@ QRectF letters(const QQuickItem *text)
 // figure once it has shrunk to its floor.
 bool mayBeCut(const QQuickItem *text)
 {
-    static const QStringList limited = {"planName", "expiry",    "modelLine",  "accountName",
-                                        "title",    "modelName", "noticePlain"};
+    static const QStringList limited = {"planName", "expiry",    "modelLine",   "accountName",
+                                        "title",    "modelName", "noticePlain", "entryName"};
     const QString name = text->objectName();
     if (limited.contains(name)) return true;
     if (name == QLatin1String("creditAmount"))
@@ -543,6 +547,48 @@ private slots:
                                                        .arg(box.bottom())
                                                        .arg(fold.bottom())));
         }
+    }
+
+    // The terminal's menu of recent folders: a short name and the longest a folder can have
+    // (255 bytes), each entry on its line inside the menu, the menu whole inside the window.
+    void terminalMenuFits()
+    {
+        relay.patchAccount("demo", figures(14234567));
+        session->runSignIn({QStringLiteral("demo"), QStringLiteral("demo1234")});
+        QTRY_VERIFY(session->isSigned());
+        QTemporaryDir folders;
+        const QString brief = folders.filePath(QStringLiteral("app"));
+        const QString longest = folders.filePath(QString(85, QChar(0x9879))); // 项, 3 bytes each
+        QVERIFY(QDir().mkpath(brief) && QDir().mkpath(longest));
+        Recent &recent = session->launch().recent();
+        const QString profile = session->profile();
+        const auto forget = qScopeGuard([&] {
+            recent.forget(profile, brief);
+            recent.forget(profile, longest);
+        });
+        recent.remember(profile, brief);
+        recent.remember(profile, longest);
+        STEP(settle());
+        STEP(click("terminalButton"));
+        QObject *menu = find<QObject>("terminalMenu");
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        STEP(check("home, the terminal's menu open"));
+        QQuickItem *box = menu->property("contentItem").value<QQuickItem *>();
+        QVERIFY(box);
+        const QRectF inMenu = box->mapRectToScene(QRectF(QPointF(), box->size()));
+        const QRectF inWindow(QPointF(), window->size());
+        QVERIFY2(within(inMenu, inWindow), qPrintable(describe(inMenu)));
+        for (const char *name : {"recentFolder0", "recentFolder1", "chooseFolder"}) {
+            QQuickItem *entry = find(name);
+            QVERIFY2(entry, name);
+            const QRectF line = entry->mapRectToScene(QRectF(QPointF(), entry->size()));
+            QVERIFY2(within(line, inMenu), qPrintable(QString::fromLatin1(name) + ' ' +
+                                                      describe(line) + " in " + describe(inMenu)));
+        }
+        QCOMPARE(find("recentFolder0")->property("text").toString(), QString(85, QChar(0x9879)));
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!menu->property("opened").toBool());
     }
 
     // The credit's forecast with its longest lines, and the longest credit figure beside it: on

@@ -38,6 +38,8 @@ Secondary {
         rightPadding: 12
         hoverEnabled: true
         contentItem: Label {
+            // A long name is cut in its middle: the tooltip and the description give it whole.
+            objectName: "entryName"
             text: entry.text
             font.pixelSize: 13
             elide: Text.ElideMiddle
