@@ -69,27 +69,6 @@ std::unique_ptr<Session> Session::fromSettings(QObject *parent)
 
 // Fields
 
-void Session::setBusy(bool value)
-{
-    if (m_busy == value) return;
-    m_busy = value;
-    emit busyChanged();
-}
-
-void Session::setSigned(bool value)
-{
-    if (m_signed == value) return;
-    m_signed = value;
-    emit signedChanged();
-}
-
-void Session::setNotice(const QString &value)
-{
-    if (m_notice == value) return;
-    m_notice = value;
-    emit noticeChanged();
-}
-
 QString Session::notice() const
 {
     QString text = m_notice;
@@ -164,13 +143,6 @@ void Session::watchPeriodEnd()
     periodEnd.stop();
     if (now) return;
     if (const std::optional<qint64> wait = Account::untilEndWake(m_me)) periodEnd.start(int(*wait));
-}
-
-void Session::setPage(Page value)
-{
-    if (m_page == value) return;
-    m_page = value;
-    emit pageChanged();
 }
 
 QString Session::profile() const
@@ -293,12 +265,7 @@ QCoro::Task<> Session::signIn(Credentials typed)
 
     gateway->access = API::token(reply);
     // The sign-in card empties its password fields and leaves registration on signedChanged.
-    take(API::signedAccount(reply));
-    setSigned(true);
-    setPage(Page::Home);
-    startPolling();
-    // The user may have unlocked the keyring since the start.
-    m_launch.dropPending();
+    enter(API::signedAccount(reply));
 }
 
 QCoro::Task<> Session::resume(QString token)
@@ -312,7 +279,12 @@ QCoro::Task<> Session::resume(QString token)
         if (era.live()) gateway->access.clear();
         throw;
     }
-    take(reply);
+    enter(reply);
+}
+
+void Session::enter(const Json &record)
+{
+    take(record);
     setSigned(true);
     setPage(Page::Home);
     startPolling();

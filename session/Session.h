@@ -119,8 +119,8 @@ public:
     const LaunchFlow &launch() const { return m_launch; }
     WalletForm &walletForm() { return m_wallet; }
 
-    void setNotice(const QString &value);
-    void setPage(Page value);
+    void setNotice(const QString &value) { assign(m_notice, value, &Session::noticeChanged); }
+    void setPage(Page value) { assign(m_page, value, &Session::pageChanged); }
 
     QString profile() const;
     QString accountName() const { return Account::name(m_me); }
@@ -222,14 +222,24 @@ private:
     QCoro::Task<Json> call(Era era, QString path, Json body = {});
     QCoro::Task<> reread(Era era);
 
-    void setBusy(bool value);
+    // Sets `field` and emits `changed` when the value is new.
+    template <typename T> void assign(T &field, const T &value, void (Session::*changed)())
+    {
+        if (field == value) return;
+        field = value;
+        emit(this->*changed)();
+    }
+    void setBusy(bool value) { assign(m_busy, value, &Session::busyChanged); }
     // Arms `periodEnd` for the record's end and tells `usable` when it has passed.
     void watchPeriodEnd();
     void setFailed(bool value);
-    void setSigned(bool value);
+    void setSigned(bool value) { assign(m_signed, value, &Session::signedChanged); }
     // A fresh account record from the relay: its history is kept first (keepHistory), then the
     // record is held.
     void take(const Json &record);
+    // Signed in with `record`: the home page, the credit poll, and the launch tokens a locked
+    // keyring kept tried again (the user may have unlocked it since the start).
+    void enter(const Json &record);
     // Feeds the account's ledger with the history of `record`, once per new record.
     void keepHistory(const Json &record);
     void setMe(const Json &value);
