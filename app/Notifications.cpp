@@ -145,7 +145,17 @@ void Notifications::addGtk(const QString &group, const QString &summary, const Q
         QDBusMessage::createMethodCall(gtkService, QStringLiteral("/org/gtk/Notifications"),
                                        gtkService, QStringLiteral("AddNotification"));
     call << appId << group << notification;
-    QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
+    // The shell refuses a program whose desktop entry it does not know (one run from its build
+    // folder): the freedesktop server shows it then, and all later ones.
+    auto *pending =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, pending, group, summary, body, action, label] {
+                pending->deleteLater();
+                if (!pending->isError()) return;
+                gtk = false;
+                send(group, summary, body, action, label);
+            });
 }
 
 void Notifications::activationToken(uint id, const QString &token)

@@ -9,7 +9,8 @@
 // On GNOME, whose shell sends no ActivationToken, they go through the shell's org.gtk.Notifications
 // instead, under the desktop entry's id: the shell then calls org.freedesktop.Application's
 // ActivateAction of the running program (app/Instance) with the click's time, which the compositor
-// does honour. Only where the bus has org.gtk.Notifications and the session is GNOME's.
+// does honour. Only where the bus has org.gtk.Notifications and the session is GNOME's; where the
+// shell refuses them (it knows no desktop entry of that id) they go to the freedesktop server.
 #pragma once
 
 #include <QHash>
