@@ -69,7 +69,7 @@ QJsonObject notificationTitled(const QString &title)
 // the narrow one).
 QJsonObject mainOf(qint64 pid)
 {
-    for (const QJsonValue &w : listed(QStringLiteral("Windows")))
+    for (const auto &w : listed(QStringLiteral("Windows")))
         if (w[QLatin1String("title")].toString() == QLatin1String("Lumora") &&
             w[QLatin1String("pid")].toInteger() == pid && w[QLatin1String("width")].toInt() > 600)
             return w.toObject();
@@ -82,7 +82,7 @@ QJsonObject trayItem(const LumoraApp &app)
     auto *tray = qobject_cast<Tray *>(app.tray());
     if (!tray || !tray->item()) return {};
     const QString id = QStringLiteral("appindicator-") + tray->item()->service();
-    for (const QJsonValue &item : listed(QStringLiteral("Tray")))
+    for (const auto &item : listed(QStringLiteral("Tray")))
         if (item[QLatin1String("id")].toString().startsWith(id) &&
             item[QLatin1String("visible")].toBool() && item[QLatin1String("width")].toInt() > 0)
             return item.toObject();
@@ -321,7 +321,7 @@ private slots:
         QJsonObject openMain;
         const auto read = [&] {
             texts.clear();
-            for (const QJsonValue &entry : trayItem(app)[QLatin1String("entries")].toArray()) {
+            for (const auto &entry : trayItem(app)[QLatin1String("entries")].toArray()) {
                 if (!entry[QLatin1String("visible")].toBool()) continue;
                 const QString text = entry[QLatin1String("separator")].toBool()
                                          ? QStringLiteral("—")
@@ -382,7 +382,7 @@ private slots:
             5000);
         QWindow *panel = Shell::instance()->window(QStringLiteral("panel"));
         const auto panelShown = [pid] {
-            for (const QJsonValue &w : listed(QStringLiteral("Windows")))
+            for (const auto &w : listed(QStringLiteral("Windows")))
                 if (w[QLatin1String("pid")].toInteger() == pid &&
                     w[QLatin1String("width")].toInt() <= 600 && forward(w.toObject()))
                     return w.toObject();
