@@ -1,7 +1,9 @@
 // Notifications through the desktop's notification server (see Notifications.h).
 #include "app/Notifications.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -15,6 +17,15 @@ namespace {
 
 const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString interfaceName = QStringLiteral("org.freedesktop.Notifications");
+const QString gtkService = QStringLiteral("org.gtk.Notifications");
+const QString appId = QStringLiteral("app.lumora.Lumora");
+
+bool gnomeSession()
+{
+    return qEnvironmentVariable("XDG_CURRENT_DESKTOP")
+        .split(QLatin1Char(':'))
+        .contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
+}
 
 QDBusMessage method(const QString &name)
 {
@@ -29,7 +40,9 @@ Notifications::Notifications(QObject *parent)
                                       QDBusServiceWatcher::WatchForOwnerChange, this))
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
+    watcher->addWatchedService(gtkService);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] {
+        gtk.reset();
         actions.reset();
         shown.clear();
         tokens.clear();
@@ -49,6 +62,31 @@ void Notifications::send(const QString &group, const QString &summary, const QSt
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
+    if (!gtk) {
+        if (!bus.interface()->isServiceRegistered(gtkService)) {
+            gtk = false;
+        } else {
+            // GNOME Shell names itself so; where no freedesktop server answers, the session does.
+            auto *pending = new QDBusPendingCallWatcher(
+                bus.asyncCall(method(QStringLiteral("GetServerInformation"))), this);
+            connect(pending, &QDBusPendingCallWatcher::finished, this,
+                    [this, pending, group, summary, body, action, label] {
+                        pending->deleteLater();
+                        const QDBusMessage reply = pending->reply();
+                        gtk =
+                            reply.type() == QDBusMessage::ReplyMessage
+                                ? reply.arguments().value(1).toString() == QLatin1String("GNOME") ||
+                                      gnomeSession()
+                                : gnomeSession();
+                        send(group, summary, body, action, label);
+                    });
+            return;
+        }
+    }
+    if (*gtk) {
+        addGtk(group, summary, body, action, label);
+        return;
+    }
     if (actions || action.isEmpty()) {
         notify(group, summary, body, action, label);
         return;
@@ -85,6 +123,39 @@ void Notifications::notify(const QString &group, const QString &summary, const Q
         const QDBusPendingReply<uint> reply = *pending;
         if (!reply.isError()) shown.insert(group, reply.value());
     });
+}
+
+void Notifications::addGtk(const QString &group, const QString &summary, const QString &body,
+                           const QString &action, const QString &label)
+{
+    // The group is the notification's id: a new one of the group replaces the one shown. The
+    // action comes back as ActivateAction(action) on the program's own bus name (app/Instance).
+    QVariantMap notification;
+    notification.insert(QStringLiteral("title"), summary);
+    notification.insert(QStringLiteral("body"), body);
+    if (!action.isEmpty()) {
+        QDBusArgument buttons;
+        buttons.beginArray(QMetaType::fromType<QVariantMap>());
+        buttons << QVariantMap{{QStringLiteral("label"), label},
+                               {QStringLiteral("action"), QStringLiteral("app.") + action}};
+        buttons.endArray();
+        notification.insert(QStringLiteral("buttons"), QVariant::fromValue(buttons));
+    }
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(gtkService, QStringLiteral("/org/gtk/Notifications"),
+                                       gtkService, QStringLiteral("AddNotification"));
+    call << appId << group << notification;
+    // The shell refuses a program whose desktop entry it does not know (one run from its build
+    // folder): the freedesktop server shows it then, and all later ones.
+    auto *pending =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, pending, group, summary, body, action, label] {
+                pending->deleteLater();
+                if (!pending->isError()) return;
+                gtk = false;
+                send(group, summary, body, action, label);
+            });
 }
 
 void Notifications::activationToken(uint id, const QString &token)

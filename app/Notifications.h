@@ -5,6 +5,12 @@
 // action's key and the activation token the server sent just before it (its ActivationToken
 // signal, which servers on Wayland send so that the window the action opens may come forward).
 // Nothing happens without a session bus or a notification server.
+//
+// On GNOME, whose shell sends no ActivationToken, they go through the shell's org.gtk.Notifications
+// instead, under the desktop entry's id: the shell then calls org.freedesktop.Application's
+// ActivateAction of the running program (app/Instance) with the click's time, which the compositor
+// does honour. Only where the bus has org.gtk.Notifications and the session is GNOME's; where the
+// shell refuses them (it knows no desktop entry of that id) they go to the freedesktop server.
 #pragma once
 
 #include <QHash>
@@ -43,7 +49,10 @@ private slots:
 private:
     void notify(const QString &group, const QString &summary, const QString &body,
                 const QString &action, const QString &label);
+    void addGtk(const QString &group, const QString &summary, const QString &body,
+                const QString &action, const QString &label);
 
+    std::optional<bool> gtk;      // GNOME's own interface is used; decided once per server
     std::optional<bool> actions;  // the server offers actions; asked once per server
     QHash<QString, uint> shown;   // group -> the id of its notification still on screen
     QHash<uint, QString> tokens;  // id -> the token sent ahead of its action

@@ -43,6 +43,9 @@ cp -r "$here/tests/hosts/gnome-shell/lumora-test@lumora.app" "$XDG_DATA_HOME/gno
 touch "$XDG_DATA_HOME/gnome-shell/lock-warning-shown"
 # The program's desktop entry, by which the shell names its windows and notifications.
 cp "$here/packaging/app.lumora.Lumora.desktop" "$XDG_DATA_HOME/applications/"
+# GLib takes an entry only where its Exec is found on PATH: the built program's folder is put there.
+PATH="$(cd "$(dirname "$1")" && pwd):$PATH"
+export PATH
 
 socket=lumora-wayland-$$
 log="$scratch/shell.log"

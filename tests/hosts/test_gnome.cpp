@@ -6,6 +6,7 @@
 // by the shell's own notification server, whose "充值" shows the wallet page; and the tray item in
 // the top bar (the AppIndicator extension): its menu as the shell draws it, whose "打开主窗口"
 // brings a minimised window forward, and its activation, which opens the panel in front.
+#include "app/Instance.h"
 #include "app/LumoraApp.h"
 #include "app/Texts.h"
 #include "session/Session.h"
@@ -263,6 +264,11 @@ private slots:
         relay.patchAccount("demo", {{"total", 1000 * unit}, {"credit", 900 * unit}});
         const Durations quick{std::chrono::milliseconds(150), std::chrono::milliseconds(150)};
         LumoraApp app(std::make_unique<Session>(relay.base(), quick));
+        // The shell hands the action to the program by its bus name, as it does to the built one.
+        Instance instance;
+        QCOMPARE(instance.claim(), Instance::Claim::Own);
+        instance.setHandler(
+            [&app](const QString &action, const QString &token) { app.activate(action, token); });
         QVERIFY(signInAs(app.session(), "demo", "demo1234"));
         const int from = relay.count("/me");
         QTRY_VERIFY_WITH_TIMEOUT(relay.count("/me") >= from + 2, 15000);
@@ -286,11 +292,9 @@ private slots:
         QVERIFY(chosen.arguments().value(0).toBool());
         QTRY_VERIFY(app.window()->isVisible());
         QTRY_COMPARE(app.session().page(), Session::Page::Wallet);
-        // GNOME Shell 43 sends no ActivationToken with "充值", and mutter gives a token that
-        // Lumora could ask for itself (no window of its own has had input) no right to raise: the
-        // minimised window stays down. A window hidden in the tray is mapped anew and gets the
-        // focus.
-        QEXPECT_FAIL("minimised", "GNOME Shell 43 gives the action no token", Abort);
+        // The shell's org.gtk.Notifications hands the action the click's time, which mutter takes
+        // by gtk_surface1.present: the minimised window comes up with the focus, as one hidden in
+        // the tray does.
         QTRY_VERIFY_WITH_TIMEOUT(forward(mainOf(pid)), 10000);
     }
 
@@ -366,10 +370,19 @@ private slots:
         QVERIFY(minimise(pid));
 
         QSignalSpy clicks(qobject_cast<Tray *>(app.tray())->item(), &StatusItem::activated);
-        QVERIFY(clickAt(centre(trayItem(app)), QStringLiteral("DoubleClick")));
+        // A double click whose presses a busy shell spread too far apart is two single clicks
+        // (the menu opens and closes): the user clicks twice again, and so does the test.
+        for (int tries = 0; tries < 3 && clicks.isEmpty(); ++tries) {
+            QVERIFY(clickAt(centre(trayItem(app)), QStringLiteral("DoubleClick")));
+            if (QTest::qWaitFor([&] { return !clicks.isEmpty(); }, 5000)) break;
+            if (trayItem(app)[QLatin1String("open")].toBool()) {
+                QVERIFY(clickAt(centre(trayItem(app))));
+                QTRY_VERIFY_WITH_TIMEOUT(!trayItem(app)[QLatin1String("open")].toBool(), 5000);
+            }
+        }
         // The extension hands over a token of the shell's for the click before Activate (made by
         // its launch context: "<shell>/<program>/<n>-<n>-<host>_TIME<time>").
-        QTRY_VERIFY(!clicks.isEmpty());
+        QVERIFY(!clicks.isEmpty());
         const QByteArray token = clicks.constFirst().at(1).toByteArray();
         QVERIFY2(token.contains("_TIME"), token.constData());
         QTRY_VERIFY_WITH_TIMEOUT(

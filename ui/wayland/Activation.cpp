@@ -1,6 +1,7 @@
 // xdg-activation-v1 bound through Qt's client-extension API (see Activation.h).
 #include "ui/wayland/Activation.h"
 
+#include "qwayland-gtk-shell.h"
 #include "qwayland-xdg-activation-v1.h"
 
 #include <wayland-client-protocol.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -84,6 +86,40 @@ private:
     wl_pointer *pointer;
 };
 
+// mutter's gtk_shell1: GNOME Shell hands a program it starts, or whose notification's action was
+// chosen, no activation token but the time of the click ("_TIME<time>"), which mutter takes by
+// gtk_surface1.present. Version 4 lets a surface's gtk_surface1 go again (release), so that one
+// is made for each present and a surface never gets a second (a protocol error).
+class GtkShell : public QWaylandClientExtensionTemplate<GtkShell>, public QtWayland::gtk_shell1
+{
+public:
+    GtkShell() : QWaylandClientExtensionTemplate<GtkShell>(4) {}
+    ~GtkShell() override
+    {
+        if (isInitialized()) wl_proxy_destroy(reinterpret_cast<wl_proxy *>(object()));
+    }
+
+    bool present(wl_surface *surface, uint32_t time)
+    {
+        if (!isActive() || wl_proxy_get_version(reinterpret_cast<wl_proxy *>(object())) < 4)
+            return false;
+        QtWayland::gtk_surface1 made(get_gtk_surface(surface));
+        made.present(time);
+        made.release();
+        return true;
+    }
+};
+
+// The time in a startup id of the "_TIME<time>" kind; nullopt for any other token.
+std::optional<uint32_t> timeOf(const QString &token)
+{
+    // An xdg-activation token may end in "_TIME0" too (GLib's startup ids): only the bare kind.
+    if (!token.startsWith(QLatin1String("_TIME"))) return std::nullopt;
+    bool ok = false;
+    const uint time = token.mid(5).toUInt(&ok);
+    return ok ? std::optional<uint32_t>(time) : std::nullopt;
+}
+
 class XdgActivation : public QWaylandClientExtensionTemplate<XdgActivation>,
                       public QtWayland::xdg_activation_v1,
                       public Activation
@@ -110,13 +146,15 @@ public:
         if (isInitialized()) destroy();
     }
 
-    bool available() const override { return isActive(); }
+    bool available() const override { return isActive() || gtk.isActive(); }
 
     bool activate(QWindow *window, const QString &token) override
     {
-        if (!isActive() || !window || token.isEmpty()) return false;
+        if (!window || token.isEmpty()) return false;
         wl_surface *surface = surfaceOf(window);
         if (!surface) return false;
+        if (const auto time = timeOf(token); time && gtk.present(surface, *time)) return true;
+        if (!isActive()) return false;
         xdg_activation_v1::activate(token, surface);
         return true;
     }
@@ -142,6 +180,7 @@ public:
 
 private:
     std::unique_ptr<Presses> presses;
+    GtkShell gtk;
 };
 
 } // namespace
