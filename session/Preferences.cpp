@@ -54,13 +54,13 @@ QHash<QString, Changes> &held()
     return changes;
 }
 
-bool profileId(const QString &text)
+} // namespace
+
+bool Preferences::profileId(const QString &text)
 {
     static const QRegularExpression shape(QStringLiteral("^[0-9a-f]{24}$"));
     return shape.match(text).hasMatch();
 }
-
-} // namespace
 
 QString Preferences::file()
 {

@@ -26,6 +26,9 @@ public:
     // $XDG_CONFIG_HOME/Lumora/preferences.json, with ~/.config where XDG_CONFIG_HOME is unset,
     // empty or not an absolute path.
     static QString file();
+    // Whether `text` has the shape of a profile id (24 lower-case hex characters): only those
+    // are kept as keys of the file's per-profile members.
+    static bool profileId(const QString &text);
 
     explicit Preferences(QString path = file());
 

@@ -6,17 +6,10 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 #include <sys/stat.h>
 
 namespace {
-
-bool profileId(const QString &text)
-{
-    static const QRegularExpression shape(QStringLiteral("^[0-9a-f]{24}$"));
-    return shape.match(text).hasMatch();
-}
 
 // One spelling per folder, so that "/a/b/" and "/a/./b" are the same entry.
 QString clean(const QString &folder)
@@ -63,7 +56,7 @@ QStringList Recent::placed(const QStringList &folders, const QString &folder)
 QStringList Recent::kept(const QString &profile) const
 {
     QStringList folders;
-    if (!profileId(profile)) return folders;
+    if (!Preferences::profileId(profile)) return folders;
     // A hand edit may have left anything here: only paths that could have been written are read.
     for (const QJsonValue value : preferences.recent().value(profile).toArray()) {
         const QString folder = clean(value.toString());
@@ -90,7 +83,7 @@ QStringList Recent::offered(const QString &profile,
 std::optional<Launcher::Files::Written> Recent::remember(const QString &profile,
                                                          const QString &folder)
 {
-    if (!profileId(profile) || !keepable(folder)) return std::nullopt;
+    if (!Preferences::profileId(profile) || !keepable(folder)) return std::nullopt;
     const QStringList before = kept(profile);
     const QStringList after = placed(before, folder);
     if (after == before) return std::nullopt;
